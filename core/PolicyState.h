@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Routing policy of the development tunnel: a small built-in bundle of
+// categories, the user's per-category overrides and the account's overlay.
+// Not thread-safe on its own; the owner serialises access.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+class PolicyState
+{
+public:
+    PolicyState();
+
+    // The bundle is in force only while the tunnel runs.
+    void setTunnelRunning(bool running);
+
+    // Each returns an empty text on success, else the error.
+    std::string refresh();
+    std::string setCategoryEnabled(std::string_view code, bool enabled);
+    std::string clearCategoryOverride(std::string_view code);
+    std::string setUserOverlay(bool policyDisabled, std::string_view overlayJson);
+
+    std::string statusJson() const;
+
+private:
+    struct Category
+    {
+        std::string code;
+        std::string name;
+        std::string description;
+        std::string defaultAction;
+        bool serverEnabled = false;
+        long long ruleCount = 0;
+    };
+
+    const Category *findCategory(std::string_view code) const;
+    bool inForce(const Category &category) const;
+
+    std::map<std::string, Category, std::less<>> m_bundle;
+    std::map<std::string, bool, std::less<>> m_userOverrides;
+    bool m_running = false;
+    bool m_policyDisabled = false;
+    long long m_overlayRuleCount = 0;
+};

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "UserFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef _WIN32
+#  include <pwd.h>
+#  include <unistd.h>
+#endif
+
+namespace UserFolders {
+
+std::string environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string homeDirectory()
+{
+    std::string home = environment("HOME");
+#ifdef _WIN32
+    if (home.empty())
+        home = environment("USERPROFILE");
+#else
+    if (home.empty()) {
+        if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+            home = entry->pw_dir;
+    }
+#endif
+    return home;
+}
+
+std::string configHome()
+{
+    const std::string configured = environment("XDG_CONFIG_HOME");
+    if (!configured.empty())
+        return configured;
+    return (std::filesystem::path(homeDirectory()) / ".config").string();
+}
+
+std::string dataHome()
+{
+    const std::string configured = environment("XDG_DATA_HOME");
+    if (!configured.empty())
+        return configured;
+    return (std::filesystem::path(homeDirectory()) / ".local" / "share").string();
+}
+
+} // namespace UserFolders

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "RouteContext.h"
+
+#include <httplib.h>
+
+struct ClientIdentity;
+struct IssuedTokens;
+class BodyReader;
+
+// The ways into an account: e-mail and password, account number and
+// passphrase, Google (refused: the emulator cannot verify Google tokens), and
+// the session endpoints refresh and logout.
+class AuthRoutes
+{
+public:
+    explicit AuthRoutes(RouteContext &context);
+    void registerOn(httplib::Server &server);
+
+private:
+    void login(const httplib::Request &req, httplib::Response &res);
+    void registerAccount(const httplib::Request &req, httplib::Response &res);
+    void passphraseSignup(const httplib::Request &req, httplib::Response &res);
+    void passphraseLogin(const httplib::Request &req, httplib::Response &res);
+    void oauthGoogle(const httplib::Request &req, httplib::Response &res);
+    void refresh(const httplib::Request &req, httplib::Response &res);
+    void logout(const httplib::Request &req, httplib::Response &res);
+
+    static ClientIdentity readIdentity(BodyReader &body);
+    // Lets a verified account in from this device: 403 at the device limit,
+    // otherwise a new session.
+    void admitAndOpenSession(const httplib::Request &req, httplib::Response &res,
+                             const QString &accountId, const ClientIdentity &identity, int status);
+
+    RouteContext &m_context;
+};

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "RouteContext.h"
+
+#include <httplib.h>
+
+struct Principal;
+
+// Subscriptions, payments, referrals and promo codes of the account.
+class BillingRoutes
+{
+public:
+    explicit BillingRoutes(RouteContext &context);
+    void registerOn(httplib::Server &server);
+
+private:
+    void subscriptions(httplib::Response &res, const Principal &principal);
+    void payments(httplib::Response &res, const Principal &principal);
+    void referrals(httplib::Response &res, const Principal &principal);
+    void redeemPromo(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+
+    RouteContext &m_context;
+};

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "RouteContext.h"
+#include "ServerState.h"
+
+#include <httplib.h>
+
+// The control API under "/__control" that integration tests use to script
+// the server: forced statuses and delays, request counters, the clock,
+// token and nonce lifetimes, configuration changes, event streams, operator
+// replies, releases and announcements, and a reset to the seeded state.
+// Present only when the server runs with --test-control.
+class TestControlRoutes
+{
+public:
+    explicit TestControlRoutes(RouteContext &context);
+    void registerOn(httplib::Server &server);
+
+private:
+    void addFault(const httplib::Request &req, httplib::Response &res);
+    void clearFaults(const httplib::Request &req, httplib::Response &res);
+    void settings(const httplib::Request &req, httplib::Response &res);
+    void advanceClock(const httplib::Request &req, httplib::Response &res);
+    void accounts(httplib::Response &res);
+    void changeConfig(const httplib::Request &req, httplib::Response &res);
+    void dropStreams(const httplib::Request &req, httplib::Response &res);
+    void rejectQr(const httplib::Request &req, httplib::Response &res);
+    void tickets(httplib::Response &res);
+    void operatorReply(const httplib::Request &req, httplib::Response &res);
+    void clientErrors(httplib::Response &res);
+    void clearClientErrors(httplib::Response &res);
+    void setRelease(const httplib::Request &req, httplib::Response &res);
+    void putAnnouncement(const httplib::Request &req, httplib::Response &res);
+    void deleteAnnouncement(const httplib::Request &req, httplib::Response &res);
+    void reset(httplib::Response &res);
+
+    static Account *resolveAccount(ServerState &state, const QString &key);
+    static QJsonObject settingsJson(const RuntimeSettings &settings);
+
+    RouteContext &m_context;
+};

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "services/tunnel/TunnelStats.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+// One subscriber's statistics stream: its own timer polls the core and
+// delivers every sample that decodes. Deleting the object cancels it.
+class StatsSubscription : public QObject
+{
+    Q_OBJECT
+public:
+    using Poll = std::function<std::optional<TunnelStats>()>;
+
+    StatsSubscription(Poll poll, std::chrono::milliseconds period, QObject *parent = nullptr);
+
+signals:
+    void sample(const TunnelStats &stats);
+
+private:
+    void tick();
+
+    Poll m_poll;
+    QTimer m_timer;
+};
