@@ -1,10 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "AsyncResolver.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
-AsyncResolver::~AsyncResolver() { joinAll(); }
+struct AsyncResolver::Mailbox
+{
+    std::mutex mutex;
+    std::vector<Answer> answers;
+    WakeSignal *wake = nullptr; // null once closed
+};
+
+AsyncResolver::AsyncResolver(WakeSignal &wake) : m_mailbox(std::make_shared<Mailbox>())
+{
+    m_mailbox->wake = &wake;
+}
+
+AsyncResolver::~AsyncResolver() { close(); }
 
 std::vector<AsyncResolver::Address> AsyncResolver::resolve(const std::string &host, std::uint16_t port)
 {
@@ -27,46 +42,49 @@ std::vector<AsyncResolver::Address> AsyncResolver::resolve(const std::string &ho
     return addresses;
 }
 
+std::optional<std::vector<AsyncResolver::Address>>
+AsyncResolver::resolveWithin(const std::string &host, std::uint16_t port, std::chrono::milliseconds timeout)
+{
+    struct Result
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<std::vector<Address>> addresses;
+    };
+    auto result = std::make_shared<Result>();
+    std::thread([result, host, port] {
+        auto addresses = resolve(host, port);
+        std::lock_guard lock(result->mutex);
+        result->addresses = std::move(addresses);
+        result->ready.notify_all();
+    }).detach();
+
+    std::unique_lock lock(result->mutex);
+    result->ready.wait_for(lock, timeout, [&] { return result->addresses.has_value(); });
+    return result->addresses;
+}
+
 void AsyncResolver::submit(std::uint64_t ticket, std::string host, std::uint16_t port)
 {
-    reapFinished();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, ticket, host = std::move(host), port, done] {
+    std::thread([mailbox = m_mailbox, ticket, host = std::move(host), port] {
         Answer answer {ticket, resolve(host, port)};
-        {
-            std::lock_guard lock(m_mutex);
-            m_answers.push_back(std::move(answer));
-        }
-        done->store(true);
-        m_wake.notify();
-    });
-    m_lookups.push_back({std::move(thread), std::move(done)});
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->wake)
+            return; // the tunnel stopped meanwhile
+        mailbox->answers.push_back(std::move(answer));
+        mailbox->wake->notify();
+    }).detach();
 }
 
 std::vector<AsyncResolver::Answer> AsyncResolver::takeAnswers()
 {
-    reapFinished();
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_answers, {});
+    std::lock_guard lock(m_mailbox->mutex);
+    return std::exchange(m_mailbox->answers, {});
 }
 
-void AsyncResolver::reapFinished()
+void AsyncResolver::close()
 {
-    for (auto it = m_lookups.begin(); it != m_lookups.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_lookups.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void AsyncResolver::joinAll()
-{
-    for (Lookup &lookup : m_lookups) {
-        if (lookup.thread.joinable())
-            lookup.thread.join();
-    }
-    m_lookups.clear();
+    std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->wake = nullptr;
+    m_mailbox->answers.clear();
 }

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Resolves host names off the loop thread: the system resolver blocks, so each
-// lookup gets a short-lived thread and its answer is collected on the next
-// wake-up of the loop.
+// Resolves host names off the calling thread. The system resolver blocks, at
+// worst for many seconds when no name server answers, so each lookup runs on
+// a detached thread of its own that posts its answer into a shared mailbox:
+// neither the loop nor a stop ever waits for a slow lookup, and a lookup that
+// finishes after its asker is gone finds the mailbox closed.
 #pragma once
 
 #include "WakeSignal.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class AsyncResolver
@@ -30,30 +30,24 @@ public:
         std::vector<Address> addresses; // empty when the name did not resolve
     };
 
-    explicit AsyncResolver(WakeSignal &wake) : m_wake(wake) {}
+    // Answers are announced through `wake`, which must outlive close().
+    explicit AsyncResolver(WakeSignal &wake);
     ~AsyncResolver();
     AsyncResolver(const AsyncResolver &) = delete;
     AsyncResolver &operator=(const AsyncResolver &) = delete;
 
     void submit(std::uint64_t ticket, std::string host, std::uint16_t port);
     std::vector<Answer> takeAnswers();
-    // Waits for every lookup still running.
-    void joinAll();
+    // Drops pending answers and stops announcing new ones.
+    void close();
 
-    // Resolves at once on the calling thread.
+    // Resolves on the calling thread.
     static std::vector<Address> resolve(const std::string &host, std::uint16_t port);
+    // Resolves, giving up after `timeout` (nothing when it ran out).
+    static std::optional<std::vector<Address>> resolveWithin(const std::string &host, std::uint16_t port,
+                                                             std::chrono::milliseconds timeout);
 
 private:
-    struct Lookup
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void reapFinished();
-
-    WakeSignal &m_wake;
-    std::mutex m_mutex;
-    std::vector<Answer> m_answers;
-    std::list<Lookup> m_lookups; // touched by the loop thread only
+    struct Mailbox;
+    std::shared_ptr<Mailbox> m_mailbox;
 };

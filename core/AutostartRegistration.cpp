@@ -8,6 +8,8 @@
 #  endif
 #  include <windows.h>
 
+#  include <iterator>
+
 namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";

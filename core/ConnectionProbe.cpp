@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ConnectionProbe.h"
 
+#include "AsyncResolver.h"
 #include "HostPort.h"
 #include "JsonValue.h"
 #include "NetCompat.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -21,13 +21,13 @@ std::string failure(const std::string &error)
 }
 
 // Opens one connection within the deadline; returns 0 or the socket error.
-int connectBefore(const addrinfo &address, Clock::time_point deadline)
+int connectBefore(const AsyncResolver::Address &address, Clock::time_point deadline)
 {
-    const net::SocketHandle socket = net::openStreamSocket(address.ai_family);
+    const net::SocketHandle socket = net::openStreamSocket(address.storage.ss_family);
     if (socket == net::kInvalidSocket)
         return net::lastError();
     int error = 0;
-    if (::connect(socket, address.ai_addr, socklen_t(address.ai_addrlen)) != 0) {
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address.storage), address.length) != 0) {
         error = net::lastError();
         if (net::isInProgress(error)) {
             error = 0;
@@ -55,15 +55,6 @@ int connectBefore(const addrinfo &address, Clock::time_point deadline)
     return error;
 }
 
-std::string resolveErrorText(int code)
-{
-#ifdef _WIN32
-    return net::errorText(code);
-#else
-    return gai_strerror(code);
-#endif
-}
-
 } // namespace
 
 std::string ConnectionProbe::measure(std::string_view server) const
@@ -74,21 +65,19 @@ std::string ConnectionProbe::measure(std::string_view server) const
     if (!target)
         return failure(why);
 
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int resolved = ::getaddrinfo(target->host.c_str(), std::to_string(target->port).c_str(), &hints, &found);
-    if (resolved != 0 || !found)
-        return failure("cannot resolve " + target->host + ": " + resolveErrorText(resolved));
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-
     const auto start = Clock::now();
+    // The name lookup counts against the same time-out as the connect.
+    const auto resolved = AsyncResolver::resolveWithin(target->host, target->port, m_timeout);
+    if (!resolved)
+        return failure("resolving " + target->host + " timed out");
+    if (resolved->empty())
+        return failure("cannot resolve " + target->host);
+
     const auto deadline = start + m_timeout;
     int lastError = 0;
-    for (const addrinfo *address = found; address; address = address->ai_next) {
+    for (const AsyncResolver::Address &address : *resolved) {
         const auto attemptStart = Clock::now();
-        lastError = connectBefore(*address, deadline);
+        lastError = connectBefore(address, deadline);
         if (lastError == 0) {
             const auto latency =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - attemptStart).count();

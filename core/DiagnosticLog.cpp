@@ -31,7 +31,7 @@ std::string timestamp()
 #else
     gmtime_r(&seconds, &utc);
 #endif
-    char buffer[40];
+    char buffer[80];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
     return buffer;

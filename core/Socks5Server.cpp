@@ -91,7 +91,7 @@ void Socks5Server::stop()
         m_wake.notify();
         m_thread.join();
     }
-    m_resolver.joinAll();
+    m_resolver.close();
     net::closeSocket(m_listener);
     m_listener = net::kInvalidSocket;
 }

@@ -17,8 +17,10 @@
 #include "UsageRoutes.h"
 #include "WebPages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -66,6 +68,7 @@ DevServer::DevServer(ServerOptions options)
 
 DevServer::~DevServer()
 {
+    m_listenEnded = true; // nothing listens any more (or never did)
     stop();
     m_nodes.stop();
 }
@@ -111,12 +114,19 @@ QString DevServer::origin() const
 
 bool DevServer::run()
 {
-    return m_server.listen_after_bind();
+    const bool served = m_stopRequested || m_server.listen_after_bind();
+    m_listenEnded = true;
+    return served;
 }
 
 void DevServer::stop()
 {
+    m_stopRequested = true;
     m_streams.dropEverything();
+    // A stop that arrives while run() is about to listen would be lost, so
+    // wait (briefly) until the server listens or run() has given up.
+    for (int i = 0; i < 500 && !m_server.is_running() && !m_listenEnded; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     m_server.stop();
 }
 
@@ -150,12 +160,13 @@ void DevServer::installHooks()
     });
     // Every error answer is JSON: fill in the ones the router or the library
     // produced without a body (unknown paths, oversized bodies).
-    m_server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty() || res.has_header("X-Devserver-Forced"))
-            return httplib::Server::HandlerResponse::Unhandled;
-        HttpJson::error(res, res.status, errorCodeFor(res.status));
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    m_server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty() || res.has_header("X-Devserver-Forced"))
+                return httplib::Server::HandlerResponse::Unhandled;
+            HttpJson::error(res, res.status, errorCodeFor(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     m_server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
         QString what = QStringLiteral("unknown");
         try {

@@ -14,6 +14,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -52,4 +53,6 @@ private:
     std::unique_ptr<RouteContext> m_context;
     std::vector<std::shared_ptr<void>> m_routeGroups;
     int m_port = 0;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_listenEnded{false};
 };

@@ -18,6 +18,7 @@ PACKAGES="
   libqrcodegencpp-dev libzxing-dev
   libcpp-httplib-dev libssl-dev
   fonts-inter fonts-noto-core fonts-noto-cjk
+  iso-flags-svg librsvg2-bin libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth libgl1-mesa-dri mesa-utils
   dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools
   curl microsocks

@@ -6,6 +6,8 @@
 //       address to <address-file> and runs until SIGTERM or SIGINT.
 //   socks_bench free-port
 //       prints a free loopback TCP port.
+//   socks_bench wait-port <host:port>
+//       waits up to 5 seconds until something accepts connections there.
 //   socks_bench compare <bytes> <rounds> <streams> <name>=<host:port>...
 //       pushes <bytes> up and pulls <bytes> down through every proxy, with one
 //       stream and with <streams> parallel ones, <rounds> times, interleaving
@@ -366,6 +368,23 @@ int freePort()
     return 0;
 }
 
+int waitPort(int argc, char **argv)
+{
+    if (argc != 3)
+        die("wait-port <host:port>");
+    const sockaddr_in address = parseAddress(argv[2]);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool open = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (open)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    die(std::string("nothing listens on ") + argv[2]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -375,7 +394,9 @@ int main(int argc, char **argv)
         return hostCore(argc, argv);
     if (mode == "free-port")
         return freePort();
+    if (mode == "wait-port")
+        return waitPort(argc, argv);
     if (mode == "compare")
         return compare(argc, argv);
-    die("usage: socks_bench host-core|free-port|compare ...");
+    die("usage: socks_bench host-core|free-port|wait-port|compare ...");
 }

@@ -66,7 +66,8 @@ L10n *L10n::attach(QQmlEngine *engine, L10n *l10n)
     engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(l10n));
     // Never leave the engine pointing at a destroyed object.
     connect(l10n, &QObject::destroyed, engine, [engine, l10n] {
-        if (fromEngine(engine) == l10n)
+        // l10n is mid-destruction here, so compare addresses: a cast would fail.
+        if (engine->property(kEngineProperty).value<QObject *>() == l10n)
             engine->setProperty(kEngineProperty, QVariant());
     });
     return l10n;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "LinuxHostPlatform.h"
 
+#include "DesktopColorScheme.h"
+
+#include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -41,4 +45,45 @@ QString LinuxHostPlatform::downloadsDir() const
 QString LinuxHostPlatform::documentsDir() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> LinuxHostPlatform::machineId() const
+{
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString id = QString::fromLatin1(file.readAll()).trimmed();
+        if (!id.isEmpty())
+            return id;
+    }
+    return std::nullopt;
+}
+
+// logind announces sleep and resume with PrepareForSleep(true/false).
+void LinuxHostPlatform::watchPowerEvents()
+{
+    if (m_watchingPower)
+        return;
+    m_watchingPower = QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+        SLOT(onPrepareForSleep(bool)));
+}
+
+void LinuxHostPlatform::onPrepareForSleep(bool sleeping)
+{
+    if (sleeping)
+        emit willSleep();
+    else
+        emit wokeUp();
+}
+
+// Created on first use: hosts that never ask for the colour scheme never
+// touch the session bus for it.
+HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
+{
+    if (!m_colorScheme)
+        m_colorScheme = new DesktopColorScheme(const_cast<LinuxHostPlatform *>(this));
+    return m_colorScheme->brightness();
 }

@@ -3,6 +3,8 @@
 
 #include "services/host/HostPlatform.h"
 
+class DesktopColorScheme;
+
 // Linux: XDG folders, /etc/machine-id, logind and the desktop portal.
 class LinuxHostPlatform : public HostPlatform
 {
@@ -17,4 +19,17 @@ public:
     QString appSupportDir() const override;
     QString downloadsDir() const override;
     QString documentsDir() const override;
+
+    std::optional<QString> machineId() const override;
+    void watchPowerEvents() override;
+
+    // The desktop portal's colour scheme, else the GNOME setting.
+    Brightness systemBrightness() const override;
+
+private slots:
+    void onPrepareForSleep(bool sleeping);
+
+private:
+    bool m_watchingPower = false;
+    mutable DesktopColorScheme *m_colorScheme = nullptr;
 };

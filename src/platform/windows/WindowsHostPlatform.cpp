@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsHostPlatform.h"
 
+#include "theme/ThemeProvider.h"
+#include "util/ConsoleLog.h"
+
+#include <QProcess>
 #include <QStandardPaths>
+#include <QWindow>
+
+#include <windows.h>
+#include <dwmapi.h>
 
 HostPlatform *createHostPlatform(QObject *parent)
 {
@@ -26,4 +34,42 @@ QString WindowsHostPlatform::downloadsDir() const
 QString WindowsHostPlatform::documentsDir() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+HostPlatform::Brightness WindowsHostPlatform::systemBrightness() const
+{
+    constexpr int kTimeoutMs = 2000;
+    QProcess reg;
+    reg.start(QStringLiteral("reg"),
+              {QStringLiteral("query"),
+               QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+               QStringLiteral("/v"), QStringLiteral("AppsUseLightTheme")});
+    if (!reg.waitForStarted(kTimeoutMs)) {
+        consoleLog(QStringLiteral("ThemeProvider: reg query AppsUseLightTheme failed: ") + reg.errorString());
+        return m_lastBrightness;
+    }
+    if (!reg.waitForFinished(kTimeoutMs)) {
+        reg.kill();
+        reg.waitForFinished(kTimeoutMs);
+        consoleLog(QStringLiteral("ThemeProvider: reg query AppsUseLightTheme failed: ") + reg.errorString());
+        return m_lastBrightness;
+    }
+    if (reg.exitStatus() != QProcess::NormalExit || reg.exitCode() != 0)
+        return m_lastBrightness;
+    m_lastBrightness = ThemeProvider::parseAppsUseLightTheme(QString::fromLocal8Bit(reg.readAllStandardOutput()));
+    return m_lastBrightness;
+}
+
+void WindowsHostPlatform::setTitleBarDark(QWindow *window, bool dark)
+{
+    if (!window)
+        return;
+    // DWMWA_USE_IMMERSIVE_DARK_MODE is 20 since Windows 10 20H1 and was 19
+    // before it; a failure is of no consequence.
+    constexpr DWORD kImmersiveDarkMode = 20;
+    constexpr DWORD kImmersiveDarkModeBefore20H1 = 19;
+    const auto hwnd = reinterpret_cast<HWND>(window->winId());
+    const BOOL value = dark ? TRUE : FALSE;
+    if (FAILED(DwmSetWindowAttribute(hwnd, kImmersiveDarkMode, &value, sizeof value)))
+        DwmSetWindowAttribute(hwnd, kImmersiveDarkModeBefore20H1, &value, sizeof value);
 }

@@ -17,4 +17,13 @@ public:
     QString appSupportDir() const override;
     QString downloadsDir() const override;
     QString documentsDir() const override;
+
+    // The registry's AppsUseLightTheme, read with the "reg" tool.
+    Brightness systemBrightness() const override;
+    // Asks the desktop window manager for a dark or light caption.
+    void setTitleBarDark(QWindow *window, bool dark) override;
+
+private:
+    // A failed query keeps what the last one found.
+    mutable Brightness m_lastBrightness = Brightness::Unknown;
 };

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWindow;
 
 // Every operating-system concern behind one interface. The build picks the
 // host's implementation once (createHostPlatform in platform/<os>/); tests
@@ -31,6 +37,29 @@ public:
     virtual QString appSupportDir() const = 0;
     virtual QString downloadsDir() const = 0;
     virtual QString documentsDir() const = 0;
+
+    // The machine's stable identifier (Windows: the registry's MachineGuid;
+    // Linux: /etc/machine-id), none when it cannot be read.
+    virtual std::optional<QString> machineId() const { return std::nullopt; }
+
+    // The operating system's light/dark setting; Unknown when it cannot tell.
+    enum class Brightness { Unknown, Light, Dark };
+    virtual Brightness systemBrightness() const { return Brightness::Unknown; }
+    // Colours the native title bar (a no-op where the system draws it itself).
+    virtual void setTitleBarDark(QWindow *window, bool dark) {}
+
+    // Starts delivering willSleep()/wokeUp() from the operating system.
+    virtual void watchPowerEvents() {}
+
+    // Operating-system verification of the user (PIN, fingerprint, face).
+    virtual bool localAuthAvailable() const { return false; }
+    virtual QStringList enrolledLocalAuthKinds() const { return {}; }
+    virtual QCoro::Task<bool> authenticateLocally(QString reason);
+
+signals:
+    // The machine is about to sleep / has resumed from sleep.
+    void willSleep();
+    void wokeUp();
 };
 
 // Defined once per operating system under src/platform/.

@@ -985,10 +985,11 @@ void CoreTunnelTest::byteCountersGrow()
         QVERIFY(readExactly(socket, kPayload, echoed));
         QCOMPARE(stats().value("active_streams").toInteger(), 1);
     }
-    const QJsonObject after = stats();
-    QVERIFY(after.value("bytes_up").toInteger() >= kPayload);
-    QVERIFY(after.value("bytes_down").toInteger() >= kPayload);
-    QCOMPARE(after.value("connection_count").toInteger(), 1);
+    // The loop thread counts right after each send, so the echo may reach us
+    // a moment before the count does.
+    QTRY_VERIFY_WITH_TIMEOUT(stats().value("bytes_up").toInteger() >= kPayload, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(stats().value("bytes_down").toInteger() >= kPayload, 3000);
+    QCOMPARE(stats().value("connection_count").toInteger(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(stats().value("active_streams").toInteger(), 0, 3000);
 }
 
@@ -1040,7 +1041,10 @@ void CoreTunnelTest::downloadStreamsForHeaderSeconds()
     QVERIFY(socket);
     QElapsedTimer timer;
     timer.start();
-    socket->write(QByteArray {char(1), char(n), 0, 0});
+    QByteArray header(4, '\0');
+    header[0] = 1;
+    header[1] = char(n);
+    socket->write(header);
     qint64 received = 0;
     while (socket->state() == QAbstractSocket::ConnectedState && timer.elapsed() < 10000) {
         socket->waitForReadyRead(500);

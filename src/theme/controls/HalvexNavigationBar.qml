@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Halvex
+
+// The bottom navigation bar of the narrow layout. `model` holds
+// { label, iconSource } entries. The selected tab gets a primary pill at
+// 12 % behind a primary icon and a 600-weight primary label; the others use
+// the secondary text colour at weight 500.
+Rectangle {
+    id: bar
+
+    property var model: []
+    property int currentIndex: 0
+    signal activated(int index)
+
+    implicitHeight: 72
+    color: Theme.navigationBackground
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Repeater {
+            model: bar.model
+
+            AbstractButton {
+                id: tab
+                objectName: "navigationTab" + index
+                required property int index
+                required property var modelData
+                readonly property bool selected: index === bar.currentIndex
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                onClicked: bar.activated(index)
+
+                background: Item {}
+
+                contentItem: Column {
+                    spacing: 4
+                    topPadding: 10
+
+                    Rectangle {
+                        objectName: "navigationIndicator"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 64
+                        height: 32
+                        radius: 16
+                        color: tab.selected ? Theme.navigationIndicator : "transparent"
+
+                        IconImage {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            sourceSize: Qt.size(24, 24)
+                            source: tab.modelData.iconSource || ""
+                            color: tab.selected ? Theme.navigationSelected : Theme.navigationUnselected
+                        }
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: tab.modelData.label
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.navigationLabelSize
+                        font.weight: tab.selected ? Theme.navigationLabelWeightSelected : Theme.navigationLabelWeight
+                        color: tab.selected ? Theme.navigationSelected : Theme.navigationUnselected
+                    }
+                }
+            }
+        }
+    }
+}

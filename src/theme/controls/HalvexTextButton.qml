@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Halvex
+
+// A text-only action: primary text, 14, weight 600.
+Button {
+    id: control
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 8
+    bottomPadding: 8
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.textButtonFontSize
+    font.weight: Theme.textButtonFontWeight
+    Material.elevation: 0
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: Theme.textButtonForeground
+        opacity: control.enabled ? 1 : 0.38
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        implicitWidth: 48
+        implicitHeight: 40
+        radius: Theme.buttonRadius
+        color: "transparent"
+
+        ButtonStateLayer {
+            control: control
+            tint: Theme.textButtonForeground
+        }
+    }
+}

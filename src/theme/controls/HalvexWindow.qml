@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Halvex
+
+// The application window in the Halvex look: window colour, Material
+// settings and the Inter font follow Theme (so they cross-fade over 200 ms
+// on a theme change), and the native title bar follows ThemeProvider.
+ApplicationWindow {
+    id: window
+
+    color: Theme.windowBackground
+    font.family: Theme.fontFamily
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.windowBackground
+    Material.foreground: Theme.onSurface
+
+    Component.onCompleted: ThemeProvider.attachWindow(window)
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "services/host/HostPlatform.h"
+
+#include <QDir>
+
+// A host whose answers a test sets; stands in for Windows where a test
+// checks the Windows strings.
+class FakeHostPlatform : public HostPlatform
+{
+    Q_OBJECT
+public:
+    QString hostTag = QStringLiteral("windows");
+    QString label = QStringLiteral("Windows");
+    QString folder = QDir::tempPath();
+    std::optional<QString> machine;
+    Brightness brightness = Brightness::Unknown;
+    QList<bool> titleBarCalls;
+    bool authAvailable = false;
+    bool authAnswer = false;
+    int authCalls = 0;
+
+    QString tag() const override { return hostTag; }
+    QString deviceLabel() const override { return label; }
+    QString coreLogPath() const override { return folder + QStringLiteral("/halvex/halvex.log"); }
+    QString appSupportDir() const override { return folder + QStringLiteral("/support"); }
+    QString downloadsDir() const override { return folder + QStringLiteral("/Downloads"); }
+    QString documentsDir() const override { return folder + QStringLiteral("/Documents"); }
+    std::optional<QString> machineId() const override { return machine; }
+    Brightness systemBrightness() const override { return brightness; }
+    void setTitleBarDark(QWindow *, bool dark) override { titleBarCalls.append(dark); }
+    bool localAuthAvailable() const override { return authAvailable; }
+    QCoro::Task<bool> authenticateLocally(QString) override
+    {
+        ++authCalls;
+        co_return authAnswer;
+    }
+
+    void emitWake() { emit wokeUp(); }
+    void emitSleep() { emit willSleep(); }
+};

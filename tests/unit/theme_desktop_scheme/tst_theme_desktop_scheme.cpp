@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: MIT
+#include "platform/linux/DesktopColorScheme.h"
+#include "platform/linux/LinuxHostPlatform.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using Brightness = HostPlatform::Brightness;
+Q_DECLARE_METATYPE(HostPlatform::Brightness)
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+} // namespace
+
+// The portal's Settings interface as the desktop serves it: Read() answers
+// the colour scheme wrapped in two variants, as real portals do.
+class FakePortalSettings : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    std::atomic<uint> scheme{0};
+    std::atomic<bool> silent{false};
+    std::atomic<int> reads{0};
+
+public slots:
+    QDBusVariant Read(const QString &nameSpace, const QString &key)
+    {
+        ++reads;
+        if (silent) {
+            setDelayedReply(true); // and never answer
+            return {};
+        }
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(scheme))));
+    }
+};
+
+// Serves FakePortalSettings on its own connection and thread, so the code
+// under test talks to it through the bus daemon like to a real portal.
+class FakePortal : public QThread
+{
+    Q_OBJECT
+public:
+    explicit FakePortal(QString address) : m_address(std::move(address)) {}
+
+    FakePortalSettings settings;
+
+    void startServing()
+    {
+        settings.moveToThread(this);
+        start();
+        m_ready.acquire();
+    }
+
+    // Claims or gives up the portal's well-known name.
+    void setPresent(bool present)
+    {
+        QMetaObject::invokeMethod(
+            m_worker,
+            [this, present] {
+                QDBusConnection bus = QDBusConnection(kConnectionName);
+                if (present)
+                    bus.registerService(kPortalService);
+                else
+                    bus.unregisterService(kPortalService);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    void announce(uint scheme)
+    {
+        QMetaObject::invokeMethod(
+            m_worker,
+            [scheme] {
+                QDBusMessage signal =
+                    QDBusMessage::createSignal(kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"));
+                signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                       << QVariant::fromValue(QDBusVariant(scheme));
+                QDBusConnection(kConnectionName).send(signal);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    void stop()
+    {
+        quit();
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        QObject worker;
+        m_worker = &worker;
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, kConnectionName);
+        bus.registerObject(kPortalPath, &settings, QDBusConnection::ExportAllSlots);
+        m_ready.release();
+        exec();
+        bus.unregisterObject(kPortalPath);
+        QDBusConnection::disconnectFromBus(kConnectionName);
+        settings.moveToThread(QCoreApplication::instance()->thread());
+    }
+
+private:
+    static inline const QString kConnectionName = QStringLiteral("fake-portal");
+    QString m_address;
+    QObject *m_worker = nullptr;
+    QSemaphore m_ready;
+};
+
+class TestThemeDesktopScheme : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_busDaemon;
+    QTemporaryDir m_config;
+    QTemporaryDir m_emptyPath;
+    QByteArray m_path;
+    std::unique_ptr<FakePortal> m_portal;
+
+    // The GNOME setting as gsettings reads it from its key file; an empty
+    // value leaves the key at its default.
+    void setGnome(const QString &value)
+    {
+        const QString dir = m_config.path() + QStringLiteral("/glib-2.0/settings");
+        QDir().mkpath(dir);
+        QFile keyfile(dir + QStringLiteral("/keyfile"));
+        QVERIFY(keyfile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!value.isEmpty())
+            keyfile.write(QStringLiteral("[org/gnome/desktop/interface]\ncolor-scheme='%1'\n").arg(value).toUtf8());
+    }
+
+    void setGsettingsInstalled(bool installed)
+    {
+        qputenv("PATH", installed ? m_path : m_emptyPath.path().toLocal8Bit());
+    }
+
+    // Sets the scene: portal present/absent/silent with a value, GNOME value.
+    void arrange(const QString &portal, uint scheme, const QString &gnome)
+    {
+        m_portal->settings.scheme = scheme;
+        m_portal->settings.silent = portal == QLatin1String("silent");
+        m_portal->setPresent(portal != QLatin1String("absent"));
+        setGsettingsInstalled(gnome != QLatin1String("missing"));
+        setGnome(gnome == QLatin1String("missing") ? QString() : gnome);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A private session bus: the test owns whatever answers on it.
+        m_busDaemon.start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY2(m_busDaemon.waitForStarted(5000), "dbus-daemon is needed (package dbus)");
+        QVERIFY(m_busDaemon.waitForReadyRead(5000));
+        const QByteArray address = m_busDaemon.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        m_path = qgetenv("PATH");
+
+        m_portal = std::make_unique<FakePortal>(QString::fromLatin1(address));
+        m_portal->startServing();
+    }
+
+    void cleanupTestCase()
+    {
+        qputenv("PATH", m_path);
+        m_portal->stop();
+        m_busDaemon.terminate();
+        m_busDaemon.waitForFinished(5000);
+    }
+
+    void cleanup() { qputenv("PATH", m_path); }
+
+    void firstRead_data()
+    {
+        QTest::addColumn<QString>("portal");
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<QString>("gnome");
+        QTest::addColumn<Brightness>("expected");
+        // The portal's answer wins over the GNOME setting.
+        QTest::addRow("portal dark") << "present" << 1u << "prefer-light" << Brightness::Dark;
+        QTest::addRow("portal light") << "present" << 2u << "prefer-dark" << Brightness::Light;
+        QTest::addRow("portal no preference") << "present" << 0u << "prefer-dark" << Brightness::Unknown;
+        QTest::addRow("portal odd value") << "present" << 7u << "prefer-dark" << Brightness::Unknown;
+        QTest::addRow("no portal, gnome dark") << "absent" << 0u << "prefer-dark" << Brightness::Dark;
+        QTest::addRow("no portal, gnome light") << "absent" << 0u << "prefer-light" << Brightness::Light;
+        QTest::addRow("no portal, gnome default") << "absent" << 0u << "" << Brightness::Unknown;
+        QTest::addRow("silent portal times out to gnome") << "silent" << 1u << "prefer-dark" << Brightness::Dark;
+        QTest::addRow("neither answers") << "absent" << 0u << "missing" << Brightness::Unknown;
+    }
+
+    void firstRead()
+    {
+        QFETCH(QString, portal);
+        QFETCH(uint, scheme);
+        QFETCH(QString, gnome);
+        QFETCH(Brightness, expected);
+        arrange(portal, scheme, gnome);
+        DesktopColorScheme reader;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(reader.brightness(), expected);
+        // Short time-outs keep the UI thread free even when nothing answers.
+        QVERIFY2(clock.elapsed() < DesktopColorScheme::kPortalTimeoutMs + DesktopColorScheme::kGnomeTimeoutMs + 500,
+                 qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // After the first read, reads return at once and refresh in the
+    // background; the new answer shows on a later read.
+    void laterReadsRefreshInBackground()
+    {
+        arrange(QStringLiteral("present"), 1, QString());
+        DesktopColorScheme reader;
+        QCOMPARE(reader.brightness(), Brightness::Dark);
+
+        m_portal->settings.scheme = 2;
+        QCOMPARE(reader.brightness(), Brightness::Dark); // the cached answer, no waiting
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Light);
+
+        // The portal goes away: the background refresh falls back to GNOME...
+        arrange(QStringLiteral("absent"), 0, QStringLiteral("prefer-dark"));
+        QTRY_COMPARE(reader.brightness(), Brightness::Dark);
+        // ...and to Unknown when gsettings is not there either.
+        arrange(QStringLiteral("absent"), 0, QStringLiteral("missing"));
+        QTRY_COMPARE(reader.brightness(), Brightness::Unknown);
+    }
+
+    // Guards against refreshes piling up: while one is in flight, reads do
+    // not start another.
+    void oneRefreshAtATime()
+    {
+        arrange(QStringLiteral("present"), 2, QString());
+        DesktopColorScheme reader;
+        QCOMPARE(reader.brightness(), Brightness::Light);
+        const int before = m_portal->settings.reads;
+        for (int i = 0; i < 10; ++i)
+            reader.brightness();
+        QTRY_COMPARE(m_portal->settings.reads.load(), before + 1);
+        QTest::qWait(50);
+        QCOMPARE(m_portal->settings.reads.load(), before + 1);
+    }
+
+    // A change the portal announces is taken without asking.
+    void announcedChangeIsTaken()
+    {
+        arrange(QStringLiteral("present"), 2, QString());
+        DesktopColorScheme reader;
+        QCOMPARE(reader.brightness(), Brightness::Light);
+        m_portal->announce(1);
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Dark);
+    }
+
+    // The product's Linux host answers through the same reader.
+    void linuxHostReadsPortal()
+    {
+        arrange(QStringLiteral("present"), 1, QString());
+        LinuxHostPlatform host;
+        QCOMPARE(host.systemBrightness(), Brightness::Dark);
+    }
+
+    void gnomeValues_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<Brightness>("expected");
+        QTest::addRow("prefer-dark") << "'prefer-dark'\n" << Brightness::Dark;
+        QTest::addRow("prefer-light") << "'prefer-light'\n" << Brightness::Light;
+        QTest::addRow("default") << "'default'\n" << Brightness::Unknown;
+        QTest::addRow("unquoted") << "prefer-dark" << Brightness::Dark;
+        QTest::addRow("garbage") << "No such key\n" << Brightness::Unknown;
+    }
+
+    void gnomeValues()
+    {
+        QFETCH(QString, output);
+        QFETCH(Brightness, expected);
+        QCOMPARE(DesktopColorScheme::fromGnomeValue(output), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThemeDesktopScheme)
+#include "tst_theme_desktop_scheme.moc"
