@@ -86,6 +86,12 @@ bool DevServer::start(QString *error)
     m_catalog.assignPorts(m_nodes.ports());
 
     m_server.new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
+    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second
+    // emulator share the port and take half of the requests.
+    m_server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     m_server.set_payload_max_length(MaxBodyBytes);
     m_server.set_keep_alive_timeout(5);
     m_server.set_read_timeout(10);

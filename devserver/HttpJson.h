@@ -28,5 +28,4 @@ public:
     static QString bearerToken(const httplib::Request &req);
 
     static QString fromStd(const std::string &text) { return QString::fromStdString(text); }
-    static std::string toStd(const QString &text) { return text.toStdString(); }
 };

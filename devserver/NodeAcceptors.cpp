@@ -73,6 +73,10 @@ int NodeAcceptors::listenOn(int port)
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
+    // Lets a restarted emulator take its ports back while old connections
+    // linger in TIME_WAIT; unlike SO_REUSEPORT it never shares a live port.
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -91,10 +91,12 @@ int main(int argc, char **argv)
         sigwait(&stopSignals, &received);
         server.stop();
     });
-    signalWaiter.detach();
 
     std::fprintf(stdout, "halvex-devserver listening on %s\n", qPrintable(server.origin()));
     std::fflush(stdout);
     const bool served = server.run();
+    // Wake the waiter if no signal came, so it ends before the server does.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
     return served ? 0 : 1;
 }

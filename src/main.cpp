@@ -4,7 +4,10 @@
 #include "app/WindowScreenshot.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
+#include "services/host/HostPlatform.h"
 #include "services/host/UserAgent.h"
+#include "services/storage/SettingsPreferencesStore.h"
+#include "services/system/SystemEventService.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -74,10 +77,12 @@ int main(int argc, char *argv[])
     // Nothing is drawn until the core has repaired networking left over from
     // an earlier run; the call runs on a worker so the process stays responsive.
     HalvexBridge bridge(HalvexFFI::shared());
+    SettingsPreferencesStore prefs;
     std::unique_ptr<HalvexApp> root;
     const QString screenshotPath = parser.value(kScreenshotOption);
     QCoro::connect(bridge.recoverNetworking(), &app, [&] {
-        root = std::make_unique<HalvexApp>(bridge);
+        root = std::make_unique<HalvexApp>(
+            HalvexApp::Services{bridge, prefs, HostPlatform::instance(), SystemEventService::instance()});
         if (!root->start()) {
             QCoreApplication::exit(1);
             return;

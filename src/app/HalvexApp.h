@@ -2,22 +2,37 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QQmlApplicationEngine>
 
 #include <memory>
 
+class AppHolders;
+class L10n;
+class LocaleProvider;
 class HalvexBridge;
+class HostPlatform;
+class PreferencesStore;
 class QQuickWindow;
+class SplitTunnelProvider;
+class SystemEventService;
+class TunnelProvider;
 
-// The application root: owns the long-lived state holders (added subsystem
-// by subsystem), publishes them to QML and shows the window whose home page
-// is the gate.
+// The application root: owns the long-lived state holders, wires them
+// together, publishes them to QML (the `App` singleton) and shows the
+// window whose home page is the gate.
 class HalvexApp : public QObject
 {
     Q_OBJECT
 public:
-    explicit HalvexApp(HalvexBridge &bridge, QObject *parent = nullptr);
+    struct Services
+    {
+        HalvexBridge &bridge;
+        PreferencesStore &prefs;
+        HostPlatform &host;
+        SystemEventService &systemEvents;
+    };
+
+    explicit HalvexApp(Services services, QObject *parent = nullptr);
     ~HalvexApp() override;
 
     // Builds the holders, then loads the window. False when QML failed to load.
@@ -26,6 +41,11 @@ public:
     QQmlApplicationEngine &engine() { return m_engine; }
     QQuickWindow *window() const;
 
+    TunnelProvider &tunnel() { return *m_tunnel; }
+    SplitTunnelProvider &split() { return *m_split; }
+    LocaleProvider &locale() { return *m_locale; }
+    AppHolders *holders() { return m_holders.get(); }
+
     // Engine property under which QML singletons find their root.
     static constexpr const char *kEngineProperty = "halvexApp";
     static HalvexApp *fromEngine(QQmlEngine *engine);
@@ -33,6 +53,11 @@ public:
 private:
     void createHolders();
 
-    HalvexBridge &m_bridge;
+    Services m_services;
+    std::unique_ptr<TunnelProvider> m_tunnel;
+    std::unique_ptr<SplitTunnelProvider> m_split;
+    std::unique_ptr<LocaleProvider> m_locale;
+    std::unique_ptr<L10n> m_l10n;
+    std::unique_ptr<AppHolders> m_holders;
     QQmlApplicationEngine m_engine;
 };

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Halvex
 
 ApplicationWindow {
     id: window
@@ -12,6 +13,10 @@ ApplicationWindow {
     minimumWidth: 360
     minimumHeight: 560
     visible: true
+
+    // Farsi lays the whole window out right to left.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
     AuthGate {
         anchors.fill: parent

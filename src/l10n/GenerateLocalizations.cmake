@@ -268,7 +268,8 @@ endforeach()
 
 # Names the generated classes use for their own members; no key may take one.
 set(member_names localeName textDirection supportedLanguages table setTable
-    languageChanged languageCode rightToLeft layoutDirection pick setLanguage
+    languageChanged languageCode rightToLeft layoutDirection pick pickText
+    pickFunction setLanguage
     follow attach fromEngine create entryFunction objectName parent
     deleteLater destroyed)
 foreach(key IN LISTS keys)

@@ -19,11 +19,6 @@ std::unique_ptr<AppLocalizations> tableFor(const QString &languageCode)
 
 } // namespace
 
-L10n::L10n(QObject *parent)
-    : L10n(AppLocalizations::supportedLanguages().first(), parent)
-{
-}
-
 L10n::L10n(const QString &languageCode, QObject *parent)
     : LocalizedStrings(tableFor(languageCode), parent)
 {
@@ -61,6 +56,19 @@ QString L10n::pick(const QString &ru, const QString &en) const
     return inlinePair(languageCode(), ru, en);
 }
 
+QJSValue L10n::pickFunction() const
+{
+    if (m_pickFunction.isUndefined()) {
+        QJSEngine *engine = qjsEngine(this);
+        if (!engine)
+            return {};
+        const QJSValue factory = engine->evaluate(QStringLiteral(
+            "(function (l10n) { return function (ru, en) { return l10n.pickText(ru, en); }; })"));
+        m_pickFunction = factory.call({engine->newQObject(const_cast<L10n *>(this))});
+    }
+    return m_pickFunction;
+}
+
 L10n *L10n::attach(QQmlEngine *engine, L10n *l10n)
 {
     engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(l10n));
@@ -83,7 +91,7 @@ L10n *L10n::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     Q_UNUSED(jsEngine)
     L10n *l10n = fromEngine(qmlEngine);
     if (!l10n)
-        l10n = attach(qmlEngine, new L10n(qmlEngine));
+        l10n = attach(qmlEngine, new L10n(AppLocalizations::supportedLanguages().first(), qmlEngine));
     QJSEngine::setObjectOwnership(l10n, QJSEngine::CppOwnership);
     return l10n;
 }

@@ -23,9 +23,13 @@ class L10n : public LocalizedStrings
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageChanged)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY languageChanged)
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged)
+    // `L10n.pick(ru, en)` in QML: a function property, so that a binding that
+    // calls it depends on languageChanged (a plain invokable would not).
+    Q_PROPERTY(QJSValue pick READ pickFunction NOTIFY languageChanged)
 
 public:
-    explicit L10n(QObject *parent = nullptr);
+    // No default constructor on purpose: QML would use it in place of create()
+    // and every engine would get a detached English table.
     explicit L10n(const QString &languageCode, QObject *parent = nullptr);
 
     // The resolved UI language: one of AppLocalizations::supportedLanguages().
@@ -41,7 +45,9 @@ public:
     void follow(LocaleProvider *provider);
 
     // The inline Russian/English pair rule for the current language.
-    Q_INVOKABLE QString pick(const QString &ru, const QString &en) const;
+    QString pick(const QString &ru, const QString &en) const;
+    // What QML's pick() calls.
+    Q_INVOKABLE QString pickText(const QString &ru, const QString &en) const { return pick(ru, en); }
 
     // Makes l10n the singleton of engine. Must precede the first use of
     // `L10n` in that engine's QML. Returns l10n.
@@ -49,4 +55,9 @@ public:
     // The object attached to engine, or nullptr.
     static L10n *fromEngine(QQmlEngine *engine);
     static L10n *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+private:
+    QJSValue pickFunction() const;
+
+    mutable QJSValue m_pickFunction;
 };

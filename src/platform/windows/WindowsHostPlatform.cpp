@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsHostPlatform.h"
 
+#include "WindowsPowerEventFilter.h"
+
+#include <QCoreApplication>
+
 #include "theme/ThemeProvider.h"
 #include "util/ConsoleLog.h"
 
@@ -72,4 +76,14 @@ void WindowsHostPlatform::setTitleBarDark(QWindow *window, bool dark)
     const BOOL value = dark ? TRUE : FALSE;
     if (FAILED(DwmSetWindowAttribute(hwnd, kImmersiveDarkMode, &value, sizeof value)))
         DwmSetWindowAttribute(hwnd, kImmersiveDarkModeBefore20H1, &value, sizeof value);
+}
+
+void WindowsHostPlatform::watchPowerEvents()
+{
+    if (m_watchingPower)
+        return;
+    m_watchingPower = true;
+    // Lives as long as the process, like the platform object itself.
+    auto *filter = new WindowsPowerEventFilter([this] { emit willSleep(); }, [this] { emit wokeUp(); });
+    QCoreApplication::instance()->installNativeEventFilter(filter);
 }

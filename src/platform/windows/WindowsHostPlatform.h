@@ -23,7 +23,11 @@ public:
     // Asks the desktop window manager for a dark or light caption.
     void setTitleBarDark(QWindow *window, bool dark) override;
 
+    // Power broadcasts reach the window; a native event filter forwards them.
+    void watchPowerEvents() override;
+
 private:
     // A failed query keeps what the last one found.
     mutable Brightness m_lastBrightness = Brightness::Unknown;
+    bool m_watchingPower = false;
 };

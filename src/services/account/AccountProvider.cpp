@@ -72,7 +72,9 @@ AccountProvider::~AccountProvider() = default;
 
 QString AccountProvider::webOrigin() const
 {
-    QString url = m_serverUrl.value_or(defaultServerUrl());
+    QString url = m_serverUrl.value_or(QString());
+    if (url.isEmpty())
+        url = defaultServerUrl();
     if (url.endsWith(QLatin1String("/api")))
         url.chop(4);
     return url;
@@ -162,6 +164,8 @@ QCoro::Task<std::optional<Session>> AccountProvider::readStoredSession()
     std::optional<QString> values[3];
     for (int i = 0; i < 3; ++i) {
         const SecureStoreResult result = co_await secureStore.read(SessionKeys[i]);
+        if (!self)
+            co_return std::nullopt;
         if (result.ok()) {
             values[i] = result.value;
         } else if (!result.notFound()) {
@@ -218,9 +222,12 @@ QCoro::Task<std::optional<Session>> AccountProvider::readStoredSession()
 
 QCoro::Task<bool> AccountProvider::storeSession(Session session)
 {
+    QPointer<AccountProvider> self(this);
     SecureStore &secureStore = m_secureStore;
     const QString values[3] = {session.accessToken, session.refreshToken, Session::expiryText(session.expiresAt)};
     for (int i = 0; i < 3; ++i) {
+        if (!self)
+            co_return false;
         const SecureStoreResult result = co_await secureStore.write(SessionKeys[i], values[i]);
         if (!result.ok()) {
             consoleLog(QStringLiteral("[account] secure storage write failed: %1 %2\n")
@@ -254,6 +261,8 @@ QCoro::Task<void> AccountProvider::clearSessionLocal()
     SecureStore &secureStore = m_secureStore;
     for (const QString &key : SessionKeys) {
         const SecureStoreResult result = co_await secureStore.remove(key);
+        if (!self)
+            co_return;
         // An entry that is already gone is not a failure.
         if (!result.ok() && !result.notFound())
             break;

@@ -58,7 +58,9 @@ private:
             co_await qCoro(&state->signal, &SharedTaskSignal::finished);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy: QCoro moves from a non-const lvalue given to co_return,
+        // which would empty the value for the next caller.
+        co_return T(*state->value);
     }
 
     std::shared_ptr<State> m_state;

@@ -17,7 +17,7 @@ DeviceIdService::DeviceIdService(SecureStore &store, HostPlatform &host, QObject
 QCoro::Task<DeviceIdentity> DeviceIdService::get()
 {
     if (m_cached)
-        co_return *m_cached;
+        co_return DeviceIdentity(*m_cached); // a copy: co_return would move from the member
     if (!m_pending)
         m_pending = SharedTask<DeviceIdentity>::start(load());
     const SharedTask<DeviceIdentity> pending = *m_pending;

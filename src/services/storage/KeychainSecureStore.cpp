@@ -4,13 +4,10 @@
 #include "util/ConsoleLog.h"
 
 #include <QCoro/QCoroSignal>
-#include <qt6keychain/keychain.h>
 
 #include <memory>
 
-namespace {
-
-SecureStoreResult::Status statusOf(QKeychain::Error error)
+SecureStoreResult::Status KeychainSecureStore::statusOf(QKeychain::Error error)
 {
     switch (error) {
     case QKeychain::NoError:
@@ -29,6 +26,8 @@ SecureStoreResult::Status statusOf(QKeychain::Error error)
     }
     return SecureStoreResult::Status::OtherError;
 }
+
+namespace {
 
 // One line per failure kind; the key is named, its value never.
 void logFailure(const QString &operation, const QString &key, const SecureStoreResult &result)

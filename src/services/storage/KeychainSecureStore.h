@@ -4,10 +4,7 @@
 #include "SecureStore.h"
 
 #include <QString>
-
-namespace QKeychain {
-class Job;
-}
+#include <qt6keychain/keychain.h>
 
 // The product's secure store: the operating system's keychain through
 // QtKeychain (Secret Service on Linux, Credential Manager on Windows),
@@ -26,6 +23,9 @@ public:
     QCoro::Task<SecureStoreResult> remove(QString key) override;
 
     QString service() const { return m_service; }
+
+    // The status a keychain error stands for.
+    static SecureStoreResult::Status statusOf(QKeychain::Error error);
 
 private:
     // Runs a prepared job to its end; the outcome without any secret.

@@ -137,8 +137,11 @@ void TunnelProvider::migrateOldSingleServer()
     c.listen = m_prefs.string(QStringLiteral("listen")).value_or(QStringLiteral("127.0.0.1:1080"));
     c.rotationThresholdKb = m_prefs.integer(QStringLiteral("rotation_threshold_kb")).value_or(64);
     c.trafficProfile = m_prefs.string(QStringLiteral("traffic_profile")).value_or(QStringLiteral("browsing"));
-    // The remaining fields keep their standard values.
+    // The remaining fields keep their standard values. The migrated server
+    // is selected: storing -1 here would leave the user's only server
+    // unselected for good, since a stored negative index is kept.
     m_configs.append(c);
+    m_activeIndex = 0;
     persist();
 }
 

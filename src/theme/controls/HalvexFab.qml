@@ -14,7 +14,9 @@ RoundButton {
     implicitHeight: 56
     padding: 16
     font.family: Theme.fontFamily
+    font.capitalization: Font.MixedCase
     font.weight: Font.DemiBold
+    font.pixelSize: 20
     icon.color: Theme.fabForeground
     Material.elevation: 0
 

@@ -14,6 +14,7 @@ Button {
     topPadding: Theme.outlinedButtonPaddingV
     bottomPadding: Theme.outlinedButtonPaddingV
     font.family: Theme.fontFamily
+    font.capitalization: Font.MixedCase
     font.weight: Font.DemiBold
     Material.elevation: 0
 

@@ -14,6 +14,7 @@ Button {
     topPadding: 10
     bottomPadding: 10
     font.family: Theme.fontFamily
+    font.capitalization: Font.MixedCase
     font.weight: Font.DemiBold
     Material.elevation: 0
 

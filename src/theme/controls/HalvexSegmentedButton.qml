@@ -8,20 +8,18 @@ import Halvex
 // The selected one is tinted primary at 12 % with primary text; the others
 // stay transparent with the secondary text colour. `activated(index)` fires
 // on a click; `currentIndex` is left for the owner to update.
-Rectangle {
+Item {
     id: group
 
     property var model: []
     property int currentIndex: -1
     signal activated(int index)
 
+    readonly property int count: model ? model.length : 0
+    readonly property real radius: height / 2
+
     implicitWidth: segments.implicitWidth
     implicitHeight: 40
-    radius: height / 2
-    color: "transparent"
-    border.width: 1
-    border.color: Theme.outline
-    clip: true
 
     RowLayout {
         id: segments
@@ -37,20 +35,34 @@ Rectangle {
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === group.currentIndex
+                readonly property bool first: index === 0
+                readonly property bool last: index === group.count - 1
+                readonly property color fill: selected ? Theme.segmentSelectedBackground : "transparent"
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 implicitWidth: label.implicitWidth + 32
-                checkable: false
                 onClicked: group.activated(index)
 
-                background: Rectangle {
-                    color: segment.selected ? Theme.segmentSelectedBackground : "transparent"
-
+                // End segments follow the group's rounded ends; inner sides stay square.
+                background: Item {
                     Rectangle {
-                        visible: segment.index > 0
+                        anchors.fill: parent
+                        radius: segment.first || segment.last ? group.radius : 0
+                        color: segment.fill
+                    }
+                    Rectangle {
+                        visible: group.count > 1 && (segment.first || segment.last)
+                        width: parent.width / 2
+                        height: parent.height
+                        x: (segment.first !== segment.mirrored) ? parent.width / 2 : 0
+                        color: segment.fill
+                    }
+                    Rectangle {
+                        visible: !segment.first
                         width: 1
                         height: parent.height
+                        x: segment.mirrored ? parent.width - 1 : 0
                         color: Theme.outline
                     }
                 }
@@ -67,5 +79,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: group.radius
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.outline
     }
 }

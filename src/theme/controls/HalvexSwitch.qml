@@ -25,16 +25,15 @@ Switch {
 
         Rectangle {
             objectName: "switchThumb"
-            readonly property real size: control.checked || control.down ? 24 : 16
-            width: size
-            height: size
-            radius: size / 2
+            width: control.checked || control.down ? 24 : 16
+            height: width
+            radius: width / 2
             y: (track.height - height) / 2
             x: (control.checked !== control.mirrored) ? track.width - width - (track.height - height) / 2
                                                       : (track.height - height) / 2
             color: control.checked ? Theme.switchThumbOn : Theme.switchThumbOff
             Behavior on x { NumberAnimation { duration: 120 } }
-            Behavior on size { NumberAnimation { duration: 120 } }
+            Behavior on width { NumberAnimation { duration: 120 } }
         }
     }
 

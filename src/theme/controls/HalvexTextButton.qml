@@ -13,6 +13,7 @@ Button {
     topPadding: 8
     bottomPadding: 8
     font.family: Theme.fontFamily
+    font.capitalization: Font.MixedCase
     font.pixelSize: Theme.textButtonFontSize
     font.weight: Theme.textButtonFontWeight
     Material.elevation: 0

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -220,6 +221,31 @@ private slots:
         QCOMPARE(m_api->post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", second.refresh}}).status, 200);
         QCOMPARE(m_api->post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", "made-up"}}).status, 401);
         QCOMPARE(m_api->postRaw(QStringLiteral("/v1/auth/refresh"), "{}").status, 400);
+    }
+
+    // Guards the state lock: parallel refreshes of one token rotate it once,
+    // and parallel reads all succeed.
+    void parallelRequests()
+    {
+        const Tokens session = demoSession();
+        const QByteArray body = QJsonDocument(QJsonObject{{"refresh_token", session.refresh}}).toJson();
+        QList<QNetworkReply *> refreshes;
+        QList<QNetworkReply *> reads;
+        for (int i = 0; i < 8; ++i) {
+            refreshes << m_api->network().post(m_api->request(QStringLiteral("/v1/auth/refresh"), {}), body);
+            reads << m_api->network().get(m_api->request(QStringLiteral("/v1/me/config"), session.access));
+        }
+        int rotated = 0;
+        int refused = 0;
+        for (QNetworkReply *reply : refreshes) {
+            const int status = ApiClient::await(reply).status;
+            rotated += status == 200 ? 1 : 0;
+            refused += status == 401 ? 1 : 0;
+        }
+        QCOMPARE(rotated, 1);
+        QCOMPARE(refused, 7);
+        for (QNetworkReply *reply : reads)
+            QCOMPARE(ApiClient::await(reply).status, 200);
     }
 
     // Guards sign-out: the session's refresh and access tokens both die.

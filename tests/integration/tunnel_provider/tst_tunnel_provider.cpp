@@ -452,7 +452,7 @@ private slots:
         QCOMPARE(c.sni, TunnelConfig::defaultSni());
         QCOMPARE(m_tunnel->activeIndex(), 0);
         QVERIFY(m_prefs->string("saved_configs")->contains("old.example:8443"));
-        QCOMPARE(m_prefs->integer("active_config_index"), std::optional<qint64>(-1)); // stored before resolving
+        QCOMPARE(m_prefs->integer("active_config_index"), std::optional<qint64>(0));
     }
 
     void dnsMigrationAdoptsConfigurationDns_data()

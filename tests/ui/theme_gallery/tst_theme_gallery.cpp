@@ -36,12 +36,16 @@ QColor colourAt(const QImage &image, QQuickItem *item, QPointF offset = {})
     return image.pixelColor(int(centre.x() * ratio), int(centre.y() * ratio));
 }
 
+// The first item of type T under root (a depth-first walk of the visual
+// tree, which also reaches the items that Repeaters create).
 template<typename T>
-T *findItem(QObject *root, auto predicate)
+T *findItem(QQuickItem *root, auto predicate)
 {
-    for (T *item : root->findChildren<T *>()) {
-        if (predicate(item))
-            return item;
+    if (auto *match = qobject_cast<T *>(root); match && predicate(match))
+        return match;
+    for (QQuickItem *child : root->childItems()) {
+        if (T *found = findItem<T>(child, predicate))
+            return found;
     }
     return nullptr;
 }
@@ -94,26 +98,27 @@ private slots:
                                   near(image.pixelColor(4, image.height() / 2), expected.windowBackground, 1)),
                                  3000);
 
-        auto *logo = findItem<LogoMark>(window, [](LogoMark *item) { return item->side() == 128; });
-        QVERIFY(logo);
-        QVERIFY(near(colourAt(image, logo), QColor(0x00, 0xE6, 0x76), 8));
-        QVERIFY(near(colourAt(image, logo, QPointF(-28, 0)), QColor(0x1A, 0x1A, 0x2E), 8));
-
-        auto *ru = findItem<LocaleFlag>(window, [](LocaleFlag *item) { return item->languageCode() == "ru"; });
-        QVERIFY(ru);
-        QVERIFY(near(colourAt(image, ru), QColor(0x00, 0x39, 0xA6), 8));
-
-        auto *germany = findItem<CountryFlag>(window, [](CountryFlag *item) { return item->code() == "DE"; });
-        QVERIFY(germany && germany->known());
-        QVERIFY(near(colourAt(image, germany), QColor(0xDD, 0x00, 0x00), 40));
-        auto *unknown = findItem<CountryFlag>(window, [](CountryFlag *item) { return item->code() == "XX"; });
-        QVERIFY(unknown && !unknown->known());
-        QVERIFY(near(colourAt(image, unknown), expected.outlineVariant, 8));
-
         QVERIFY(QDir().mkpath(galleryDir()));
         const QString file = QDir(galleryDir()).filePath(QStringLiteral("theme-gallery-%1.png").arg(name));
         QVERIFY(image.save(file));
         qInfo().noquote() << "gallery:" << file;
+
+        auto *logo = findItem<LogoMark>(window->contentItem(), [](LogoMark *item) { return item->side() == 128; });
+        QVERIFY(logo);
+        QVERIFY(near(colourAt(image, logo), QColor(0x00, 0xE6, 0x76), 8));
+        QVERIFY(near(colourAt(image, logo, QPointF(-9.5, 0)), QColor(0x1A, 0x1A, 0x2E), 8));
+
+        auto *ru = findItem<LocaleFlag>(window->contentItem(), [](LocaleFlag *item) { return item->languageCode() == "ru"; });
+        QVERIFY(ru);
+        QVERIFY(near(colourAt(image, ru), QColor(0x00, 0x39, 0xA6), 8));
+
+        auto *germany = findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "DE"; });
+        QVERIFY(germany && germany->known());
+        QVERIFY(near(colourAt(image, germany), QColor(0xDD, 0x00, 0x00), 40));
+        auto *unknown = findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "XX"; });
+        QVERIFY(unknown && !unknown->known());
+        QVERIFY(near(colourAt(image, unknown), expected.outlineVariant, 8));
+
     }
 };
 

@@ -154,6 +154,7 @@ private slots:
         QCoro::Task<DeviceIdentity> second = service.get();
         const DeviceIdentity a = AwaitTask::run(std::move(first));
         const DeviceIdentity b = AwaitTask::run(std::move(second));
+        QVERIFY(!a.deviceId.isEmpty());
         QCOMPARE(a, b);
         QCOMPARE(store.reads, 1);
         QCOMPARE(store.writes, 1);

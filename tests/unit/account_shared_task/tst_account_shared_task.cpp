@@ -29,6 +29,12 @@ QCoro::Task<int> countedWork(int *runs, int value, bool fail)
     co_return value;
 }
 
+QCoro::Task<QString> textWork()
+{
+    co_await pause(10);
+    co_return QStringLiteral("token");
+}
+
 // Three callers joining one operation, all awaited at once.
 QCoro::Task<QList<int>> joinThree(SharedTask<int> shared)
 {
@@ -71,6 +77,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, AwaitTask::run(std::move(first)));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, AwaitTask::run(std::move(second)));
         QCOMPARE(runs, 1);
+    }
+
+    // Callers awaited one after the other each get the value.
+    void callersAwaitedInTurn()
+    {
+        int runs = 0;
+        const SharedTask<int> shared = SharedTask<int>::start(countedWork(&runs, 5, false));
+        QCoro::Task<int> first = shared.result();
+        QCoro::Task<int> second = shared.result();
+        QCOMPARE(AwaitTask::run(std::move(first)), 5);
+        QCOMPARE(AwaitTask::run(std::move(second)), 5);
+        QCOMPARE(runs, 1);
+    }
+
+    // A value of class type must reach every caller intact, not be moved
+    // out to the first one.
+    void classValueReachesEveryCaller()
+    {
+        const SharedTask<QString> shared = SharedTask<QString>::start(textWork());
+        QCoro::Task<QString> first = shared.result();
+        QCoro::Task<QString> second = shared.result();
+        QCOMPARE(AwaitTask::run(std::move(first)), QStringLiteral("token"));
+        QCOMPARE(AwaitTask::run(std::move(second)), QStringLiteral("token"));
+        QCOMPARE(AwaitTask::run(shared.result()), QStringLiteral("token"));
     }
 
     // The work finishes even when every handle has gone.

@@ -436,7 +436,7 @@ private slots:
     {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        L10n l10n;
+        L10n l10n(QStringLiteral("en"));
         L10n::attach(&engine, &l10n);
 
         QQmlComponent component(&engine);
@@ -506,7 +506,7 @@ private slots:
     void destroyedObjectDetaches()
     {
         QQmlEngine engine;
-        auto l10n = std::make_unique<L10n>();
+        auto l10n = std::make_unique<L10n>(QStringLiteral("en"));
         L10n::attach(&engine, l10n.get());
         QCOMPARE(L10n::fromEngine(&engine), l10n.get());
         l10n.reset();
@@ -609,7 +609,8 @@ private slots:
 
         const auto [exitCode, output] = runGenerator(strings, dir.filePath("out"));
         QVERIFY2(exitCode != 0, "the generator accepted a broken table");
-        QVERIFY2(output.contains(message), qPrintable(output));
+        // CMake wraps long messages; compare with whitespace folded.
+        QVERIFY2(output.simplified().contains(message), qPrintable(output));
     }
 
 private:

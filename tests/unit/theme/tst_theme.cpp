@@ -3,9 +3,11 @@
 #include "services/storage/MemoryPreferencesStore.h"
 #include "theme/HalvexThemes.h"
 #include "theme/Theme.h"
+#include "theme/ThemeFont.h"
 #include "theme/ThemeProvider.h"
 #include "theme/WideLayout.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlComponent>
@@ -344,6 +346,15 @@ private slots:
         QCOMPARE(theme.transitionDuration(), 200);
     }
 
+    // The system's fonts-inter is what the theme asks for; plain Text items
+    // get it through the application font.
+    void interIsTheApplicationFont()
+    {
+        QVERIFY2(useThemeFont(), "Inter is not installed (package fonts-inter)");
+        QCOMPARE(QGuiApplication::font().family(), QStringLiteral("Inter"));
+        QCOMPARE(QFontInfo(QGuiApplication::font()).family(), QStringLiteral("Inter"));
+    }
+
     // ---- The 200 ms transition -------------------------------------------------
 
     // Guards against a theme change that jumps: the colours start from the old
@@ -459,7 +470,7 @@ private slots:
 
         QQmlComponent component(&engine);
         component.setData(R"(
-            import QtQml
+            import QtQuick
             import Halvex
             QtObject {
                 property bool dark: Theme.dark

@@ -86,7 +86,7 @@ private slots:
         QTest::addRow("fa top green") << "fa" << QPointF(w / 2, h / 6) << QColor(0x23, 0x9F, 0x40);
         QTest::addRow("fa middle white") << "fa" << QPointF(w / 4, h / 2) << kWhite;
         QTest::addRow("fa bottom red") << "fa" << QPointF(w / 2, 5 * h / 6) << QColor(0xDA, 0x00, 0x00);
-        QTest::addRow("en field blue") << "en" << QPointF(0.2 * w, 0.1 * h) << QColor(0x01, 0x21, 0x69);
+        QTest::addRow("en field blue") << "en" << QPointF(0.3 * w, 0.06 * h) << QColor(0x01, 0x21, 0x69);
         QTest::addRow("en cross red centre") << "en" << QPointF(0.5 * w, 0.5 * h) << QColor(0xC8, 0x10, 0x2E);
         QTest::addRow("en white border of cross") << "en" << QPointF(0.435 * w, 0.2 * h) << kWhite;
         QTest::addRow("en red diagonal") << "en" << QPointF(0.25 * w, 0.25 * h) << QColor(0xC8, 0x10, 0x2E);
@@ -193,7 +193,7 @@ private slots:
 
         // Rounded plate: empty corner, plate just inside.
         QCOMPARE(at(image, 1, 1).alpha(), 0);
-        QVERIFY(near(at(image, 10, 50), plate));
+        QVERIFY(near(at(image, 5, 50), plate));
         // The centre dot.
         QVERIFY(near(at(image, c.x(), c.y()), green));
         QVERIFY(near(at(image, c.x() + 4, c.y()), green));

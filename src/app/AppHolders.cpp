@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "AppHolders.h"
+
+#include "app/HalvexApp.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+AppHolders::AppHolders(HalvexApp &root, QObject *parent) : QObject(parent), m_root(root) {}
+
+AppHolders *AppHolders::create(QQmlEngine *engine, QJSEngine *)
+{
+    HalvexApp *root = HalvexApp::fromEngine(engine);
+    Q_ASSERT_X(root, "AppHolders::create", "the engine has no application root");
+    AppHolders *holders = root->holders();
+    QJSEngine::setObjectOwnership(holders, QJSEngine::CppOwnership);
+    return holders;
+}
+
+TunnelProvider *AppHolders::tunnel() const
+{
+    return &m_root.tunnel();
+}
+
+SplitTunnelProvider *AppHolders::split() const
+{
+    return &m_root.split();
+}
+
+LocaleProvider *AppHolders::locale() const
+{
+    return &m_root.locale();
+}
