@@ -44,18 +44,20 @@ Item {
                 implicitWidth: label.implicitWidth + 32
                 onClicked: group.activated(index)
 
-                // End segments follow the group's rounded ends; inner sides stay square.
+                // End segments follow the group's rounded ends: one rounded
+                // fill, stretched past the inner side and clipped there, so a
+                // translucent tint is laid down once.
                 background: Item {
+                    clip: true
+
                     Rectangle {
-                        anchors.fill: parent
-                        radius: segment.first || segment.last ? group.radius : 0
-                        color: segment.fill
-                    }
-                    Rectangle {
-                        visible: group.count > 1 && (segment.first || segment.last)
-                        width: parent.width / 2
+                        readonly property bool roundStart: segment.first !== segment.mirrored
+                        readonly property bool roundEnd: segment.last !== segment.mirrored
+                        readonly property real overhang: roundStart === roundEnd ? 0 : group.radius
+                        x: roundEnd && !roundStart ? -overhang : 0
+                        width: parent.width + overhang
                         height: parent.height
-                        x: (segment.first !== segment.mirrored) ? parent.width / 2 : 0
+                        radius: roundStart || roundEnd ? group.radius : 0
                         color: segment.fill
                     }
                     Rectangle {
