@@ -260,13 +260,15 @@ private slots:
     // Two worker calls in flight at once each get their own thread.
     void workerCallsRunConcurrently()
     {
-        m_core.setDelayMs("HalvexStopTunnel", 300);
-        m_core.setDelayMs("HalvexTestConnection", 300);
+        m_core.setDelayMs("HalvexStopTunnel", 800);
+        m_core.setDelayMs("HalvexTestConnection", 800);
         bool stopDone = false, testDone = false;
         QCoro::connect(m_bridge.stopTunnel(), this, [&] { stopDone = true; });
         QCoro::connect(m_bridge.testConnection("a:1", "b", "c"), this, [&](ConnectionTestResult) { testDone = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(m_core.callCount("HalvexStopTunnel") == 1 && m_core.callCount("HalvexTestConnection") == 1, 250);
-        QTRY_VERIFY_WITH_TIMEOUT(stopDone && testDone, 2000);
+        // Both calls are inside the core before either could have finished.
+        QTRY_VERIFY_WITH_TIMEOUT(m_core.callCount("HalvexStopTunnel") == 1 && m_core.callCount("HalvexTestConnection") == 1, 700);
+        QVERIFY(!stopDone && !testDone);
+        QTRY_VERIFY_WITH_TIMEOUT(stopDone && testDone, 3000);
     }
 
     void opensBesideExecutable()
