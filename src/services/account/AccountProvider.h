@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AccountProviderSettings.h"
+#include "AccountService.h"
+#include "MeResponse.h"
+#include "PassphraseSignupResult.h"
+#include "Session.h"
+#include "SessionFileStore.h"
+#include "SharedTask.h"
+#include "WebHandoff.h"
+#include "services/device/DeviceIdService.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HalvexBridge;
+class HostPlatform;
+class PreferencesStore;
+class SecureStore;
+
+// The account's state holder: the API base URL and its service, the session
+// (kept in the secure store), the profile and its cache, the sign-in
+// operations and their busy/error state, and the one path every
+// authenticated call takes (withAccess: renew ahead of expiry, one retry
+// after a 401, one renewal at a time). Listeners hear every change through
+// changed(), except a silent token renewal.
+//
+// Only an AuthException can end a session, and only through pullMe() (and
+// the configuration refresh): a rejection while the tunnel is reconnecting
+// never signs the user out.
+//
+// Later parts of the account layer (configuration sync, locations,
+// subscription) plug into the virtual hooks at the bottom; until they
+// arrive the hooks do nothing beyond what their comments say.
+class AccountProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AccountProvider is created by the application root")
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString loginError READ loginErrorText NOTIFY changed)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    Q_PROPERTY(QString serverUrl READ serverUrlText NOTIFY changed)
+    Q_PROPERTY(QString defaultServerUrl READ defaultServerUrl CONSTANT)
+    Q_PROPERTY(QString webOrigin READ webOrigin NOTIFY changed)
+    Q_PROPERTY(bool hasService READ hasService NOTIFY changed)
+    Q_PROPERTY(QVariant me READ meValue NOTIFY changed)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    // An authenticated call: the service and a valid access token.
+    template<typename T>
+    using Authorized = std::function<QCoro::Task<T>(AccountService &, QString)>;
+
+    static inline const QString ServerUrlKey = QStringLiteral("halvex.account.server_url");
+    static inline const QString AccessTokenKey = QStringLiteral("halvex.account.access_token");
+    static inline const QString RefreshTokenKey = QStringLiteral("halvex.account.refresh_token");
+    static inline const QString AccessExpiresAtKey = QStringLiteral("halvex.account.access_expires_at");
+    static inline const QString MeCacheKey = QStringLiteral("halvex.account.me_cache");
+    static inline const QString ConfigCacheKey = QStringLiteral("halvex.account.config_cache");
+    static inline const QString ConfigEtagKey = QStringLiteral("halvex.account.config_etag");
+    static inline const QString LocationSelectionKey = QStringLiteral("halvex.account.location_selection");
+
+    // clock: the local time (QDateTime::currentDateTime when empty).
+    AccountProvider(PreferencesStore &preferences, SecureStore &secureStore, HalvexBridge &bridge, HostPlatform &host,
+                    Clock clock = {}, AccountProviderSettings settings = {}, QObject *parent = nullptr);
+    ~AccountProvider() override;
+
+    bool loaded() const { return m_loaded; }
+    bool busy() const { return m_busy; }
+    std::optional<QString> loginError() const { return m_loginError; }
+    QString loginErrorText() const { return m_loginError.value_or(QString()); }
+    const std::optional<Session> &session() const { return m_session; }
+    bool signedIn() const { return m_session.has_value(); }
+    const std::optional<MeResponse> &me() const { return m_me; }
+    QVariant meValue() const { return m_me ? QVariant::fromValue(*m_me) : QVariant(); }
+    std::optional<QString> serverUrl() const { return m_serverUrl; }
+    QString serverUrlText() const { return m_serverUrl.value_or(QString()); }
+    QString defaultServerUrl() const { return m_settings.defaultBaseUrl.trimmed(); }
+    // The base URL (or the built-in default) without a trailing "/api".
+    QString webOrigin() const;
+    // The REST client for the base URL in use; null without one.
+    std::shared_ptr<AccountService> service() const { return m_service; }
+    bool hasService() const { return m_service != nullptr; }
+
+    // Reads everything stored, settles the base URL, then sets loaded.
+    QCoro::Task<void> load();
+    // Switches servers: the local session ends first. No-op for the same URL.
+    QCoro::Task<void> setServerUrl(const QString &url);
+    Q_INVOKABLE void clearLoginError();
+
+    // Sign-in operations: false (none) on failure, with the code in
+    // loginError; busy while they run.
+    QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password);
+    QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password);
+    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language);
+    QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language,
+                                      const QString &passphrase);
+    QCoro::Task<bool> oauthGoogleLogin(const QString &idToken, const QString &language);
+    // Makes a session obtained elsewhere (QR sign-in) the current one.
+    QCoro::Task<bool> adoptSession(const Session &session);
+    // Signs out locally at once; the server hears about it in the background.
+    QCoro::Task<void> logout();
+
+    // Approves another device's QR sign-in; false on any failure.
+    QCoro::Task<bool> approveQrLogin(const QString &deviceLabel, const QString &nonce);
+    // ApiException "not_authenticated" (401) while signed out.
+    QCoro::Task<WebHandoff> createWebHandoff(const QString &returnTo);
+    // Sign-in methods; StateException "server_url_missing" without a server.
+    // Each pulls the profile again after success.
+    QCoro::Task<void> attachEmail(const QString &email, const QString &password);
+    QCoro::Task<QString> attachPassphrase();
+    QCoro::Task<void> detachEmail();
+    QCoro::Task<void> detachPassphrase();
+
+    // Runs an authenticated call with a valid access token: renews the
+    // session first when it expires within a minute (a failure other than
+    // AuthException is ignored there), and after an ApiException 401 renews
+    // it and runs the call once more. AuthException "not_logged_in" without
+    // a session or a service.
+    template<typename T>
+    QCoro::Task<T> withAccess(Authorized<T> operation);
+    QCoro::Task<void> withAccess(Authorized<void> operation);
+
+    // Fetches and caches the profile; a genuine auth rejection ends the
+    // session, other failures keep the old profile.
+    QCoro::Task<void> pullMe();
+
+    // The code a failed sign-in shows ("server_error", "network_error",
+    // "unexpected_error"); logs the failure under the operation's name.
+    static QString classifyTransportError(std::exception_ptr error, const QString &operation);
+
+    // Hooks of later parts, public because screens and the binder call them.
+    // Fetches the account's configuration.
+    virtual QCoro::Task<void> refreshConfig();
+    // Refreshes the subscription shown by the account screens (not awaited).
+    virtual void refreshSubscription();
+
+signals:
+    void changed();
+
+protected:
+    // Step hooks of later parts. resetConfigCache() removes the stored
+    // configuration and its entity tag; the others do nothing yet.
+    virtual void resetConfigCache();
+    // load(): the cached configuration, entity tag and location selection.
+    virtual void loadCachedAccountData();
+    // load(), with a service: the location catalogue (not awaited).
+    virtual void startLocationLoad();
+    // Sign-out, first step: the configuration event stream stops.
+    virtual void stopConfigStream();
+    // Sign-out, in memory: the configuration and its entity tag.
+    virtual void forgetConfig();
+    // Sign-out, last step: an empty location selection, no catalogue.
+    virtual void resetLocations();
+
+private:
+    using AuthorizedCall = Authorized<void>;
+
+    void settleBaseUrl();
+    std::shared_ptr<AccountService> createService(const QString &baseUrl) const;
+    void readProfileCache();
+    void writeProfileCache(const MeResponse &me);
+
+    QCoro::Task<void> switchServer(QString url);
+    QCoro::Task<void> runWithAccess(AuthorizedCall operation);
+    QCoro::Task<void> refreshAheadOfExpiry();
+    QCoro::Task<Session> refreshSession();
+    QCoro::Task<Session> runRefresh(QString refreshToken, quint64 generation, quint64 epoch);
+    QCoro::Task<Session> refreshWithRecovery(QString refreshToken);
+    bool authRejectionIsGenuine();
+
+    QCoro::Task<std::optional<Session>> readStoredSession();
+    QCoro::Task<bool> storeSession(Session session);
+    QCoro::Task<bool> tryStoreSession(Session session);
+    QCoro::Task<void> clearSessionLocal();
+
+    template<typename R>
+    QCoro::Task<std::optional<R>> signIn(QString operation,
+                                         std::function<QCoro::Task<R>(AccountService &, DeviceIdentity)> request,
+                                         std::function<Session(const R &)> sessionOf);
+    QCoro::Task<bool> signInForSession(QString operation,
+                                       std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)> request);
+    QCoro::Task<bool> adopt(Session session);
+    QCoro::Task<bool> approve(QString deviceLabel, QString nonce);
+    QCoro::Task<WebHandoff> handoff(QString returnTo);
+    QCoro::Task<void> changeMethod(AuthorizedCall operation);
+    QCoro::Task<QString> addPassphrase();
+
+    template<typename T>
+    static QCoro::Task<void> keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
+                                        AccountService &service, QString accessToken);
+
+    PreferencesStore &m_preferences;
+    SecureStore &m_secureStore;
+    HalvexBridge &m_bridge;
+    HostPlatform &m_host;
+    Clock m_clock;
+    AccountProviderSettings m_settings;
+    SessionFileStore m_sessionFile;
+    DeviceIdService *m_deviceIds;
+
+    std::optional<QString> m_serverUrl;
+    std::shared_ptr<AccountService> m_service;
+    std::optional<Session> m_session;
+    std::optional<MeResponse> m_me;
+    bool m_loaded = false;
+    bool m_busy = false;
+    std::optional<QString> m_loginError;
+
+    // The running renewal, joined by every caller that needs one.
+    std::optional<SharedTask<Session>> m_refreshInFlight;
+    quint64 m_refreshGeneration = 0;
+    // Changes whenever the session is replaced or cleared (not renewed), so
+    // late answers for an earlier session are not applied to this one.
+    quint64 m_sessionEpoch = 0;
+};
+
+template<typename T>
+QCoro::Task<void> AccountProvider::keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
+                                              AccountService &service, QString accessToken)
+{
+    out->emplace(co_await operation(service, std::move(accessToken)));
+}
+
+template<typename T>
+QCoro::Task<T> AccountProvider::withAccess(Authorized<T> operation)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    AuthorizedCall call = [operation, result](AccountService &service, QString accessToken) {
+        return keepResult<T>(operation, result, service, std::move(accessToken));
+    };
+    co_await runWithAccess(std::move(call));
+    co_return std::move(**result);
+}

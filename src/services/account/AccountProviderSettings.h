@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "BuildConfig.h"
+#include "UserAgentClient.h"
+
+#include <QString>
+
+#include <chrono>
+
+// Built-in values of the account holder; tests shorten the limits and point
+// the default base URL at their own server.
+struct AccountProviderSettings
+{
+    // The built-in API base URL; when not empty it wins over a stored one.
+    QString defaultBaseUrl = QString::fromUtf8(BuildConfig::defaultApiBaseUrl);
+    // Wait for the status line and headers of every account request.
+    std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit;
+    // How long the server is given to hear about a sign-out.
+    std::chrono::milliseconds logoutLimit{4000};
+    // An access token closer than this to its expiry is renewed first.
+    std::chrono::seconds refreshAhead{60};
+};

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "HttpResponse.h"
+#include "MeResponse.h"
+#include "PassphraseSignupResult.h"
+#include "QrLoginPoll.h"
+#include "QrLoginStart.h"
+#include "Session.h"
+#include "UserAgentClient.h"
+#include "WebHandoff.h"
+#include "services/device/DeviceIdentity.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+// The REST client of the account server: one operation per endpoint, each
+// with the endpoint's method, path, headers and body, its own statuses
+// turned into codes (AuthException on sign-in and refresh endpoints,
+// ApiException elsewhere) before ensureOk(), and its result record.
+// It keeps no token: authenticated operations take the access token first.
+//
+// Always held by shared_ptr (create()): a running operation keeps its
+// service alive, so replacing the service never cuts requests short.
+class AccountService : public std::enable_shared_from_this<AccountService>
+{
+public:
+    using Clock = std::function<QDateTime()>;
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // Throws the endpoint's own exception for the statuses it maps.
+    using StatusCheck = std::function<void(const HttpResponse &)>;
+
+    // baseUrl: the API base URL without a trailing slash. deviceLabel: the
+    // host's label sent in sign-in bodies ("Windows"). clock: the local time
+    // from which session expiries are counted.
+    static std::shared_ptr<AccountService> create(const QString &baseUrl, const QString &deviceLabel, Clock clock,
+                                                  std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit);
+
+    QString baseUrl() const { return m_baseUrl; }
+    QString deviceLabel() const { return m_deviceLabel; }
+    UserAgentClient &client() { return *m_client; }
+
+    // "ru", "en", "zh" or "fa" for those UI languages, "" for any other.
+    static QString apiLanguage(const QString &languageCode);
+    // The headers of every authenticated request.
+    static Headers authHeaders(const QString &accessToken);
+    // The one header of unauthenticated requests that carry JSON.
+    static Headers jsonHeaders();
+    // Passes statuses 200-299; otherwise ApiException "HTTP <status>: <body>".
+    static void ensureOk(const HttpResponse &response);
+    // A value put into a URL path or query, percent-encoded as one segment.
+    static QString encodeComponent(const QString &value);
+
+    // Sign-in (AuthException codes in the order tested).
+    QCoro::Task<Session> login(const DeviceIdentity &identity, const QString &email, const QString &language,
+                               const QString &password);
+    QCoro::Task<Session> registerAccount(const DeviceIdentity &identity, const QString &email,
+                                         const QString &language, const QString &password);
+    QCoro::Task<PassphraseSignupResult> passphraseSignup(const DeviceIdentity &identity, const QString &language);
+    QCoro::Task<Session> passphraseLogin(const QString &accountNumber, const DeviceIdentity &identity,
+                                         const QString &language, const QString &passphrase);
+    QCoro::Task<Session> oauthGoogle(const DeviceIdentity &identity, const QString &idToken, const QString &language);
+
+    // QR sign-in.
+    QCoro::Task<QrLoginStart> qrStart();
+    QCoro::Task<QrLoginPoll> qrPoll(const QString &nonce);
+    QCoro::Task<void> qrApprove(const QString &accessToken, const QString &deviceLabel, const QString &nonce);
+
+    QCoro::Task<WebHandoff> createWebHandoff(const QString &accessToken, const QString &returnTo);
+
+    // Sign-in methods of the signed-in account.
+    QCoro::Task<void> attachEmail(const QString &accessToken, const QString &email, const QString &password);
+    QCoro::Task<void> detachEmail(const QString &accessToken);
+    // The new passphrase, "" when the response names none.
+    QCoro::Task<QString> attachPassphrase(const QString &accessToken);
+    QCoro::Task<void> detachPassphrase(const QString &accessToken);
+
+    // Session and profile.
+    QCoro::Task<Session> refresh(const QString &refreshToken);
+    // Never fails. A positive limit abandons the request after that long.
+    QCoro::Task<void> logout(const QString &refreshToken, std::chrono::milliseconds limit = {});
+    QCoro::Task<MeResponse> getMe(const QString &accessToken);
+
+    // The raw exchange every operation uses: "<baseUrl><pathAndQuery>".
+    QCoro::Task<HttpResponse> exchange(const QByteArray &method, const QString &pathAndQuery, const Headers &headers,
+                                       const QByteArray &body = {}, std::chrono::milliseconds deadline = {});
+
+private:
+    AccountService(const QString &baseUrl, const QString &deviceLabel, Clock clock,
+                   std::chrono::milliseconds headerLimit);
+
+    QCoro::Task<HttpResponse> exchangeKeepingAlive(QByteArray method, QString pathAndQuery, Headers headers,
+                                                   QByteArray body, std::chrono::milliseconds deadline);
+    QCoro::Task<Session> signIn(const QString &path, const QByteArray &body, const StatusCheck &check);
+
+    QString m_baseUrl;
+    QString m_deviceLabel;
+    Clock m_clock;
+    std::unique_ptr<UserAgentClient> m_client;
+};

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <utility>
+
+// One request for UserAgentClient.
+struct HttpRequest
+{
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    // Sent as given, in this order; names compare without regard to case.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // When positive, the whole exchange is abandoned (the reply aborted)
+    // after this long, whatever stage it is at.
+    std::chrono::milliseconds deadline{0};
+
+    bool hasHeader(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+};

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "JsonFields.h"
+
+#include "ResponseFormatException.h"
+#include "ResponseTypeException.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace JsonFields {
+
+namespace {
+
+[[noreturn]] void wrongType(const QString &key, const char *expected)
+{
+    throw ResponseTypeException(QStringLiteral("\"%1\" must be %2").arg(key, QLatin1String(expected)));
+}
+
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+} // namespace
+
+QJsonObject decodeObject(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ResponseFormatException(error.errorString());
+    if (!document.isObject())
+        throw ResponseTypeException(QStringLiteral("response is not a JSON object"));
+    return document.object();
+}
+
+QString requiredString(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isString())
+        wrongType(key, "a string");
+    return value.toString();
+}
+
+QString optionalString(const QJsonObject &json, const QString &key, const QString &fallback)
+{
+    const QJsonValue value = json.value(key);
+    if (absent(value))
+        return fallback;
+    if (!value.isString())
+        wrongType(key, "a string");
+    return value.toString();
+}
+
+bool optionalBool(const QJsonObject &json, const QString &key, bool fallback)
+{
+    const QJsonValue value = json.value(key);
+    if (absent(value))
+        return fallback;
+    if (!value.isBool())
+        wrongType(key, "a boolean");
+    return value.toBool();
+}
+
+qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback)
+{
+    const std::optional<double> number = optionalNumber(json, key);
+    return number ? static_cast<qint64>(std::trunc(*number)) : fallback;
+}
+
+std::optional<double> optionalNumber(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isDouble())
+        wrongType(key, "a number");
+    return value.toDouble();
+}
+
+double requiredNumber(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isDouble())
+        wrongType(key, "a number");
+    return value.toDouble();
+}
+
+} // namespace JsonFields

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Typed reads of server JSON. A body that is not JSON throws
+// ResponseFormatException; a present value of the wrong type, or a missing
+// required one, throws ResponseTypeException. Absent and null read alike.
+namespace JsonFields {
+
+QJsonObject decodeObject(const QByteArray &body);
+
+QString requiredString(const QJsonObject &json, const QString &key);
+QString optionalString(const QJsonObject &json, const QString &key, const QString &fallback = {});
+bool optionalBool(const QJsonObject &json, const QString &key, bool fallback = false);
+// Numbers are truncated toward zero.
+qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback = 0);
+std::optional<double> optionalNumber(const QJsonObject &json, const QString &key);
+double requiredNumber(const QJsonObject &json, const QString &key);
+
+} // namespace JsonFields

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+// The account server emulator for integration tests: started on a free
+// loopback port with its test-control API, stopped with the fixture.
+// Control calls are synchronous (they spin a local event loop).
+class DevServer
+{
+public:
+    DevServer() = default;
+    DevServer(const DevServer &) = delete;
+    DevServer &operator=(const DevServer &) = delete;
+    ~DevServer() { stop(); }
+
+    static QString binaryPath() { return QStringLiteral(HALVEX_DEVSERVER_PATH); }
+
+    // Starts the emulator; false (with the reason in error()) when it does
+    // not announce its port within a few seconds.
+    bool start(const QStringList &extraArguments = {})
+    {
+        if (binaryPath().isEmpty()) {
+            m_error = QStringLiteral("the emulator is not part of this build");
+            return false;
+        }
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-control"),
+                              QStringLiteral("--quiet"), QStringLiteral("--pbkdf2-iterations"),
+                              QStringLiteral("1000")};
+        arguments += extraArguments;
+        m_process.setProgram(binaryPath());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) {
+            m_error = m_process.errorString();
+            return false;
+        }
+        static const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+        QByteArray seen;
+        while (m_origin.isEmpty() && m_process.waitForReadyRead(10000)) {
+            seen += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(seen));
+            if (match.hasMatch())
+                m_origin = match.captured(1);
+        }
+        if (m_origin.isEmpty()) {
+            m_error = QStringLiteral("no port announced: %1 %2")
+                          .arg(QString::fromUtf8(seen), QString::fromUtf8(m_process.readAllStandardError()));
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    QString error() const { return m_error; }
+    QString origin() const { return m_origin; }
+    QString apiBaseUrl() const { return m_origin + QStringLiteral("/api"); }
+
+    // ---- Control API ----
+
+    // Answers `status` (with `body` when given) instead of the route, for
+    // `count` requests (every request when -1). path: "/api/v1/...".
+    void forceStatus(const QString &path, int status, int count = -1, const QJsonValue &body = {},
+                     const QString &method = {}, const QString &contentType = {})
+    {
+        QJsonObject rule{{"path", path}, {"status", status}};
+        addRule(rule, count, body, method, contentType);
+    }
+
+    // Holds matching requests for delayMs before answering normally.
+    void delay(const QString &path, int delayMs, int count = -1, const QString &method = {})
+    {
+        QJsonObject rule{{"path", path}, {"delay_ms", delayMs}};
+        addRule(rule, count, {}, method, {});
+    }
+
+    void clearFaults() { call("DELETE", QStringLiteral("/__control/faults")); }
+    void resetCounters() { call("POST", QStringLiteral("/__control/counters/reset")); }
+    void reset() { call("POST", QStringLiteral("/__control/reset")); }
+
+    // How many requests reached this API path ("/api/v1/auth/refresh").
+    int requestCount(const QString &path)
+    {
+        return call("GET", QStringLiteral("/__control/counters")).value("paths").toObject().value(path).toInt();
+    }
+    int totalRequests()
+    {
+        int total = 0;
+        const QJsonObject paths = call("GET", QStringLiteral("/__control/counters")).value("paths").toObject();
+        for (const QJsonValue &count : paths)
+            total += count.toInt();
+        return total;
+    }
+
+    // Changes runtime settings ("access_ttl_seconds", "device_limit", ...).
+    QJsonObject settings(const QJsonObject &changes)
+    {
+        return call("POST", QStringLiteral("/__control/settings"), changes);
+    }
+
+    QJsonArray accounts() { return call("GET", QStringLiteral("/__control/accounts")).value("accounts").toArray(); }
+
+    // One control request; throws when it does not succeed.
+    QJsonObject call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkRequest request(QUrl(m_origin + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        QNetworkReply *reply = m_network.sendCustomRequest(request, method, payload);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray text = reply->readAll();
+        reply->deleteLater();
+        if (status < 200 || status > 299)
+            throw std::runtime_error(QStringLiteral("control %1 %2 gave %3: %4")
+                                         .arg(QString::fromLatin1(method), path)
+                                         .arg(status)
+                                         .arg(QString::fromUtf8(text))
+                                         .toStdString());
+        return QJsonDocument::fromJson(text).object();
+    }
+
+private:
+    void addRule(QJsonObject rule, int count, const QJsonValue &body, const QString &method, const QString &contentType)
+    {
+        if (count > 0)
+            rule.insert("count", count);
+        if (!body.isUndefined() && !body.isNull())
+            rule.insert("body", body);
+        if (!method.isEmpty())
+            rule.insert("method", method);
+        if (!contentType.isEmpty())
+            rule.insert("content_type", contentType);
+        call("POST", QStringLiteral("/__control/faults"), rule);
+    }
+
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+    QString m_origin;
+    QString m_error;
+};
