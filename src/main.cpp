@@ -6,8 +6,11 @@
 #include "services/core/HalvexFFI.h"
 #include "services/host/HostPlatform.h"
 #include "services/host/UserAgent.h"
+#include "services/storage/KeychainSecureStore.h"
 #include "services/storage/SettingsPreferencesStore.h"
+#include "services/system/AppLifecycle.h"
 #include "services/system/SystemEventService.h"
+#include "theme/ThemeFont.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -68,6 +71,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     describeApplication();
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    useThemeFont();
     QCommandLineParser parser;
     processCommandLine(parser, app);
 
@@ -78,11 +82,15 @@ int main(int argc, char *argv[])
     // an earlier run; the call runs on a worker so the process stays responsive.
     HalvexBridge bridge(HalvexFFI::shared());
     SettingsPreferencesStore prefs;
+    KeychainSecureStore secureStore;
+    AppLifecycle lifecycle;
+    lifecycle.followApplication();
     std::unique_ptr<HalvexApp> root;
     const QString screenshotPath = parser.value(kScreenshotOption);
     QCoro::connect(bridge.recoverNetworking(), &app, [&] {
         root = std::make_unique<HalvexApp>(
-            HalvexApp::Services{bridge, prefs, HostPlatform::instance(), SystemEventService::instance()});
+            HalvexApp::Services{bridge, prefs, secureStore, HostPlatform::instance(),
+                                SystemEventService::instance(), lifecycle});
         if (!root->start()) {
             QCoreApplication::exit(1);
             return;

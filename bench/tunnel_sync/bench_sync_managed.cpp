@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 class StubHost : public HostPlatform
@@ -61,16 +63,18 @@ void BM_SyncManagedConfigs(benchmark::State &state)
             managed << saved.at(i).server;
         prefs.setStringList(QStringLiteral("managed_config_keys"), managed);
         prefs.setStringList(QStringLiteral("favorite_configs"), {QStringLiteral("node4999.example:443")});
-        TunnelProvider tunnel(bridge, prefs, host, nullptr);
-        TunnelProvider *t = &tunnel;
+        auto tunnel = std::make_unique<TunnelProvider>(bridge, prefs, host, nullptr);
+        TunnelProvider *t = tunnel.get();
         [](TunnelProvider *p) -> QCoro::Task<void> { co_await p->loadConfig(); }(t);
-        tunnel.selectConfig(1234);
+        tunnel->selectConfig(1234);
         state.ResumeTiming();
 
-        tunnel.syncManagedConfigs(incoming);
+        tunnel->syncManagedConfigs(incoming);
 
+        // Only the sync is measured, not the holder's teardown.
         state.PauseTiming();
-        benchmark::DoNotOptimize(tunnel.configs().size());
+        benchmark::DoNotOptimize(tunnel->configs().size());
+        tunnel.reset();
         state.ResumeTiming();
     }
 }

@@ -31,3 +31,18 @@ LocaleProvider *AppHolders::locale() const
 {
     return &m_root.locale();
 }
+
+AccountProvider *AppHolders::account() const
+{
+    return &m_root.account();
+}
+
+UpdateProvider *AppHolders::update() const
+{
+    return &m_root.update();
+}
+
+LockProvider *AppHolders::lock() const
+{
+    return &m_root.lock();
+}

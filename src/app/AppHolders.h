@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "services/account/AccountProvider.h"
 #include "services/locale/LocaleProvider.h"
+#include "services/lock/LockProvider.h"
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "services/update/UpdateProvider.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,7 +25,10 @@ class AppHolders : public QObject
     QML_SINGLETON
     Q_PROPERTY(TunnelProvider *tunnel READ tunnel CONSTANT)
     Q_PROPERTY(SplitTunnelProvider *split READ split CONSTANT)
+    Q_PROPERTY(AccountProvider *account READ account CONSTANT)
+    Q_PROPERTY(UpdateProvider *update READ update CONSTANT)
     Q_PROPERTY(LocaleProvider *locale READ locale CONSTANT)
+    Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
 
 public:
     explicit AppHolders(HalvexApp &root, QObject *parent = nullptr);
@@ -31,7 +37,10 @@ public:
 
     TunnelProvider *tunnel() const;
     SplitTunnelProvider *split() const;
+    AccountProvider *account() const;
+    UpdateProvider *update() const;
     LocaleProvider *locale() const;
+    LockProvider *lock() const;
 
 private:
     HalvexApp &m_root;

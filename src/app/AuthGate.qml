@@ -3,14 +3,40 @@ import QtQuick
 import QtQuick.Controls
 import Halvex
 
-// Chooses what the window shows. Until the account holder arrives the
-// window goes straight to the connect screen once the tunnel holder has
-// loaded its settings.
+// Chooses what the window shows, in this order: progress until the account
+// holder has loaded; the sign-in form while there is no session; progress
+// until the lock holder has loaded; the PIN entry while locked; otherwise
+// the main screen. The session test comes first, so signing out while
+// locked shows the sign-in form, and the main screen is never built before
+// the lock is known.
 Item {
     id: gate
     objectName: "authGate"
 
-    ConnectScreen {
+    readonly property var account: App.account
+    readonly property var lock: App.lock
+    readonly property string page: !account.loaded ? "progress"
+                                 : !account.signedIn ? "login"
+                                 : !lock.loaded ? "progress"
+                                 : lock.pinSet && lock.locked ? "lock"
+                                 : "main"
+
+    Loader {
+        id: pageLoader
+        objectName: "gatePage"
         anchors.fill: parent
+        sourceComponent: {
+            switch (gate.page) {
+            case "login": return loginPage
+            case "lock": return lockPage
+            case "main": return mainPage
+            default: return progressPage
+            }
+        }
     }
+
+    Component { id: progressPage; ProgressPage {} }
+    Component { id: loginPage; SignInForm {} }
+    Component { id: lockPage; PinEntry {} }
+    Component { id: mainPage; ConnectScreen {} }
 }

@@ -6,16 +6,22 @@
 
 #include <memory>
 
+class AccountProvider;
 class AppHolders;
-class L10n;
-class LocaleProvider;
+class AppLifecycle;
 class HalvexBridge;
 class HostPlatform;
+class L10n;
+class LocaleProvider;
+class LockProvider;
 class PreferencesStore;
 class QQuickWindow;
+class SecureStore;
 class SplitTunnelProvider;
 class SystemEventService;
+class ThemeProvider;
 class TunnelProvider;
+class UpdateProvider;
 
 // The application root: owns the long-lived state holders, wires them
 // together, publishes them to QML (the `App` singleton) and shows the
@@ -28,8 +34,10 @@ public:
     {
         HalvexBridge &bridge;
         PreferencesStore &prefs;
+        SecureStore &secureStore;
         HostPlatform &host;
         SystemEventService &systemEvents;
+        AppLifecycle &lifecycle;
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
@@ -43,7 +51,11 @@ public:
 
     TunnelProvider &tunnel() { return *m_tunnel; }
     SplitTunnelProvider &split() { return *m_split; }
+    AccountProvider &account() { return *m_account; }
+    UpdateProvider &update() { return *m_update; }
+    ThemeProvider &theme() { return *m_theme; }
     LocaleProvider &locale() { return *m_locale; }
+    LockProvider &lock() { return *m_lock; }
     AppHolders *holders() { return m_holders.get(); }
 
     // Engine property under which QML singletons find their root.
@@ -51,11 +63,19 @@ public:
     static HalvexApp *fromEngine(QQmlEngine *engine);
 
 private:
-    void createHolders();
+    void createEagerHolders();
+    void createAccountHolders();
+    void createFrameHolders();
+    void followAccount();
+    void followLifecycle();
 
     Services m_services;
     std::unique_ptr<TunnelProvider> m_tunnel;
     std::unique_ptr<SplitTunnelProvider> m_split;
+    std::unique_ptr<LockProvider> m_lock;
+    std::unique_ptr<AccountProvider> m_account;
+    std::unique_ptr<UpdateProvider> m_update;
+    std::unique_ptr<ThemeProvider> m_theme;
     std::unique_ptr<LocaleProvider> m_locale;
     std::unique_ptr<L10n> m_l10n;
     std::unique_ptr<AppHolders> m_holders;

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Halvex
 
-ApplicationWindow {
+HalvexWindow {
     id: window
     objectName: "mainWindow"
     title: "Halvex"

@@ -99,6 +99,11 @@ public:
     // Switches servers: the local session ends first. No-op for the same URL.
     QCoro::Task<void> setServerUrl(const QString &url);
     Q_INVOKABLE void clearLoginError();
+    // The sign-in forms' entry points: start the operation and report
+    // through `changed` (busy, loginError, signedIn).
+    Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
+    Q_INVOKABLE void registerFromUi(const QString &email, const QString &password, const QString &language);
+    Q_INVOKABLE void logoutFromUi();
 
     // Sign-in operations: false (none) on failure, with the code in
     // loginError; busy while they run.

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "OrderedJsonObject.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "util/JsonText.h"
 
 void OrderedJsonObject::insert(const QString &key, const QJsonValue &value)
 {
@@ -57,18 +56,15 @@ QJsonObject OrderedJsonObject::toObject() const
 
 QByteArray OrderedJsonObject::toJson() const
 {
-    // Each key and value is written by QJsonDocument, so escaping is its.
     QByteArray out = "{";
     bool first = true;
     for (const auto &[key, value] : m_fields) {
         if (!first)
             out += ',';
         first = false;
-        QByteArray keyText = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
-        QByteArray valueText = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        out += keyText.mid(1, keyText.size() - 2);
+        JsonText::appendString(out, key);
         out += ':';
-        out += valueText.mid(1, valueText.size() - 2);
+        JsonText::appendValue(out, value);
     }
     out += '}';
     return out;

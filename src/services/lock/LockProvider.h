@@ -68,6 +68,8 @@ public:
     QCoro::Task<bool> authenticateForConnect(QString reason) override;
     // Whether the operating system can verify the user on this machine.
     Q_INVOKABLE bool biometricAvailable() const;
+    // The PIN entry's entry point: unlocks, or emits pinRejected.
+    Q_INVOKABLE void unlockWithPinFromUi(const QString &pin);
     // Engages the lock at once when a PIN is set.
     Q_INVOKABLE void lockNow();
     // Removes the PIN and turns the lock and biometric unlock off; keeps the
@@ -93,6 +95,7 @@ public:
 
 signals:
     void changed();
+    void pinRejected();
 
 private:
     QCoro::Task<bool> verifyUser(QString reason);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TunnelConfig.h"
 
+#include "util/JsonText.h"
+
 #include "BuildConfig.h"
 
 #include <QJsonArray>
@@ -107,29 +109,60 @@ QJsonObject TunnelConfig::toMap() const
     return m;
 }
 
+QByteArray TunnelConfig::toJsonUtf8() const
+{
+    // Written directly in the documented key order: saving thousands of
+    // configurations must not build a QJsonObject for each.
+    QByteArray out;
+    out.reserve(512);
+    out += '{';
+    bool first = true;
+    const auto text = [&out, &first](const char *key, const QString &value) {
+        JsonText::appendKey(out, QLatin1String(key), first);
+        JsonText::appendString(out, value);
+    };
+    const auto flag = [&out, &first](const char *key, bool value) {
+        JsonText::appendKey(out, QLatin1String(key), first);
+        out += value ? "true" : "false";
+    };
+    const auto list = [&out, &first](const char *key, const QStringList &values) {
+        JsonText::appendKey(out, QLatin1String(key), first);
+        out += '[';
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            JsonText::appendString(out, values.at(i));
+        }
+        out += ']';
+    };
+    text("server", server);
+    text("transport", transport);
+    text("sni", sni);
+    text("fingerprint", fingerprint);
+    text("user_id", userId);
+    text("psk", psk);
+    text("listen", listen);
+    JsonText::appendKey(out, QLatin1String("rotation_threshold_kb"), first);
+    out += QByteArray::number(rotationThresholdKb);
+    text("traffic_profile", trafficProfile);
+    text("dns_upstream", dnsUpstream);
+    flag("disable_ipv6", disableIpv6);
+    flag("system_kill_switch", systemKillSwitch);
+    text("dns_listen", dnsListen);
+    text("split_tunnel_mode", splitTunnelMode);
+    list("split_tunnel_cidrs", splitTunnelCidrs);
+    list("split_tunnel_domains", splitTunnelDomains);
+    flag("kill_switch", killSwitch);
+    if (!tlsFingerprintOverride.isEmpty())
+        text("tls_fingerprint_override", tlsFingerprintOverride);
+    text("skew_check_url", defaultApiBaseUrl());
+    out += '}';
+    return out;
+}
+
 QString TunnelConfig::toJson() const
 {
-    static const char *const order[] = {
-        "server", "transport", "sni", "fingerprint", "user_id", "psk", "listen",
-        "rotation_threshold_kb", "traffic_profile", "dns_upstream", "disable_ipv6",
-        "system_kill_switch", "dns_listen", "split_tunnel_mode", "split_tunnel_cidrs",
-        "split_tunnel_domains", "kill_switch", "tls_fingerprint_override", "skew_check_url"};
-    const QJsonObject map = toMap();
-    QByteArray out("{");
-    bool first = true;
-    for (const char *key : order) {
-        const QJsonValue v = map.value(QLatin1String(key));
-        if (v.isUndefined())
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        // Each key/value is encoded by QJsonDocument so escaping stays exact.
-        QByteArray pair = QJsonDocument(QJsonObject{{QLatin1String(key), v}}).toJson(QJsonDocument::Compact);
-        out += pair.mid(1, pair.size() - 2);
-    }
-    out += '}';
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(toJsonUtf8());
 }
 
 TunnelConfig TunnelConfig::fromMap(const QJsonObject &map)

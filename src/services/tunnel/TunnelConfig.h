@@ -43,6 +43,7 @@ struct TunnelConfig
 
     QJsonObject toMap() const;
     QString toJson() const;
+    QByteArray toJsonUtf8() const;
     // Throws TunnelConfigError for a value of the wrong kind.
     static TunnelConfig fromMap(const QJsonObject &map);
 

@@ -174,10 +174,15 @@ void TunnelProvider::migrateDnsUpstream()
 
 void TunnelProvider::persist()
 {
-    QJsonArray list;
-    for (const TunnelConfig &c : std::as_const(m_configs))
-        list.append(c.toMap());
-    m_prefs.setString(kSavedConfigs, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    QByteArray list("[");
+    list.reserve(m_configs.size() * 384);
+    for (qsizetype i = 0; i < m_configs.size(); ++i) {
+        if (i > 0)
+            list += ',';
+        list += m_configs.at(i).toJsonUtf8();
+    }
+    list += ']';
+    m_prefs.setString(kSavedConfigs, QString::fromUtf8(list));
     m_prefs.setInt(kActiveIndex, m_activeIndex);
 }
 

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// The entry points the sign-in screens call from QML. Outcomes reach the
+// screens through the holder's own state, so the tasks are not awaited here.
+#include "AccountProvider.h"
+
+#include <QCoro/QCoroTask>
+
+void AccountProvider::loginFromUi(const QString &email, const QString &password, const QString &language)
+{
+    QCoro::connect(login(email, language, password), this, [](bool) {});
+}
+
+void AccountProvider::registerFromUi(const QString &email, const QString &password, const QString &language)
+{
+    QCoro::connect(registerAccount(email, language, password), this, [](bool) {});
+}
+
+void AccountProvider::logoutFromUi()
+{
+    QCoro::connect(logout(), this, [] {});
+}

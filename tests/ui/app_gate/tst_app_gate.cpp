@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The root's gate: which page the window shows while the account and lock
+// holders load, and as the session and the lock change.
+#include "HeldSecureStore.h"
+
+#include "app/HalvexApp.h"
+#include "services/account/AccountProvider.h"
+#include "services/core/HalvexBridge.h"
+#include "services/core/HalvexFFI.h"
+#include "services/lock/LockProvider.h"
+#include "services/lock/PinDigest.h"
+#include "services/storage/MemoryPreferencesStore.h"
+#include "services/system/AppLifecycle.h"
+#include "services/system/SystemEventService.h"
+
+#include "support/AwaitTask.h"
+#include "support/FakeHostPlatform.h"
+
+#include <QQmlProperty>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kAccountKeys = QStringLiteral("halvex.account.");
+const QString kLockKeys = QStringLiteral("lock_");
+const QString kPin = QStringLiteral("2580");
+} // namespace
+
+class TestAppGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void signedOutShowsSignIn();
+    void lockedSessionShowsLockNeverMain();
+    void correctPinOpensMainWrongPinStays();
+    void signingOutWhileLockedShowsSignIn();
+    void unlockedSessionShowsMain();
+
+    void recordPage();
+
+private:
+    void seedSession();
+    void seedPin();
+    void startApp();
+    QString page() const { return QQmlProperty::read(m_gate, QStringLiteral("page")).toString(); }
+
+    QTemporaryDir m_folder;
+    HalvexFFI m_ffi{QStringLiteral("halvex_absent_in_gate_test"), QStringLiteral("/nonexistent")};
+    std::unique_ptr<HalvexBridge> m_bridge;
+    std::unique_ptr<MemoryPreferencesStore> m_prefs;
+    std::unique_ptr<HeldSecureStore> m_store;
+    std::unique_ptr<FakeHostPlatform> m_host;
+    std::unique_ptr<SystemEventService> m_events;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<HalvexApp> m_app;
+    QObject *m_gate = nullptr;
+    QStringList m_pages;
+};
+
+void TestAppGate::init()
+{
+    m_bridge = std::make_unique<HalvexBridge>(m_ffi);
+    m_prefs = std::make_unique<MemoryPreferencesStore>();
+    // Nothing listens on the discard port: profile pulls fail as a network
+    // error, which keeps the stored session.
+    m_prefs->setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    m_store = std::make_unique<HeldSecureStore>();
+    m_host = std::make_unique<FakeHostPlatform>();
+    m_host->hostTag = QStringLiteral("linux");
+    m_host->folder = m_folder.path();
+    m_events = std::make_unique<SystemEventService>();
+    m_lifecycle = std::make_unique<AppLifecycle>();
+    m_pages.clear();
+    m_gate = nullptr;
+}
+
+void TestAppGate::cleanup()
+{
+    m_app.reset();
+    m_lifecycle.reset();
+    m_events.reset();
+    m_store.reset();
+    m_prefs.reset();
+    m_bridge.reset();
+}
+
+void TestAppGate::seedSession()
+{
+    AwaitTask::run(m_store->values.write(AccountProvider::AccessTokenKey, QStringLiteral("access-token")));
+    AwaitTask::run(m_store->values.write(AccountProvider::RefreshTokenKey, QStringLiteral("refresh-token")));
+}
+
+void TestAppGate::seedPin()
+{
+    const QString salt = PinDigest::newSalt();
+    AwaitTask::run(m_store->values.write(LockProvider::PinSaltKey, salt));
+    AwaitTask::run(m_store->values.write(LockProvider::PinHashKey, PinDigest::digest(kPin, salt)));
+}
+
+void TestAppGate::startApp()
+{
+    m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
+                                                            *m_lifecycle});
+    QVERIFY(m_app->start());
+    m_gate = m_app->window()->findChild<QObject *>(QStringLiteral("authGate"));
+    QVERIFY(m_gate);
+    m_pages.append(page());
+    QVERIFY(QQmlProperty(m_gate, QStringLiteral("page")).connectNotifySignal(this, SLOT(recordPage())));
+}
+
+void TestAppGate::recordPage()
+{
+    m_pages.append(page());
+}
+
+void TestAppGate::signedOutShowsSignIn()
+{
+    startApp();
+    QTRY_COMPARE(page(), QStringLiteral("login"));
+    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("login-email")));
+    QVERIFY(!m_pages.contains(QStringLiteral("main")));
+}
+
+void TestAppGate::lockedSessionShowsLockNeverMain()
+{
+    seedSession();
+    seedPin();
+    m_store->hold(kAccountKeys);
+    m_store->hold(kLockKeys);
+    startApp();
+    QCOMPARE(page(), QStringLiteral("progress"));
+
+    // The account loads first: the session is known, the lock is not yet.
+    m_store->release(kAccountKeys);
+    QTRY_VERIFY(m_app->account().loaded());
+    QCOMPARE(page(), QStringLiteral("progress"));
+
+    m_store->release(kLockKeys);
+    QTRY_COMPARE(page(), QStringLiteral("lock"));
+    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("pin-field")));
+    QVERIFY2(!m_pages.contains(QStringLiteral("main")), qPrintable(m_pages.join(u',')));
+}
+
+void TestAppGate::correctPinOpensMainWrongPinStays()
+{
+    seedSession();
+    seedPin();
+    startApp();
+    QTRY_COMPARE(page(), QStringLiteral("lock"));
+
+    QSignalSpy rejected(&m_app->lock(), &LockProvider::pinRejected);
+    m_app->lock().unlockWithPinFromUi(QStringLiteral("0000"));
+    QTRY_COMPARE(rejected.size(), 1);
+    QCOMPARE(page(), QStringLiteral("lock"));
+
+    m_app->lock().unlockWithPinFromUi(kPin);
+    QTRY_COMPARE(page(), QStringLiteral("main"));
+    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("connectScreen")));
+    QCOMPARE(rejected.size(), 1);
+}
+
+void TestAppGate::signingOutWhileLockedShowsSignIn()
+{
+    seedSession();
+    seedPin();
+    startApp();
+    QTRY_COMPARE(page(), QStringLiteral("lock"));
+    m_app->account().logoutFromUi();
+    QTRY_COMPARE(page(), QStringLiteral("login"));
+    QVERIFY(m_app->lock().locked());
+}
+
+void TestAppGate::unlockedSessionShowsMain()
+{
+    seedSession();
+    startApp();
+    QTRY_COMPARE(page(), QStringLiteral("main"));
+    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("powerButton")));
+    QVERIFY(!m_pages.contains(QStringLiteral("login")) && !m_pages.contains(QStringLiteral("lock")));
+}
+
+QTEST_MAIN(TestAppGate)
+#include "tst_app_gate.moc"
