@@ -38,5 +38,5 @@ Item {
     Component { id: progressPage; ProgressPage {} }
     Component { id: loginPage; SignInForm {} }
     Component { id: lockPage; PinEntry {} }
-    Component { id: mainPage; ConnectScreen {} }
+    Component { id: mainPage; MainScreen {} }
 }

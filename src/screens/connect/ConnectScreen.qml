@@ -4,102 +4,189 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Halvex
 
-// The connect screen: power button, state, session figures and the server.
+// The home section: header actions, warnings and banners, then the trust
+// card, the power button with the state and session figures, and the chips.
 Page {
     id: screen
     objectName: "connectScreen"
 
+    signal openLocations()
+
     readonly property var tunnel: App.tunnel
+    readonly property var account: App.account
     readonly property int state: tunnel.state
-    readonly property bool busy: state === TunnelState.Connecting || state === TunnelState.Disconnecting
+    readonly property bool connected: state === TunnelState.Connected
+    readonly property bool wide: Theme.isWideLayout(width, height)
+    readonly property bool russian: L10n.languageCode === "ru"
     readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
                                         ? tunnel.configs[tunnel.activeIndex] : null
-
-    // Uptime ticks once a second while connected.
-    property date now: new Date()
-    Timer {
-        interval: 1000
-        repeat: true
-        running: screen.state === TunnelState.Connected
-        onTriggered: screen.now = new Date()
+    readonly property var location: activeConfig && account.locationPathForHost
+                                    ? account.locationPathForHost(activeConfig.server) : null
+    readonly property color amber: "#FFC107"
+    readonly property color stateColor: {
+        switch (state) {
+        case TunnelState.Connected: return "#00E676"
+        case TunnelState.Connecting:
+        case TunnelState.Disconnecting: return amber
+        case TunnelState.Error: return Theme.error
+        default: return Theme.onSurfaceVariant
+        }
     }
-
-    function statusText() {
+    readonly property string statusText: {
         switch (state) {
         case TunnelState.Connected: return L10n.connected
         case TunnelState.Connecting: return L10n.connecting
         case TunnelState.Disconnecting: return L10n.disconnecting
-        case TunnelState.Error: return tunnel.lastError
+        case TunnelState.Error: return L10n.tunnelStateError
         default: return L10n.notConnected
         }
     }
 
-    function uptimeText() {
-        if (state !== TunnelState.Connected || isNaN(tunnel.connectedSince.getTime()))
-            return "--:--:--"
-        const seconds = Math.max(0, Math.floor((now - tunnel.connectedSince) / 1000))
-        const pad = n => (n < 10 ? "0" : "") + n
-        return pad(Math.floor(seconds / 3600)) + ":" + pad(Math.floor(seconds / 60) % 60) + ":" + pad(seconds % 60)
+    // Redraws the uptime once a second, only while connected.
+    property date now: new Date()
+    Timer {
+        objectName: "uptimeTicker"
+        interval: 1000
+        repeat: true
+        running: screen.connected
+        onTriggered: screen.now = new Date()
+    }
+
+    function pressPower() {
+        if (activeConfig)
+            tunnel.toggleFromUi()
+        else
+            screen.openLocations()
     }
 
     ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        spacing: 20
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        spacing: 8
 
-        PowerButton {
-            objectName: "powerButton"
-            Layout.alignment: Qt.AlignHCenter
-            tunnelState: screen.state
-            busy: screen.busy
-            onClicked: screen.tunnel.toggleFromUi()
-        }
-
-        Label {
-            objectName: "statusLine"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: screen.statusText()
-            color: screen.state === TunnelState.Error ? "#FF5252"
-                 : screen.state === TunnelState.Connected ? "#00E676" : palette.windowText
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-        }
-
+        // Header.
         RowLayout {
-            objectName: "sessionFigures"
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 28
-            Repeater {
-                model: [
-                    { label: "⏱", value: screen.uptimeText() },
-                    { label: "↑", value: screen.tunnel.hasStats ? formatBytes(screen.tunnel.bytesUp) : "0 B" },
-                    { label: "↓", value: screen.tunnel.hasStats ? formatBytes(screen.tunnel.bytesDown) : "0 B" }
-                ]
-                delegate: ColumnLayout {
-                    spacing: 2
-                    Label { Layout.alignment: Qt.AlignHCenter; text: modelData.label; opacity: 0.7 }
-                    Label { Layout.alignment: Qt.AlignHCenter; text: modelData.value; font.pixelSize: 16 }
-                }
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 8
+            LogoMark {
+                visible: !screen.wide
+                implicitWidth: 34
+                implicitHeight: 34
+            }
+            Label {
+                Layout.fillWidth: true
+                text: screen.wide ? "" : "Halvex"
+                font.bold: true
+                font.pixelSize: 20
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            ToolButton {
+                objectName: "scanQrButton"
+                implicitWidth: 40
+                implicitHeight: 40
+                icon.source: "qrc:/Halvex/screens/main/icons/qr.svg"
+                ToolTip.text: L10n.scanQr
+                ToolTip.visible: hovered
+            }
+            ToolButton {
+                objectName: "setupAssistantButton"
+                implicitWidth: 40
+                implicitHeight: 40
+                icon.source: "qrc:/Halvex/screens/main/icons/wand.svg"
+                ToolTip.text: L10n.setupAssistantCardTitle
+                ToolTip.visible: hovered
             }
         }
 
-        ComboBox {
-            objectName: "locationChip"
-            Layout.fillWidth: true
-            enabled: screen.tunnel.configs.length > 0 && !screen.busy
-            model: screen.tunnel.configs.map(c => c.label)
-            currentIndex: screen.tunnel.activeIndex
-            displayText: screen.activeConfig ? screen.activeConfig.label : L10n.speedTestNoServer
-            onActivated: index => screen.tunnel.selectConfig(index)
-        }
-    }
+        KillSwitchBanner { Layout.fillWidth: true }
+        UpdateBanner { Layout.fillWidth: true }
 
-    function formatBytes(bytes) {
-        if (bytes < 1024) return bytes + " B"
-        if (bytes < 1048576) return (bytes / 1024).toFixed(1) + " KB"
-        if (bytes < 1073741824) return (bytes / 1048576).toFixed(1) + " MB"
-        return (bytes / 1073741824).toFixed(2) + " GB"
+        // Body.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 12
+            spacing: 0
+
+            TrustCard {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 360
+                Layout.fillWidth: true
+                visible: !!screen.activeConfig
+                config: screen.activeConfig
+                latency: screen.tunnel.latencies[screen.tunnel.activeIndex]
+                location: screen.location
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 0
+                    PowerButton {
+                        objectName: "powerButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        tunnelState: screen.state
+                        stateColor: screen.stateColor
+                        onClicked: screen.pressPower()
+                    }
+                    Label {
+                        objectName: "statusLine"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 16
+                        text: screen.statusText
+                        color: screen.stateColor
+                        font.bold: true
+                        font.pixelSize: 18
+                    }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 10
+                        spacing: 6
+                        HalvexIcon {
+                            iconName: "clock"
+                            size: 16
+                            color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
+                        }
+                        Label {
+                            objectName: "uptimeText"
+                            text: SessionFormat.uptime(screen.connected, screen.tunnel.connectedSince, screen.now)
+                            color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
+                            font.pixelSize: 16
+                        }
+                    }
+                    Label {
+                        objectName: "trafficText"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "↑ " + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesUp)
+                              + "     ↓ "
+                              + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesDown)
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            InviteChip {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 8
+                visible: screen.account.signedIn
+            }
+            LocationChip {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 8
+                regionLabel: SessionFormat.regionLabel(!!screen.activeConfig,
+                                                       screen.activeConfig ? screen.activeConfig.sni : "",
+                                                       screen.location ? screen.location.countryCode : "",
+                                                       screen.location ? screen.location.cityName : "",
+                                                       screen.russian)
+                onClicked: screen.openLocations()
+            }
+        }
     }
 }

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import Halvex
 
 // The bottom navigation bar of the narrow layout. `model` holds
-// { label, iconSource } entries. The selected tab gets a primary pill at
+// { label, iconSource, badge } entries (badge: a count shown over the icon
+// when 1 or more). The selected tab gets a primary pill at
 // 12 % behind a primary icon and a 600-weight primary label; the others use
 // the secondary text colour at weight 500.
 Rectangle {
@@ -58,6 +59,11 @@ Rectangle {
                             sourceSize: Qt.size(24, 24)
                             source: tab.modelData.iconSource || ""
                             color: tab.selected ? Theme.navigationSelected : Theme.navigationUnselected
+                        }
+                        CountBadge {
+                            x: parent.width / 2 + 4
+                            y: 0
+                            count: tab.modelData.badge || 0
                         }
                     }
 

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Halvex
+
+// Shown while the kill switch blocks traffic because the tunnel is down:
+// an explanation and a confirmed way to turn the kill switch off.
+Rectangle {
+    id: banner
+    objectName: "killSwitchBanner"
+
+    readonly property var tunnel: App.tunnel
+    readonly property color amber: "#FFC107"
+
+    visible: tunnel.killSwitch && (tunnel.state === TunnelState.Disconnected
+                                   || tunnel.state === TunnelState.Disconnecting
+                                   || tunnel.state === TunnelState.Error)
+    implicitHeight: visible ? content.implicitHeight + 20 : 0
+    radius: 12
+    color: Qt.rgba(1, 0.757, 0.027, 0.12)
+    border.color: Qt.rgba(1, 0.757, 0.027, 0.4)
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 4
+        RowLayout {
+            spacing: 10
+            HalvexIcon { iconName: "shield"; color: "#FF8F00" }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.killSwitchActiveBanner
+                wrapMode: Text.Wrap
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "killSwitchExplain"
+                flat: true
+                text: L10n.whatDoesItMean
+                onClicked: explainDialog.open()
+            }
+            Button {
+                objectName: "killSwitchDisableTemporarily"
+                flat: true
+                text: L10n.killSwitchTemporaryDisable
+                palette.buttonText: Theme.error
+                onClicked: confirmDialog.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: explainDialog
+        objectName: "killSwitchExplainDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        modal: true
+        title: L10n.killSwitchExplainTitle
+        Label {
+            width: parent.width
+            text: L10n.killSwitchExplainBody
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: L10n.cancel
+                flat: true
+                onClicked: explainDialog.close()
+            }
+            Button {
+                text: L10n.killSwitchTemporaryDisable
+                flat: true
+                onClicked: {
+                    explainDialog.close()
+                    confirmDialog.open()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "killSwitchConfirmDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        modal: true
+        title: L10n.killSwitchTemporaryDisable
+        Label {
+            width: parent.width
+            text: L10n.killSwitchTemporaryDisableConfirm
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: L10n.cancel
+                flat: true
+                onClicked: confirmDialog.reject()
+            }
+            Button {
+                objectName: "killSwitchConfirmDisable"
+                text: L10n.killSwitchDisable
+                highlighted: true
+                Material.accent: Theme.error
+                onClicked: {
+                    confirmDialog.accept()
+                    banner.tunnel.setKillSwitchFromUi(false)
+                }
+            }
+        }
+    }
+}

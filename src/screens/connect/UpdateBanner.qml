@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// A newer client version, until the user hides it with "Later". A tap
+// opens the download page.
+AbstractButton {
+    id: banner
+    objectName: "updateBanner"
+
+    readonly property var update: App.update
+    readonly property var info: update.bannerInfo
+
+    visible: !!info
+    implicitHeight: visible ? row.implicitHeight + 20 : 0
+    onClicked: update.openDownloadPage(App.account.webOrigin, L10n.languageCode)
+
+    background: Rectangle {
+        radius: 12
+        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+    }
+    contentItem: RowLayout {
+        id: row
+        spacing: 12
+        HalvexIcon { Layout.leftMargin: 12; iconName: "update"; color: Theme.primary }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "updateBannerTitle"
+                Layout.fillWidth: true
+                text: banner.info ? L10n.updateAvailableTitle("v" + banner.info.version) : ""
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.updateBannerSubtitle
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                color: Theme.onSurfaceVariant
+            }
+        }
+        ToolButton {
+            objectName: "updateLater"
+            ToolTip.text: L10n.updateLater
+            ToolTip.visible: hovered
+            icon.source: "qrc:/Halvex/screens/main/icons/close.svg"
+            onClicked: banner.update.snooze()
+        }
+    }
+}

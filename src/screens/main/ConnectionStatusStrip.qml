@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// Over the sections other than the connect screen: the tunnel's state while
+// it is changing or has failed. A tap goes back to the connect screen.
+Rectangle {
+    id: strip
+    objectName: "connectionStatusStrip"
+
+    property bool shown: true
+    signal openConnect()
+
+    readonly property var tunnel: App.tunnel
+    readonly property int state: tunnel.state
+    readonly property bool amber: state === TunnelState.Connecting || state === TunnelState.Disconnecting
+    readonly property color amberColor: "#FFC107"
+    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
+                                        ? tunnel.configs[tunnel.activeIndex] : null
+
+    function errorText() {
+        const error = tunnel.lastError
+        if (error === "no_network_permission")
+            return L10n.noNetworkPermission
+        if (error === "biometric_required_canceled")
+            return L10n.biometricRequiredCanceled
+        return error.length > 0 ? error : L10n.tunnelStateError
+    }
+
+    readonly property string text: {
+        switch (state) {
+        case TunnelState.Connecting:
+            return L10n.connecting + (activeConfig ? " · " + tunnel.configLabel(activeConfig.server) : "")
+        case TunnelState.Disconnecting:
+            return L10n.disconnecting
+        case TunnelState.Error:
+            return errorText()
+        default:
+            return ""
+        }
+    }
+
+    visible: shown && (amber || state === TunnelState.Error)
+    implicitHeight: row.implicitHeight + 12
+    color: amber ? Qt.rgba(1, 0.757, 0.027, 0.12) : Qt.rgba(Theme.error.r, Theme.error.g, Theme.error.b, 0.16)
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    TapHandler { onTapped: strip.openConnect() }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        spacing: 10
+
+        Rectangle {
+            implicitWidth: 8
+            implicitHeight: 8
+            radius: 4
+            color: strip.amber ? strip.amberColor : Theme.error
+            Behavior on color { ColorAnimation { duration: 200 } }
+        }
+        Label {
+            objectName: "statusStripText"
+            Layout.fillWidth: true
+            text: strip.text
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Button {
+            objectName: "statusStripAction"
+            flat: true
+            visible: strip.state === TunnelState.Connecting || strip.state === TunnelState.Error
+            text: strip.state === TunnelState.Connecting ? L10n.cancel : L10n.retry
+            onClicked: strip.state === TunnelState.Connecting ? strip.tunnel.disconnectFromUi()
+                                                               : strip.tunnel.connectFromUi()
+        }
+    }
+}

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// The signed-in home: four sections with a rail (wide windows) or
+// swipeable pages and a bottom bar (narrow windows).
+Item {
+    id: main
+    objectName: "mainScreen"
+
+    readonly property var tunnel: App.tunnel
+    readonly property bool wide: Theme.isWideLayout(width, height)
+    property int selectedIndex: 0
+
+    readonly property var destinations: [
+        { label: L10n.tabServers, icon: "servers" },
+        { label: L10n.pick("Маршруты", "Routes"), icon: "route" },
+        { label: L10n.tabAccount, icon: "person" },
+        { label: L10n.tabSettings, icon: "gear" }
+    ]
+
+    function select(index) {
+        selectedIndex = index
+        if (!wide)
+            pages.currentIndex = index
+        else
+            arrive(index)
+    }
+
+    // Arriving at the account section refreshes support (once its holder
+    // exists on the root).
+    function arrive(index) {
+        if (index === 2 && App.support)
+            App.support.refresh()
+    }
+
+    function handTunnelTexts() {
+        tunnel.setVpnNotificationTexts({
+            "text_connecting": L10n.connecting,
+            "text_connected": L10n.connected,
+            "text_killswitch_off": L10n.killSwitchNotificationOff,
+            "text_killswitch_on": L10n.killSwitchNotificationOn,
+            "text_disconnect": L10n.disconnect
+        })
+        tunnel.setBiometricConnectReason(L10n.biometricConnectReason)
+    }
+
+    Component.onCompleted: handTunnelTexts()
+    Connections {
+        target: L10n
+        function onLanguageChanged() { main.handTunnelTexts() }
+    }
+
+    Component {
+        id: sectionComponent
+        SectionHost {
+            onOpenLocations: main.select(1)
+        }
+    }
+
+    // Wide: rail, divider, the section in a column 860 wide.
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: main.wide
+
+        NavigationRail {
+            objectName: "navigationRail"
+            Layout.fillHeight: true
+            destinations: main.destinations
+            currentIndex: main.selectedIndex
+            badgeCount: App.support ? App.support.unread : 0
+            onActivated: index => main.select(index)
+        }
+        Rectangle {
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: Theme.outlineVariant
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Loader {
+                objectName: "wideSection"
+                active: main.wide
+                width: Math.min(parent.width, 860)
+                height: parent.height
+                anchors.horizontalCenter: parent.horizontalCenter
+                sourceComponent: sectionComponent
+                onLoaded: item.sectionIndex = Qt.binding(() => main.selectedIndex)
+            }
+            ConnectionStatusStrip {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                shown: main.selectedIndex !== 0
+                onOpenConnect: main.select(0)
+            }
+        }
+    }
+
+    // Narrow: swipeable pages, the strip over them, the bottom bar.
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: !main.wide
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            SwipeView {
+                id: pages
+                objectName: "sectionPages"
+                anchors.fill: parent
+                interactive: !main.wide
+                clip: true
+                currentIndex: 0
+                onCurrentIndexChanged: {
+                    main.selectedIndex = currentIndex
+                    main.arrive(currentIndex)
+                }
+                // The 260 ms ease-out page change.
+                contentItem: ListView {
+                    model: pages.contentModel
+                    interactive: pages.interactive
+                    currentIndex: pages.currentIndex
+                    spacing: pages.spacing
+                    orientation: ListView.Horizontal
+                    snapMode: ListView.SnapOneItem
+                    boundsBehavior: Flickable.StopAtBounds
+                    highlightRangeMode: ListView.StrictlyEnforceRange
+                    preferredHighlightBegin: 0
+                    preferredHighlightEnd: 0
+                    highlightMoveDuration: 260
+                    highlightMoveVelocity: -1
+                    maximumFlickVelocity: 4 * width
+                }
+                Repeater {
+                    model: main.wide ? 0 : 4
+                    SectionHost {
+                        required property int index
+                        objectName: "sectionPage" + index
+                        sectionIndex: index
+                        onOpenLocations: main.select(1)
+                    }
+                }
+            }
+            ConnectionStatusStrip {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                shown: main.selectedIndex !== 0
+                onOpenConnect: main.select(0)
+            }
+        }
+        HalvexNavigationBar {
+            objectName: "bottomBar"
+            Layout.fillWidth: true
+            model: main.destinations.map((d, i) => ({
+                label: d.label,
+                iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon
+                            + (i === main.selectedIndex ? "-filled" : "-outline") + ".svg",
+                badge: i === 2 && App.support ? App.support.unread : 0
+            }))
+            currentIndex: main.selectedIndex
+            onActivated: index => main.select(index)
+        }
+    }
+}

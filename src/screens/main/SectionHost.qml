@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import Halvex
+
+// One section of the main screen. The connect screen is the first; the
+// others show their title until their screens exist.
+Item {
+    id: host
+
+    property int sectionIndex: 0
+    signal openLocations()
+
+    readonly property var titles: [L10n.tabServers, L10n.pick("Маршруты", "Routes"), L10n.tabAccount,
+                                   L10n.tabSettings]
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: host.sectionIndex === 0 ? connectSection : titleSection
+    }
+
+    Component {
+        id: connectSection
+        ConnectScreen {
+            onOpenLocations: host.openLocations()
+        }
+    }
+
+    Component {
+        id: titleSection
+        Page {
+            objectName: "sectionTitle" + host.sectionIndex
+            Label {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.margins: 24
+                anchors.topMargin: 48
+                text: host.titles[host.sectionIndex]
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}
