@@ -220,8 +220,9 @@ private slots:
                 socket->write(ScriptedHttpServer::statusLine(304) + "etag: \"other\"\r\nContent-Length: 0\r\n\r\n");
                 return;
             }
-            socket->write(ScriptedHttpServer::statusLine(200)
-                          + "Content-Type: application/json\r\neTaG: \"v1\"\r\nContent-Length: 11\r\n\r\n{\"nodes\":[]}");
+            const QByteArray body = R"({"nodes":[]})";
+            socket->write(ScriptedHttpServer::statusLine(200) + "Content-Type: application/json\r\neTaG: \"v1\"\r\n"
+                          + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         });
         const auto api = service(server);
         const ClientConfigBlob first = AwaitTask::run(api->getConfig(AccessToken, {}, std::nullopt));
@@ -420,7 +421,11 @@ private slots:
                                        QStringLiteral("front.example")));
         QCOMPARE(countOf(server, "/api/v1/support/client-errors"), 1);
         QCOMPARE(countOf(server, "/api/v1/auth/refresh"), 0);
-        const ScriptedHttpServer::Request &sent = server.requests().last();
+        const auto reports = std::find_if(server.requests().begin(), server.requests().end(), [](const auto &request) {
+            return request.target == "/api/v1/support/client-errors";
+        });
+        QVERIFY(reports != server.requests().end());
+        const ScriptedHttpServer::Request &sent = *reports;
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.header("Authorization"), std::optional<QByteArray>("Bearer access-1"));
         QCOMPARE(sent.header("Content-Type"), std::optional<QByteArray>("application/json"));
