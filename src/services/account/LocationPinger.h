@@ -37,6 +37,8 @@ public:
 
     bool pinging() const { return m_pinging; }
     const QHash<QString, int> &pings() const { return m_pings; }
+    // For the view: the ping in milliseconds, -1 for a failed test, -2 when
+    // the server has not been measured (no chip is shown then).
     Q_INVOKABLE int pingFor(const QString &serverId) const { return m_pings.value(serverId, -2); }
 
     // One pass; does nothing while one runs. Results of an earlier pass are

@@ -8,6 +8,7 @@
 #include "services/account/AccountConfigBinder.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/ClientErrorReporter.h"
+#include "services/account/LocationPinger.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
 #include "services/host/UserAgent.h"
@@ -23,6 +24,7 @@
 #include "support/StubHostPlatform.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -464,6 +466,28 @@ private slots:
         c.preferences.setString(AccountProvider::LocationSelectionKey, stored);
         c.load();
         QCOMPARE(c->locationSelection().country.value_or(QString()), country);
+    }
+
+    // A real ping pass: the stand-in core's connection tests reach the
+    // emulator's server ports over loopback.
+    void pingPassOverCatalogue()
+    {
+        HalvexFFI standInFfi(QStringLiteral("halvex"), QFileInfo(QStringLiteral(HALVEX_STANDIN_CORE_PATH)).absolutePath());
+        HalvexBridge standIn(standInFfi);
+        auto c = client();
+        const QList<LocationCountry> catalogue = AwaitTask::run((*c)->ensureLocations());
+        int servers = 0;
+        for (const LocationCountry &country : catalogue) {
+            for (const LocationCity &city : country.cities)
+                servers += static_cast<int>(city.servers.size());
+        }
+        LocationPinger pinger([&c] { return (*c)->ensureLocations(); }, standIn);
+        AwaitTask::run(pinger.refreshPings(), 60000);
+        QCOMPARE(pinger.pings().size(), servers);
+        for (auto it = pinger.pings().constBegin(); it != pinger.pings().constEnd(); ++it)
+            QVERIFY2(it.value() >= 0, qPrintable(it.key()));
+        QVERIFY(pinger.bestPing(catalogue.first()).has_value());
+        QVERIFY(!pinger.pinging());
     }
 
     // ---- Error reports ----
