@@ -20,6 +20,32 @@ void startDetached(QCoro::Task<T> &&task)
     [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
 }
 
+// How many bytes at the end begin a UTF-8 character that is not complete
+// yet (0 when the text ends on a boundary or the bytes are invalid anyway,
+// which the decoder then reports).
+qsizetype incompleteTail(const QByteArray &bytes)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the lead
+        qsizetype length = 1;
+        if ((byte & 0xE0) == 0xC0)
+            length = 2;
+        else if ((byte & 0xF0) == 0xE0)
+            length = 3;
+        else if ((byte & 0xF8) == 0xF0)
+            length = 4;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+ResponseFormatException notUtf8()
+{
+    return ResponseFormatException(QStringLiteral("event stream is not valid UTF-8"));
+}
+
 } // namespace
 
 ConfigEventStream::ConfigEventStream(std::shared_ptr<AccountService> service, HttpRequest request, QObject *parent)
@@ -102,12 +128,18 @@ void ConfigEventStream::readAvailable()
 {
     if (m_finished || !m_stream || !m_stream->reply())
         return;
-    const QByteArray bytes = m_stream->reply()->readAll();
-    if (bytes.isEmpty())
+    const QByteArray received = m_stream->reply()->readAll();
+    if (received.isEmpty())
         return;
+    // A character split between two reads is decoded once it is whole.
+    QByteArray bytes = m_incompleteCharacter + received;
+    const qsizetype tail = incompleteTail(bytes);
+    m_incompleteCharacter = bytes.right(tail);
+    bytes.chop(tail);
+    m_decoder.resetState();
     const QString text = m_decoder.decode(bytes);
     if (m_decoder.hasError()) {
-        fail(std::make_exception_ptr(ResponseFormatException(QStringLiteral("event stream is not valid UTF-8"))));
+        fail(std::make_exception_ptr(notUtf8()));
         return;
     }
     consume(text);
@@ -124,6 +156,10 @@ void ConfigEventStream::onReplyFinished()
         return;
     if (reply->error() != QNetworkReply::NoError) {
         fail(std::make_exception_ptr(HttpClientException::fromReply(*reply)));
+        return;
+    }
+    if (!m_incompleteCharacter.isEmpty()) {
+        fail(std::make_exception_ptr(notUtf8()));
         return;
     }
     // The last line may end without a line break.

@@ -64,7 +64,9 @@ private:
     HttpRequest m_request;
     Listener m_listener;
     std::optional<ResponseStream> m_stream;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    // The start of a character whose remaining bytes have not arrived yet.
+    QByteArray m_incompleteCharacter;
     QString m_partialLine;
     // A CR ended the last piece: a LF at the start of the next belongs to it.
     bool m_afterCarriageReturn = false;

@@ -265,7 +265,8 @@ private slots:
         ScriptedHttpServer server;
         server.setResponder([](QTcpSocket *socket, const ScriptedHttpServer::Request &) {
             writeStream(socket, 200,
-                        {": connected\n\n", "event: config_changed\ndata: {\"revision\":2}\n\n",
+                        {": connected\n\n", "event: config_changed\ndata: {\"revision\":2}\n\n", "event: \xe2\x82",
+                         "\xac-euro\n",
                          "event:  spaced  \r", "\nid: 7\revent:cr_only\r", "data: x\r\nevent: ", "tail"});
         });
         const auto api = service(server);
@@ -277,7 +278,8 @@ private slots:
         listenInto(*stream, outcome);
         QTRY_VERIFY(outcome.finished());
         QVERIFY(!outcome.error);
-        QCOMPARE(outcome.events, (QStringList{"config_changed", "spaced", "cr_only", "tail"}));
+        QCOMPARE(outcome.events,
+                 (QStringList{"config_changed", QStringLiteral("\u20ac-euro"), "spaced", "cr_only", "tail"}));
         const ScriptedHttpServer::Request &request = server.requests().first();
         QCOMPARE(request.target, QByteArray("/api/v1/me/config/stream"));
         QCOMPARE(request.header("Accept"), std::optional<QByteArray>("text/event-stream"));
@@ -295,6 +297,8 @@ private slots:
         QTest::addRow("500") << 500 << QList<QByteArray>{} << "api:stream_http:500";
         QTest::addRow("204") << 204 << QList<QByteArray>{} << "api:stream_http:204";
         QTest::addRow("malformed UTF-8") << 200 << QList<QByteArray>{"event: a\n", "event: \xff\xfe\n"} << "format";
+        QTest::addRow("body ends inside a character")
+            << 200 << QList<QByteArray>{"event: a\n", "event: \xe2\x82"} << "format";
     }
     void streamFailures()
     {
