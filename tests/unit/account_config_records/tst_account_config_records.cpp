@@ -10,6 +10,7 @@
 #include "services/account/LocationSelection.h"
 #include "services/account/ResponseTypeException.h"
 #include "services/host/UserAgent.h"
+#include "util/QtOneShotTimer.h"
 #include "support/AwaitTask.h"
 
 #include <QCoro/QCoroTimer>
@@ -354,6 +355,35 @@ private slots:
         QFETCH(std::optional<QString>, sni);
         QFETCH(QByteArray, body);
         QCOMPARE(ClientErrorReporter::body(QStringLiteral("boom"), server, sni), body);
+    }
+
+    // ---- Reconnect timer ----
+
+    // Starting again replaces the pending callback; stopping drops it.
+    void oneShotTimer()
+    {
+        QtOneShotTimer timer;
+        QStringList fired;
+        timer.start(20ms, [&fired] { fired << QStringLiteral("first"); });
+        timer.start(30ms, [&fired] { fired << QStringLiteral("second"); });
+        QVERIFY(timer.isActive());
+        QTRY_COMPARE(fired, QStringList{"second"});
+        QVERIFY(!timer.isActive());
+
+        timer.start(20ms, [&fired] { fired << QStringLiteral("third"); });
+        timer.stop();
+        QVERIFY(!timer.isActive());
+        QTest::qWait(60);
+        QCOMPARE(fired, QStringList{"second"});
+
+        // A callback may start the timer again.
+        int runs = 0;
+        std::function<void()> again = [&] {
+            if (++runs < 3)
+                timer.start(5ms, again);
+        };
+        timer.start(5ms, again);
+        QTRY_COMPARE(runs, 3);
     }
 
     // ---- Ping pass ----
