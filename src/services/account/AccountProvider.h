@@ -44,9 +44,10 @@ class SecureStore;
 // the configuration refresh): a rejection while the tunnel is reconnecting
 // never signs the user out.
 //
-// Later parts of the account layer (configuration sync, locations,
-// subscription) plug into the virtual hooks at the bottom; until they
-// arrive the hooks do nothing beyond what their comments say.
+// The account's configuration (fetch with entity tag, cache, event stream;
+// AccountProviderConfig.cpp) and the locations (catalogue and selection;
+// AccountProviderLocations.cpp) fill the virtual hooks at the bottom; the
+// subscription hook does nothing yet.
 class AccountProvider : public QObject
 {
     Q_OBJECT
@@ -181,8 +182,8 @@ signals:
     void changed();
 
 protected:
-    // Step hooks of later parts. resetConfigCache() removes the stored
-    // configuration and its entity tag; the others do nothing yet.
+    // Step hooks. resetConfigCache() forgets the configuration and its
+    // entity tag and removes both from the preferences store.
     virtual void resetConfigCache();
     // load(): the cached configuration, entity tag and location selection.
     virtual void loadCachedAccountData();
