@@ -697,37 +697,6 @@ QCoro::Task<QString> AccountProvider::addPassphrase()
 
 // ---- Hooks of later parts ---------------------------------------------------------
 
-QCoro::Task<void> AccountProvider::refreshConfig()
-{
-    co_return;
-}
-
 void AccountProvider::refreshSubscription()
-{
-}
-
-void AccountProvider::resetConfigCache()
-{
-    m_preferences.remove(ConfigCacheKey);
-    m_preferences.remove(ConfigEtagKey);
-}
-
-void AccountProvider::loadCachedAccountData()
-{
-}
-
-void AccountProvider::startLocationLoad()
-{
-}
-
-void AccountProvider::stopConfigStream()
-{
-}
-
-void AccountProvider::forgetConfig()
-{
-}
-
-void AccountProvider::resetLocations()
 {
 }

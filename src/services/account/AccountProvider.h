@@ -3,6 +3,9 @@
 
 #include "AccountProviderSettings.h"
 #include "AccountService.h"
+#include "LocationCountry.h"
+#include "LocationPath.h"
+#include "LocationSelection.h"
 #include "MeResponse.h"
 #include "PassphraseSignupResult.h"
 #include "Session.h"
@@ -13,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+class ConfigEventStream;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
@@ -39,9 +44,10 @@ class SecureStore;
 // the configuration refresh): a rejection while the tunnel is reconnecting
 // never signs the user out.
 //
-// Later parts of the account layer (configuration sync, locations,
-// subscription) plug into the virtual hooks at the bottom; until they
-// arrive the hooks do nothing beyond what their comments say.
+// The account's configuration (fetch with entity tag, cache, event stream;
+// AccountProviderConfig.cpp) and the locations (catalogue and selection;
+// AccountProviderLocations.cpp) fill the virtual hooks at the bottom; the
+// subscription hook does nothing yet.
 class AccountProvider : public QObject
 {
     Q_OBJECT
@@ -151,20 +157,43 @@ public:
     virtual QCoro::Task<void> refreshConfig();
     // Refreshes the subscription shown by the account screens (not awaited).
     virtual void refreshSubscription();
+    // The configuration event stream stops and forgets any pending reconnect.
+    virtual void stopConfigStream();
+
+    // ---- Account configuration ----
+    // The last configuration received or loaded from the cache, and its tag.
+    const std::optional<QJsonObject> &config() const { return m_config; }
+    const std::optional<QString> &configEtag() const { return m_configEtag; }
+    // Keeps the event stream open (reconnecting with back-off) until stopped;
+    // every event fetches the configuration again.
+    void startConfigStream();
+    bool configStreamWanted() const { return m_streamWanted; }
+    bool configStreamOpen() const;
+    bool configStreamReconnectPending() const;
+
+    // ---- Locations ----
+    // The cached catalogue, or the one shared fetch (also with force while
+    // one runs). Empty without a service. Failures reach the caller.
+    QCoro::Task<QList<LocationCountry>> ensureLocations(bool force = false);
+    const std::optional<QList<LocationCountry>> &locations() const { return m_locations; }
+    const LocationSelection &locationSelection() const { return m_locationSelection; }
+    // Stores the selection, drops the configuration's entity tag and, with a
+    // session, fetches the configuration for it (not awaited).
+    void setLocationSelection(const LocationSelection &selection);
+    // The first server of the catalogue with exactly this host.
+    std::optional<LocationPath> lookupLocationPathByHost(const QString &host) const;
 
 signals:
     void changed();
 
 protected:
-    // Step hooks of later parts. resetConfigCache() removes the stored
-    // configuration and its entity tag; the others do nothing yet.
+    // Step hooks. resetConfigCache() forgets the configuration and its
+    // entity tag and removes both from the preferences store.
     virtual void resetConfigCache();
     // load(): the cached configuration, entity tag and location selection.
     virtual void loadCachedAccountData();
     // load(), with a service: the location catalogue (not awaited).
     virtual void startLocationLoad();
-    // Sign-out, first step: the configuration event stream stops.
-    virtual void stopConfigStream();
     // Sign-out, in memory: the configuration and its entity tag.
     virtual void forgetConfig();
     // Sign-out, last step: an empty location selection, no catalogue.
@@ -190,6 +219,16 @@ private:
     QCoro::Task<bool> storeSession(Session session);
     QCoro::Task<bool> tryStoreSession(Session session);
     QCoro::Task<void> clearSessionLocal();
+
+    // Configuration sync (AccountProviderConfig.cpp).
+    QCoro::Task<void> fetchConfig();
+    void applyConfig(const QJsonObject &config, const std::optional<QString> &etag);
+    QCoro::Task<void> openConfigStream();
+    void scheduleConfigStreamReconnect();
+    void cancelStreamSubscription();
+    // Locations (AccountProviderLocations.cpp).
+    QCoro::Task<QList<LocationCountry>> fetchLocations(std::shared_ptr<AccountService> service, quint64 generation);
+    void loadLocationSelection();
 
     template<typename R>
     QCoro::Task<std::optional<R>> signIn(QString operation,
@@ -230,6 +269,22 @@ private:
     // Changes whenever the session is replaced or cleared (not renewed), so
     // late answers for an earlier session are not applied to this one.
     quint64 m_sessionEpoch = 0;
+
+    // Configuration sync.
+    std::optional<QJsonObject> m_config;
+    std::optional<QString> m_configEtag;
+    bool m_streamWanted = false;
+    bool m_streamOpening = false;
+    QPointer<ConfigEventStream> m_streamSubscription;
+    std::unique_ptr<OneShotTimer> m_reconnectTimer;
+    int m_streamBackoffMs = 1000;
+
+    // Locations.
+    std::optional<QList<LocationCountry>> m_locations;
+    std::optional<SharedTask<QList<LocationCountry>>> m_locationsInFlight;
+    // Changes when sign-out drops the catalogue, so a late fetch is not kept.
+    quint64 m_locationsGeneration = 0;
+    LocationSelection m_locationSelection;
 };
 
 template<typename T>

@@ -3,10 +3,13 @@
 
 #include "BuildConfig.h"
 #include "UserAgentClient.h"
+#include "util/OneShotTimer.h"
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 // Built-in values of the account holder; tests shorten the limits and point
 // the default base URL at their own server.
@@ -20,4 +23,6 @@ struct AccountProviderSettings
     std::chrono::milliseconds logoutLimit{4000};
     // An access token closer than this to its expiry is renewed first.
     std::chrono::seconds refreshAhead{60};
+    // Makes the configuration stream's reconnect timer (a QTimer when empty).
+    std::function<std::unique_ptr<OneShotTimer>()> reconnectTimerFactory;
 };

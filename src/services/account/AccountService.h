@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ClientConfigBlob.h"
 #include "HttpResponse.h"
+#include "LocationCountry.h"
+#include "LocationSelection.h"
 #include "MeResponse.h"
 #include "PassphraseSignupResult.h"
 #include "QrLoginPoll.h"
@@ -16,6 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class ConfigEventStream;
 
 // The REST client of the account server: one operation per endpoint, each
 // with the endpoint's method, path, headers and body, its own statuses
@@ -83,6 +89,16 @@ public:
     // Never fails. A positive limit abandons the request after that long.
     QCoro::Task<void> logout(const QString &refreshToken, std::chrono::milliseconds limit = {});
     QCoro::Task<MeResponse> getMe(const QString &accessToken);
+
+    // Configuration, its event stream and the location catalogue.
+    // The configuration for the chosen location; "If-None-Match" only with
+    // an entity tag, and a 304 gives no configuration and the tag sent.
+    QCoro::Task<ClientConfigBlob> getConfig(const QString &accessToken, const LocationSelection &location,
+                                            const std::optional<QString> &etag);
+    // Not yet sent: the request goes out when the stream is listened to.
+    std::unique_ptr<ConfigEventStream> streamConfigEvents(const QString &accessToken);
+    // Unauthenticated; strict typing of the whole catalogue.
+    QCoro::Task<QList<LocationCountry>> getLocations();
 
     // The raw exchange every operation uses: "<baseUrl><pathAndQuery>".
     QCoro::Task<HttpResponse> exchange(const QByteArray &method, const QString &pathAndQuery, const Headers &headers,

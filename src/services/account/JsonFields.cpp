@@ -4,6 +4,7 @@
 #include "ResponseFormatException.h"
 #include "ResponseTypeException.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -86,6 +87,22 @@ double requiredNumber(const QJsonObject &json, const QString &key)
     if (!value.isDouble())
         wrongType(key, "a number");
     return value.toDouble();
+}
+
+QList<QJsonObject> optionalObjectList(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (absent(value))
+        return {};
+    if (!value.isArray())
+        wrongType(key, "a list");
+    QList<QJsonObject> objects;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            wrongType(key, "a list of objects");
+        objects.append(element.toObject());
+    }
+    return objects;
 }
 
 } // namespace JsonFields

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,5 +22,7 @@ bool optionalBool(const QJsonObject &json, const QString &key, bool fallback = f
 qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback = 0);
 std::optional<double> optionalNumber(const QJsonObject &json, const QString &key);
 double requiredNumber(const QJsonObject &json, const QString &key);
+// A list of objects; absent or null gives an empty list.
+QList<QJsonObject> optionalObjectList(const QJsonObject &json, const QString &key);
 
 } // namespace JsonFields

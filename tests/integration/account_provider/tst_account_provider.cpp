@@ -588,6 +588,7 @@ private slots:
     void qrApprovalNeedsSession()
     {
         auto c = client();
+        AwaitTask::run((*c)->ensureLocations()); // the catalogue load that loading starts
         m_server.resetCounters();
         QVERIFY(!AwaitTask::run((*c)->approveQrLogin(QStringLiteral("Windows (via QR)"), QStringLiteral("n"))));
         QCOMPARE(m_server.totalRequests(), 0);
@@ -820,6 +821,7 @@ private slots:
     void webHandoff()
     {
         auto signedOut = client();
+        AwaitTask::run((*signedOut)->ensureLocations()); // the catalogue load that loading starts
         m_server.resetCounters();
         try {
             AwaitTask::run((*signedOut)->createWebHandoff(QStringLiteral("/billing")));
