@@ -284,9 +284,11 @@ private slots:
     // unchanged with the new overlay, then tells the core.
     void serverBackedSaveKeepsTheServerFlags()
     {
-        auto r = signedInRig();
-        AwaitTask::run(r->account->service()->updatePolicy(r->account->session()->accessToken, true, {},
-                                                           QStringLiteral("strict")));
+        const QString email = newEmail();
+        auto r = rig();
+        r->signUp(email);
+        m_server.call("POST", QStringLiteral("/__control/accounts/config"),
+                      {{"account", email}, {"policy_disabled", true}, {"policy_override_profile", "strict"}});
         auto p = provider(*r);
         AwaitTask::run(p->attachAccount(*r->account));
         QVERIFY(p->serverBacked());
@@ -294,6 +296,13 @@ private slots:
 
         QCOMPARE(AwaitTask::run(p->addPersonalRule(QStringLiteral("Video.Example"), QStringLiteral("tunnel"))),
                  std::nullopt);
+        const QJsonObject put = m_server.lastRequest(PolicyPath);
+        QCOMPARE(put.value("method").toString(), QStringLiteral("PUT"));
+        QCOMPARE(put.value("content_type").toString(), QStringLiteral("application/json"));
+        QCOMPARE(put.value("authorization_scheme").toString(), QStringLiteral("Bearer"));
+        QCOMPARE(put.value("body").toString(),
+                 QStringLiteral("{\"override_profile\":\"strict\",\"disabled\":true,\"overlay\":[{\"type\":"
+                                "\"domain_suffix\",\"value\":\"video.example\",\"action\":\"tunnel\"}]}"));
         const QJsonObject stored = serverPolicy(*r);
         QCOMPARE(stored.value("override_profile").toString(), QStringLiteral("strict"));
         QCOMPARE(stored.value("disabled").toBool(), true);
