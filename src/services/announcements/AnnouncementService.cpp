@@ -17,6 +17,15 @@ void checkStatus(const HttpResponse &response)
         throw ApiException(QStringLiteral("http_%1").arg(response.status), response.status);
 }
 
+HttpRequest request(const QByteArray &method, const QUrl &url, const QString &accessToken)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + accessToken.toUtf8()}};
+    return request;
+}
+
 } // namespace
 
 std::shared_ptr<AnnouncementService> AnnouncementService::create(AccountProvider &account,
@@ -51,10 +60,7 @@ QCoro::Task<HttpResponse> AnnouncementService::authorized(QByteArray method, QSt
                   std::shared_ptr<HttpResponse> out) -> QCoro::Task<void> {
             *out = co_await client.send(request);
             checkStatus(*out);
-        }(client,
-          HttpRequest{method, QUrl(baseUrl + pathAndQuery),
-                      {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + accessToken.toUtf8()}}},
-          response);
+        }(client, request(method, QUrl(baseUrl + pathAndQuery), accessToken), response);
     };
     co_await m_account->withAccess(std::move(call));
     co_return *response;
