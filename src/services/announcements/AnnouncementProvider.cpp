@@ -108,7 +108,8 @@ QCoro::Task<void> AnnouncementProvider::refresh()
     QPointer<AnnouncementProvider> self(this);
     try {
         QList<Announcement> fetched = co_await service->fetch(m_languageCode);
-        if (!self)
+        // A list that arrives after sign-out belongs to the old account.
+        if (!self || !m_signedIn)
             co_return;
         m_items = std::move(fetched);
         emit changed();
