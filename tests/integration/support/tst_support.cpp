@@ -514,7 +514,8 @@ private slots:
         QVERIFY(!provider.polling());
         m_server.resetCounters();
         AwaitTask::run(provider.refresh());
-        QCOMPARE(m_server.totalRequests(), 0);
+        // (The sign-out's own request to the server may land meanwhile.)
+        QCOMPARE(m_server.requestCount(UnreadPath), 0);
 
         r->signIn(email);
         m_server.resetCounters();
