@@ -3,6 +3,7 @@
 // and the holder's sign-in transitions, polling, language and dismissal,
 // against the account server emulator.
 #include "services/account/ApiException.h"
+#include "services/account/HttpClientException.h"
 #include "services/account/ResponseFormatException.h"
 #include "services/account/ResponseTypeException.h"
 #include "services/announcements/AnnouncementProvider.h"
@@ -15,6 +16,7 @@
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -216,6 +218,18 @@ private slots:
         auto service = AnnouncementService::create(*r->account);
         m_server.forceStatus(ListPath, 401, 1);
         QCOMPARE(AwaitTask::run(service->fetch(QStringLiteral("en"))).size(), 3);
+    }
+
+    // The whole exchange is limited (15 seconds, shortened here).
+    void requestLimit()
+    {
+        auto r = signedInRig();
+        auto service = AnnouncementService::create(*r->account, 200ms);
+        m_server.delay(ListPath, 1500, 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(HttpClientException, AwaitTask::run(service->fetch(QStringLiteral("en"))));
+        QVERIFY(clock.elapsed() < 1400);
     }
 
     void withoutSessionNothingIsSent()

@@ -3,6 +3,7 @@
 // log tail, the service's requests and errors, and the unread-count holder,
 // against the account server emulator.
 #include "services/account/ApiException.h"
+#include "services/account/HttpClientException.h"
 #include "services/account/MeResponse.h"
 #include "services/account/ResponseTypeException.h"
 #include "services/core/HalvexBridge.h"
@@ -21,6 +22,7 @@
 #include "support/FakeCore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -474,6 +476,21 @@ private slots:
 
         m_server.forceStatus(UnreadPath, 503, 1);
         QVERIFY_THROWS_EXCEPTION(SupportHttpError, AwaitTask::run(service->getUnreadCount()));
+    }
+
+    // The whole exchange is limited (15 seconds, shortened here); a
+    // submission that runs out of time is not ok.
+    void requestLimit()
+    {
+        auto r = signedInRig();
+        auto service = SupportService::create(*r->account, logPath(), 200ms);
+        m_server.delay(UnreadPath, 1500, 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(HttpClientException, AwaitTask::run(service->getUnreadCount()));
+        QVERIFY(clock.elapsed() < 1400);
+        m_server.delay(TicketsPath, 1500, 1, QStringLiteral("POST"));
+        QVERIFY(!AwaitTask::run(service->submitTicket(false, false, {}, QStringLiteral("x"), SupportType::Other)).ok);
     }
 
     // ---- Holder ----
