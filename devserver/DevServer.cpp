@@ -164,6 +164,10 @@ void DevServer::installHooks()
             return httplib::Server::HandlerResponse::Handled;
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        if (req.path.rfind("/api/", 0) == 0)
+            m_faults.record(req);
+    });
     // Every error answer is JSON: fill in the ones the router or the library
     // produced without a body (unknown paths, oversized bodies).
     m_server.set_error_handler(httplib::Server::HandlerWithResponse(

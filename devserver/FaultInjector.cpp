@@ -63,12 +63,49 @@ QJsonObject FaultInjector::counters() const
     return {{"paths", paths}, {"requests", requests}};
 }
 
+namespace {
+
+QJsonObject describe(const httplib::Request &req)
+{
+    QJsonObject query;
+    for (const auto &[name, value] : req.params)
+        query.insert(QString::fromStdString(name), QString::fromStdString(value));
+    const std::string authorization = req.get_header_value("Authorization");
+    const QString scheme = QString::fromStdString(authorization.substr(0, authorization.find(' ')));
+    return {{"method", QString::fromStdString(req.method)},
+            {"query", query},
+            {"user_agent", QString::fromStdString(req.get_header_value("User-Agent"))},
+            {"content_type", QString::fromStdString(req.get_header_value("Content-Type"))},
+            {"authorization_scheme", scheme},
+            {"body", QString::fromStdString(req.body)}};
+}
+
+} // namespace
+
 void FaultInjector::resetCounters()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_byPath.clear();
     m_byRequest.clear();
+    m_lastByPath.clear();
 }
+
+void FaultInjector::record(const httplib::Request &req)
+{
+    QJsonObject seen = describe(req);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_lastByPath[QString::fromStdString(req.path)] = std::move(seen);
+}
+
+std::optional<QJsonObject> FaultInjector::lastRequest(const QString &path) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto it = m_lastByPath.find(path);
+    if (it == m_lastByPath.end())
+        return std::nullopt;
+    return it->second;
+}
+
 
 bool FaultInjector::intercept(const httplib::Request &req, httplib::Response &res)
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -28,8 +29,8 @@ struct FaultRule
     QJsonObject toJson() const;
 };
 
-// Counts every API request per path and applies the fault rules that test
-// control installs.
+// Counts every API request per path, keeps the last one of each path, and
+// applies the fault rules that test control installs.
 class FaultInjector
 {
 public:
@@ -39,7 +40,16 @@ public:
     QJsonArray rules() const;
 
     QJsonObject counters() const;
+    // Forgets the counters and the recorded requests.
     void resetCounters();
+    // The last request to that path: "method", "query" (an object of the
+    // parameters), "user_agent", "content_type", "authorization_scheme"
+    // (the word before the credentials, never the credentials) and "body"
+    // (as text); none before the first one.
+    std::optional<QJsonObject> lastRequest(const QString &path) const;
+    // Keeps the request as the last one of its path (called once the body
+    // has been read; a forced answer leaves the body unread and empty).
+    void record(const httplib::Request &req);
 
     // Counts the request, applies a matching rule; true when it answered.
     bool intercept(const httplib::Request &req, httplib::Response &res);
@@ -49,4 +59,5 @@ private:
     std::vector<FaultRule> m_rules;
     std::map<QString, int> m_byPath;
     std::map<QString, int> m_byRequest; // "METHOD path"
+    std::map<QString, QJsonObject> m_lastByPath;
 };

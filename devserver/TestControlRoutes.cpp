@@ -56,6 +56,14 @@ void TestControlRoutes::registerOn(httplib::Server &server)
         m_context.faults.resetCounters();
         HttpJson::noContent(res);
     });
+    server.Get("/__control/requests/last", [this](const auto &req, auto &res) {
+        const std::optional<QJsonObject> last = m_context.faults.lastRequest(HttpJson::param(req, "path"));
+        if (!last) {
+            HttpJson::error(res, 404, QStringLiteral("not_found"), QStringLiteral("No request to this path yet"));
+            return;
+        }
+        HttpJson::reply(res, 200, *last);
+    });
     server.Get("/__control/settings", handler(this, &TestControlRoutes::settings));
     server.Post("/__control/settings", handler(this, &TestControlRoutes::settings));
     server.Post("/__control/clock", handler(this, &TestControlRoutes::advanceClock));
@@ -232,6 +240,8 @@ void TestControlRoutes::changeConfig(const httplib::Request &req, httplib::Respo
     const bool hasDisabled = body.has("policy_disabled");
     const bool disabled = body.boolean("policy_disabled", false);
     const std::optional<QJsonArray> overlay = body.array("policy_overlay");
+    const bool hasOverrideProfile = body.has("policy_override_profile");
+    const QString overrideProfile = body.string("policy_override_profile");
     if (body.rejectIfInvalid(res))
         return;
     if (overlay) {
@@ -261,6 +271,8 @@ void TestControlRoutes::changeConfig(const httplib::Request &req, httplib::Respo
                 account->policy.disabled = disabled;
             if (overlay)
                 account->policy.overlay = *overlay;
+            if (hasOverrideProfile)
+                account->policy.overrideProfile = overrideProfile;
             AccountConfig::markChanged(*account, now);
             return std::pair(account->id, AccountConfig::changeEvent(*account));
         });

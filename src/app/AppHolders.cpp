@@ -2,6 +2,7 @@
 #include "AppHolders.h"
 
 #include "app/HalvexApp.h"
+#include "services/account/AccountConfigBinder.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -45,4 +46,26 @@ UpdateProvider *AppHolders::update() const
 LockProvider *AppHolders::lock() const
 {
     return &m_root.lock();
+}
+
+PolicyProvider *AppHolders::policy() const
+{
+    return &m_root.policy();
+}
+
+SupportProvider *AppHolders::support() const
+{
+    return &m_root.support();
+}
+
+AnnouncementProvider *AppHolders::announcements() const
+{
+    return &m_root.announcements();
+}
+
+QObject *AppHolders::createSignedInBinder(QObject *owner)
+{
+    QObject *binder = m_root.createSignedInBinder(owner);
+    QJSEngine::setObjectOwnership(binder, QJSEngine::CppOwnership);
+    return binder;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "services/account/AccountProvider.h"
+#include "services/announcements/AnnouncementProvider.h"
+#include "services/policy/PolicyProvider.h"
+#include "services/support/SupportProvider.h"
 #include "services/locale/LocaleProvider.h"
 #include "services/lock/LockProvider.h"
 #include "services/tunnel/SplitTunnelProvider.h"
@@ -26,6 +29,9 @@ class AppHolders : public QObject
     Q_PROPERTY(TunnelProvider *tunnel READ tunnel CONSTANT)
     Q_PROPERTY(SplitTunnelProvider *split READ split CONSTANT)
     Q_PROPERTY(AccountProvider *account READ account CONSTANT)
+    Q_PROPERTY(PolicyProvider *policy READ policy CONSTANT)
+    Q_PROPERTY(SupportProvider *support READ support CONSTANT)
+    Q_PROPERTY(AnnouncementProvider *announcements READ announcements CONSTANT)
     Q_PROPERTY(UpdateProvider *update READ update CONSTANT)
     Q_PROPERTY(LocaleProvider *locale READ locale CONSTANT)
     Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
@@ -38,7 +44,14 @@ public:
     TunnelProvider *tunnel() const;
     SplitTunnelProvider *split() const;
     AccountProvider *account() const;
+    PolicyProvider *policy() const;
+    SupportProvider *support() const;
+    AnnouncementProvider *announcements() const;
     UpdateProvider *update() const;
+
+    // The signed-in page's configuration binder, owned by owner; the root
+    // installs a fresh error-report hook with it.
+    Q_INVOKABLE QObject *createSignedInBinder(QObject *owner);
     LocaleProvider *locale() const;
     LockProvider *lock() const;
 

@@ -38,5 +38,15 @@ Item {
     Component { id: progressPage; ProgressPage {} }
     Component { id: loginPage; SignInForm {} }
     Component { id: lockPage; PinEntry {} }
-    Component { id: mainPage; MainScreen {} }
+    // The main screen lives inside the account configuration binder, which
+    // starts once the page has been shown.
+    Component {
+        id: mainPage
+        Item {
+            id: signedInPage
+            readonly property QtObject binder: App.createSignedInBinder(signedInPage)
+            MainScreen { anchors.fill: parent }
+            Component.onCompleted: Qt.callLater(() => signedInPage.binder.start())
+        }
+    }
 }

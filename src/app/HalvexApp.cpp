@@ -4,7 +4,12 @@
 #include "BuildConfig.h"
 #include "app/AppHolders.h"
 #include "l10n/L10n.h"
+#include "services/account/AccountConfigBinder.h"
 #include "services/account/AccountProvider.h"
+#include "services/account/ClientErrorReporter.h"
+#include "services/announcements/AnnouncementProvider.h"
+#include "services/policy/PolicyProvider.h"
+#include "services/support/SupportProvider.h"
 #include "services/core/HalvexBridge.h"
 #include "services/locale/LocaleProvider.h"
 #include "services/lock/LockProvider.h"
@@ -62,6 +67,11 @@ void HalvexApp::createAccountHolders()
     m_account = std::make_unique<AccountProvider>(m_services.prefs, m_services.secureStore, m_services.bridge,
                                                   m_services.host);
     QCoro::connect(m_account->load(), this, [] {});
+    m_policy = std::make_unique<PolicyProvider>(m_services.bridge, m_services.prefs);
+    QCoro::connect(m_policy->loadPersonal(), this, [] {});
+    m_policy->startPolling(std::chrono::seconds(10));
+    m_support = std::make_unique<SupportProvider>(m_services.lifecycle, m_services.host.coreLogPath());
+    m_announcements = std::make_unique<AnnouncementProvider>(m_services.lifecycle);
     m_update = std::make_unique<UpdateProvider>(m_services.prefs);
     followAccount();
     connect(m_account.get(), &AccountProvider::changed, this, &HalvexApp::followAccount);
@@ -75,12 +85,43 @@ void HalvexApp::createFrameHolders()
     m_l10n = std::make_unique<L10n>(QStringLiteral("en"));
     m_l10n->follow(m_locale.get());
     L10n::attach(&m_engine, m_l10n.get());
+    // Announcements come in the UI language.
+    m_announcements->setLanguage(m_l10n->languageCode());
+    connect(m_l10n.get(), &L10n::languageChanged, this,
+            [this] { m_announcements->setLanguage(m_l10n->languageCode()); });
 }
 
 // The followers hear of every change of the account holder.
 void HalvexApp::followAccount()
 {
+    QCoro::connect(m_policy->attachAccount(*m_account), this, [] {});
+    QCoro::connect(m_support->attachAccount(*m_account), this, [] {});
+    QCoro::connect(m_announcements->attachAccount(*m_account), this, [] {});
     m_update->attachAccount(m_account->serverUrlText());
+}
+
+namespace {
+
+// Holds the reporter until its report is done, even when a newer hook has
+// replaced it meanwhile.
+QCoro::Task<void> sendReport(std::shared_ptr<ClientErrorReporter> reporter, QString message,
+                             std::optional<QString> serverAddr, std::optional<QString> sni)
+{
+    co_await reporter->report(message, serverAddr, sni);
+}
+
+} // namespace
+
+AccountConfigBinder *HalvexApp::createSignedInBinder(QObject *owner)
+{
+    m_errorReporter = std::make_shared<ClientErrorReporter>(*m_account);
+    std::weak_ptr<ClientErrorReporter> reporter = m_errorReporter;
+    m_tunnel->setErrorReporter([reporter](const QString &message, const std::optional<QString> &serverAddr,
+                                          const std::optional<QString> &sni) {
+        if (std::shared_ptr<ClientErrorReporter> live = reporter.lock())
+            sendReport(std::move(live), message, serverAddr, sni);
+    });
+    return new AccountConfigBinder(*m_account, *m_tunnel, m_services.lifecycle, {}, owner);
 }
 
 void HalvexApp::followLifecycle()

@@ -6,7 +6,10 @@
 
 #include <memory>
 
+class AccountConfigBinder;
 class AccountProvider;
+class AnnouncementProvider;
+class ClientErrorReporter;
 class AppHolders;
 class AppLifecycle;
 class HalvexBridge;
@@ -14,10 +17,12 @@ class HostPlatform;
 class L10n;
 class LocaleProvider;
 class LockProvider;
+class PolicyProvider;
 class PreferencesStore;
 class QQuickWindow;
 class SecureStore;
 class SplitTunnelProvider;
+class SupportProvider;
 class SystemEventService;
 class ThemeProvider;
 class TunnelProvider;
@@ -52,11 +57,19 @@ public:
     TunnelProvider &tunnel() { return *m_tunnel; }
     SplitTunnelProvider &split() { return *m_split; }
     AccountProvider &account() { return *m_account; }
+    PolicyProvider &policy() { return *m_policy; }
+    SupportProvider &support() { return *m_support; }
+    AnnouncementProvider &announcements() { return *m_announcements; }
     UpdateProvider &update() { return *m_update; }
     ThemeProvider &theme() { return *m_theme; }
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
     AppHolders *holders() { return m_holders.get(); }
+
+    // The gate's signed-in page: a fresh error-report hook in the tunnel
+    // holder, then the configuration binder the main screen lives in.
+    // The binder is owned by the caller (the page).
+    AccountConfigBinder *createSignedInBinder(QObject *owner);
 
     // Engine property under which QML singletons find their root.
     static constexpr const char *kEngineProperty = "halvexApp";
@@ -74,6 +87,10 @@ private:
     std::unique_ptr<SplitTunnelProvider> m_split;
     std::unique_ptr<LockProvider> m_lock;
     std::unique_ptr<AccountProvider> m_account;
+    std::unique_ptr<PolicyProvider> m_policy;
+    std::unique_ptr<SupportProvider> m_support;
+    std::unique_ptr<AnnouncementProvider> m_announcements;
+    std::shared_ptr<ClientErrorReporter> m_errorReporter;
     std::unique_ptr<UpdateProvider> m_update;
     std::unique_ptr<ThemeProvider> m_theme;
     std::unique_ptr<LocaleProvider> m_locale;

@@ -116,6 +116,13 @@ public:
         return total;
     }
 
+    // The last request to this API path as the emulator saw it ("method",
+    // "query", "user_agent", "content_type", "authorization_scheme", "body").
+    QJsonObject lastRequest(const QString &path)
+    {
+        return call("GET", QStringLiteral("/__control/requests/last?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    }
+
     // Changes runtime settings ("access_ttl_seconds", "device_limit", ...).
     QJsonObject settings(const QJsonObject &changes)
     {

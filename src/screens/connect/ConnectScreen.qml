@@ -20,8 +20,11 @@ Page {
     readonly property bool russian: L10n.languageCode === "ru"
     readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
                                         ? tunnel.configs[tunnel.activeIndex] : null
-    readonly property var location: activeConfig && account.locationPathForHost
-                                    ? account.locationPathForHost(activeConfig.server) : null
+    readonly property var location: {
+        // Read on every account change: the catalogue may arrive later.
+        account.loaded
+        return activeConfig ? account.locationPathForHost(activeConfig.server) : null
+    }
     readonly property color amber: "#FFC107"
     readonly property color stateColor: {
         switch (state) {

@@ -33,7 +33,7 @@ Item {
     // exists on the root).
     function arrive(index) {
         if (index === 2 && App.support)
-            App.support.refresh()
+            App.support.refreshFromUi()
     }
 
     function handTunnelTexts() {

@@ -13,6 +13,7 @@
 #include "SharedTask.h"
 #include "WebHandoff.h"
 #include "services/device/DeviceIdService.h"
+#include "services/policy/PersonalRule.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -110,6 +111,9 @@ public:
     Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void registerFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void logoutFromUi();
+    // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
+    // with that host, or null.
+    Q_INVOKABLE QVariant locationPathForHost(const QString &host) const;
 
     // Sign-in operations: false (none) on failure, with the code in
     // loginError; busy while they run.
@@ -151,6 +155,21 @@ public:
     // The code a failed sign-in shows ("server_error", "network_error",
     // "unexpected_error"); logs the failure under the operation's name.
     static QString classifyTransportError(std::exception_ptr error, const QString &operation);
+
+    // The account's routing preferences on the server (the GET of
+    // "/v1/me/policy"), through withAccess; none without a service or a
+    // session.
+    QCoro::Task<std::optional<QJsonObject>> fetchPolicyPref();
+    // Stores the personal rules as the account's overlay: reads the server's
+    // "override_profile" and "disabled", writes them back unchanged with the
+    // overlay, then hands the overlay to the core (not awaited). Throws
+    // StateException "server_url_missing" without a service; API and
+    // transport errors reach the caller and the core is then not told.
+    QCoro::Task<void> savePolicyOverlay(QList<PersonalRule> overlay);
+
+    // The account's configuration as the server last sent it (the object of
+    // "/v1/me/config"); none while there is none.
+    virtual std::optional<QJsonObject> configJson() const;
 
     // Hooks of later parts, public because screens and the binder call them.
     // Fetches the account's configuration.

@@ -19,3 +19,13 @@ void AccountProvider::logoutFromUi()
 {
     QCoro::connect(logout(), this, [] {});
 }
+
+QVariant AccountProvider::locationPathForHost(const QString &host) const
+{
+    const std::optional<LocationPath> path = lookupLocationPathByHost(host);
+    if (!path)
+        return {};
+    return QVariantMap{{QStringLiteral("countryCode"), path->country.code},
+                       {QStringLiteral("cityName"), path->city.name},
+                       {QStringLiteral("trafficLogEnabled"), path->server.trafficLogEnabled}};
+}

@@ -13,9 +13,11 @@
 #include "UserAgentClient.h"
 #include "WebHandoff.h"
 #include "services/device/DeviceIdentity.h"
+#include "services/policy/PersonalRule.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 
 #include <functional>
 #include <memory>
@@ -99,6 +101,13 @@ public:
     std::unique_ptr<ConfigEventStream> streamConfigEvents(const QString &accessToken);
     // Unauthenticated; strict typing of the whole catalogue.
     QCoro::Task<QList<LocationCountry>> getLocations();
+
+    // The account's routing preferences, "/v1/me/policy": GET gives the
+    // decoded object; PUT stores "override_profile", "disabled" and the
+    // overlay, in that order. Both ensureOk().
+    QCoro::Task<QJsonObject> getPolicy(const QString &accessToken);
+    QCoro::Task<void> updatePolicy(const QString &accessToken, bool disabled, const QList<PersonalRule> &overlay,
+                                   const QString &overrideProfile);
 
     // The raw exchange every operation uses: "<baseUrl><pathAndQuery>".
     QCoro::Task<HttpResponse> exchange(const QByteArray &method, const QString &pathAndQuery, const Headers &headers,

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "SupportProvider.h"
+
+#include "SupportService.h"
+#include "services/account/AccountProvider.h"
+#include "services/system/AppLifecycle.h"
+
+namespace {
+
+template<typename T>
+void startDetached(QCoro::Task<T> &&task)
+{
+    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
+}
+
+} // namespace
+
+SupportProvider::SupportProvider(AppLifecycle &lifecycle, QString coreLogPath, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_lifecycle(lifecycle)
+    , m_coreLogPath(std::move(coreLogPath))
+    , m_timing(timing)
+{
+    connect(&m_pollTimer, &QTimer::timeout, this, &SupportProvider::refreshFromUi);
+}
+
+SupportProvider::~SupportProvider() = default;
+
+QCoro::Task<void> SupportProvider::attachAccount(AccountProvider &account)
+{
+    m_account = &account;
+    m_service = SupportService::create(account, m_coreLogPath, m_timing.requestLimit);
+    const bool hadSession = m_signedIn;
+    m_signedIn = account.signedIn();
+    if (m_signedIn && !hadSession) {
+        startPolling();
+        co_await refresh();
+    } else if (!m_signedIn && hadSession) {
+        stopPolling();
+        setUnread(0);
+    }
+}
+
+void SupportProvider::startPolling()
+{
+    if (!m_lifecycleConnection)
+        m_lifecycleConnection = connect(&m_lifecycle, &AppLifecycle::stateChanged, this, &SupportProvider::onLifecycle);
+    m_pollTimer.stop();
+    m_pollTimer.start(m_timing.poll);
+}
+
+void SupportProvider::stopPolling()
+{
+    m_pollTimer.stop();
+    disconnect(m_lifecycleConnection);
+    m_lifecycleConnection = {};
+}
+
+void SupportProvider::dispose()
+{
+    stopPolling();
+}
+
+void SupportProvider::onLifecycle(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        refreshFromUi();
+}
+
+QCoro::Task<void> SupportProvider::refresh()
+{
+    const std::shared_ptr<SupportService> service = m_service;
+    if (!service || !m_account || !m_account->signedIn())
+        co_return;
+    QPointer<SupportProvider> self(this);
+    try {
+        const qint64 count = co_await service->getUnreadCount();
+        // A count that arrives after sign-out belongs to the old account.
+        if (self && m_signedIn)
+            setUnread(count);
+    } catch (...) {
+        // The old count stays; the next tick asks again.
+    }
+}
+
+void SupportProvider::refreshFromUi()
+{
+    startDetached(refresh());
+}
+
+void SupportProvider::setUnread(qint64 count)
+{
+    if (count == m_unread)
+        return;
+    m_unread = count;
+    emit changed();
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "SupportTicketMessage.h"
+
+#include "SupportFields.h"
+
+SupportTicketMessage SupportTicketMessage::fromJson(const QJsonObject &json)
+{
+    SupportTicketMessage message;
+    message.authorType = SupportFields::text(json, QStringLiteral("author_type"), QStringLiteral("operator"));
+    message.body = SupportFields::text(json, QStringLiteral("body"));
+    message.createdAt = SupportFields::asDate(json.value(QStringLiteral("created_at")));
+    SupportFields::text(json, QStringLiteral("id"));
+    return message;
+}
+
+QVariantMap SupportTicketMessage::toVariantMap() const
+{
+    return {{QStringLiteral("author_type"), authorType},
+            {QStringLiteral("body"), body},
+            {QStringLiteral("created_at"), createdAt ? QVariant(*createdAt) : QVariant()},
+            {QStringLiteral("is_user"), isUser()},
+            {QStringLiteral("is_system"), isSystem()}};
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// One row of the ticket list, and the head of a thread.
+struct SupportTicketSummary
+{
+    QString id;
+    qint64 number = 0;
+    QString subject;
+    // "open", "pending", "resolved" or "closed".
+    QString status = QStringLiteral("open");
+    std::optional<QDateTime> updatedAt;
+
+    // "channel", "category" (text) and "created_at" are accepted and not
+    // kept. Throws ResponseTypeException for a text member of another kind.
+    static SupportTicketSummary fromJson(const QJsonObject &json);
+
+    QVariantMap toVariantMap() const;
+};

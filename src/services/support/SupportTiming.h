@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+
+// The support holder's poll interval and request limit; tests shorten them.
+struct SupportTiming
+{
+    std::chrono::milliseconds poll{std::chrono::seconds(60)};
+    std::chrono::milliseconds requestLimit{std::chrono::seconds(15)};
+};
