@@ -62,8 +62,7 @@ Rectangle {
         width: Math.min(parent.width - 48, 420)
         modal: true
         title: L10n.killSwitchExplainTitle
-        Label {
-            width: parent.width
+        contentItem: Label {
             text: L10n.killSwitchExplainBody
             wrapMode: Text.Wrap
         }
@@ -92,8 +91,7 @@ Rectangle {
         width: Math.min(parent.width - 48, 420)
         modal: true
         title: L10n.killSwitchTemporaryDisable
-        Label {
-            width: parent.width
+        contentItem: Label {
             text: L10n.killSwitchTemporaryDisableConfirm
             wrapMode: Text.Wrap
         }

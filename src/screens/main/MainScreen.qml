@@ -118,6 +118,9 @@ Item {
                 clip: true
                 currentIndex: 0
                 onCurrentIndexChanged: {
+                    // Only a page of the narrow layout counts as a selection.
+                    if (main.wide || currentIndex < 0)
+                        return
                     main.selectedIndex = currentIndex
                     main.arrive(currentIndex)
                 }

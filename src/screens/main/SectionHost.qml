@@ -35,7 +35,7 @@ Item {
                 anchors.left: parent.left
                 anchors.margins: 24
                 anchors.topMargin: 48
-                text: host.titles[host.sectionIndex]
+                text: host.titles[host.sectionIndex] || ""
                 font.pixelSize: 24
                 font.weight: Font.DemiBold
             }

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// The main screen as a signed-in user sees it, driven through the window
+// with the real holders on the fake core.
+#include "AppLocalizations.h"
+#include "app/HalvexApp.h"
+#include "services/account/AccountProvider.h"
+#include "services/core/HalvexBridge.h"
+#include "services/core/HalvexFFI.h"
+#include "services/locale/LocaleProvider.h"
+#include "services/storage/MemoryPreferencesStore.h"
+#include "services/storage/MemorySecureStore.h"
+#include "services/system/AppLifecycle.h"
+#include "services/system/SystemEventService.h"
+#include "services/tunnel/TunnelConfig.h"
+#include "services/tunnel/TunnelProvider.h"
+
+#include "support/AwaitTask.h"
+#include "support/FakeCore.h"
+#include "support/FakeHostPlatform.h"
+
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const char *kConnectedSample =
+    "{\"bytes_up\":100,\"bytes_down\":2048,\"connected\":true,\"conn_state\":\"connected\","
+    "\"active_streams\":1,\"connection_count\":1,\"kill_switch\":false,\"uptime_seconds\":1}";
+}
+
+class TestMainScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void withoutConfigurationsPowerOpensRoutes();
+    void stripWhileConnectingCancelsAndHidesOnceConnected();
+    void killSwitchBannerDisablesTheSetting();
+    void russianUsesInlineTextsAndTheRussianTable();
+
+private:
+    void seedConfig(const QString &server);
+    void startApp();
+    QQuickItem *item(const QString &name) const;
+    QVariant read(const QString &name, const char *property) const
+    {
+        QQuickItem *found = item(name);
+        return found ? QQmlProperty::read(found, QString::fromLatin1(property)) : QVariant();
+    }
+    void click(const QString &name);
+
+    QTemporaryDir m_folder;
+    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), QStringLiteral("/nonexistent")};
+    FakeCore m_core;
+    std::unique_ptr<HalvexBridge> m_bridge;
+    std::unique_ptr<MemoryPreferencesStore> m_prefs;
+    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<FakeHostPlatform> m_host;
+    std::unique_ptr<SystemEventService> m_events;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<HalvexApp> m_app;
+};
+
+void TestMainScreen::init()
+{
+    m_core.reset();
+    m_bridge = std::make_unique<HalvexBridge>(m_ffi);
+    m_prefs = std::make_unique<MemoryPreferencesStore>();
+    // Nothing listens on the discard port: account calls fail as network
+    // errors and the stored session stays.
+    m_prefs->setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    m_store = std::make_unique<MemorySecureStore>();
+    AwaitTask::run(m_store->write(AccountProvider::AccessTokenKey, QStringLiteral("access-token")));
+    AwaitTask::run(m_store->write(AccountProvider::RefreshTokenKey, QStringLiteral("refresh-token")));
+    m_host = std::make_unique<FakeHostPlatform>();
+    m_host->hostTag = QStringLiteral("linux");
+    m_host->folder = m_folder.path();
+    m_events = std::make_unique<SystemEventService>();
+    m_lifecycle = std::make_unique<AppLifecycle>();
+}
+
+void TestMainScreen::cleanup()
+{
+    m_app.reset();
+    m_lifecycle.reset();
+    m_events.reset();
+    m_store.reset();
+    m_prefs.reset();
+    m_bridge.reset();
+}
+
+void TestMainScreen::seedConfig(const QString &server)
+{
+    TunnelConfig config;
+    config.server = server;
+    m_prefs->setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+}
+
+void TestMainScreen::startApp()
+{
+    m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
+                                                            *m_lifecycle});
+    QVERIFY(m_app->start());
+    QTRY_VERIFY(item(QStringLiteral("mainScreen")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+}
+
+namespace {
+
+// Walks the visual tree: items made by Loaders and Repeaters are not always
+// QObject children of the window. Dialog contents are, and are added after.
+void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
+{
+    if (root->objectName() == name)
+        found.append(root);
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        collect(child, name, found);
+}
+
+} // namespace
+
+QQuickItem *TestMainScreen::item(const QString &name) const
+{
+    QList<QQuickItem *> items;
+    collect(m_app->window()->contentItem(), name, items);
+    const auto popupItems = m_app->window()->findChildren<QQuickItem *>(name);
+    for (QQuickItem *extra : popupItems) {
+        if (!items.contains(extra))
+            items.append(extra);
+    }
+    for (QQuickItem *candidate : std::as_const(items)) {
+        if (candidate->isVisible())
+            return candidate;
+    }
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+void TestMainScreen::click(const QString &name)
+{
+    QQuickItem *target = item(name);
+    QVERIFY2(target, qPrintable(name));
+    QTRY_VERIFY(target->isVisible() && target->width() > 0);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TestMainScreen::withoutConfigurationsPowerOpensRoutes()
+{
+    startApp();
+    QCOMPARE(read(QStringLiteral("regionLabel"), "text").toString(), QStringLiteral("Choose location"));
+    QCOMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 0);
+    click(QStringLiteral("powerButton"));
+    QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 1);
+    QCOMPARE(m_app->tunnel().state(), TunnelState::Disconnected);
+    QCOMPARE(m_core.callCount("HalvexStartDesktopVPN") + m_core.callCount("HalvexStartTunnel"), 0);
+}
+
+void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
+{
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    click(QStringLiteral("railDestination2"));
+    QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 2);
+    QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+
+    // The core takes a while to start: the strip shows the attempt.
+    m_core.setDelayMs("HalvexStartDesktopVPN", 800);
+    m_core.setDelayMs("HalvexStartTunnel", 800);
+    m_app->tunnel().connectFromUi();
+    QTRY_VERIFY(read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+    const QString text = read(QStringLiteral("statusStripText"), "text").toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Connecting...")) && text.contains(QStringLiteral("de1.example")),
+             qPrintable(text));
+    QCOMPARE(read(QStringLiteral("statusStripAction"), "text").toString(), QStringLiteral("Cancel"));
+    click(QStringLiteral("statusStripAction"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Disconnected, 5000);
+    QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+
+    m_core.setDelayMs("HalvexStartDesktopVPN", 0);
+    m_core.setDelayMs("HalvexStartTunnel", 0);
+    m_core.setResult("HalvexGetStats", kConnectedSample);
+    m_app->tunnel().connectFromUi();
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Connected, 5000);
+    QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+}
+
+void TestMainScreen::killSwitchBannerDisablesTheSetting()
+{
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+    QVERIFY(!read(QStringLiteral("killSwitchBanner"), "visible").toBool());
+    m_app->tunnel().setKillSwitchFromUi(true);
+    QTRY_VERIFY(m_app->tunnel().killSwitch());
+    QTRY_VERIFY(read(QStringLiteral("killSwitchBanner"), "visible").toBool());
+
+    click(QStringLiteral("killSwitchDisableTemporarily"));
+    QObject *dialog = m_app->window()->findChild<QObject *>(QStringLiteral("killSwitchConfirmDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(QQmlProperty::read(dialog, QStringLiteral("opened")).toBool());
+    click(QStringLiteral("killSwitchConfirmDisable"));
+    QTRY_VERIFY(!m_app->tunnel().killSwitch());
+    QTRY_VERIFY(!read(QStringLiteral("killSwitchBanner"), "visible").toBool());
+}
+
+void TestMainScreen::russianUsesInlineTextsAndTheRussianTable()
+{
+    seedConfig(QStringLiteral("de1.example:443"));
+    m_prefs->setString(QStringLiteral("locale"), QStringLiteral("ru"));
+    startApp();
+    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    QTRY_COMPARE(read(QStringLiteral("trustExit"), "label").toString(), QStringLiteral("Выход"));
+    QCOMPARE(read(QStringLiteral("trustExit"), "value").toString(), QStringLiteral("de1.example"));
+    QCOMPARE(read(QStringLiteral("trustProtocol"), "value").toString().section(QStringLiteral(" · "), 1),
+             QStringLiteral("адаптивный"));
+    QCOMPARE(read(QStringLiteral("trustLogs"), "value").toString(), QStringLiteral("не ведём"));
+    QVERIFY(read(QStringLiteral("regionLabel"), "text").toString().startsWith(QStringLiteral("Авто · ")));
+
+    const auto russian = lookupAppLocalizations(QStringLiteral("ru"));
+    const QVariantList destinations = read(QStringLiteral("mainScreen"), "destinations").toList();
+    QCOMPARE(destinations.at(0).toMap().value(QStringLiteral("label")).toString(), russian->tabServers());
+    QCOMPARE(destinations.at(1).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Маршруты"));
+    QCOMPARE(destinations.at(3).toMap().value(QStringLiteral("label")).toString(), russian->tabSettings());
+}
+
+QTEST_MAIN(TestMainScreen)
+#include "tst_main_screen.moc"
