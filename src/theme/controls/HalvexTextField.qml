@@ -42,7 +42,8 @@ TextField {
             objectName: "textFieldLabel"
             visible: control.label.length > 0
             text: control.label
-            x: Theme.fieldPaddingH
+            // Right to left (Farsi) the label starts at the right edge.
+            x: control.mirrored ? parent.width - width - Theme.fieldPaddingH : Theme.fieldPaddingH
             y: control.labelFloats ? 8 : (parent.height - height) / 2
             font.family: Theme.fontFamily
             font.pixelSize: control.labelFloats ? 12 : 15

@@ -44,6 +44,7 @@ private slots:
     void stripWhileConnectingCancelsAndHidesOnceConnected();
     void killSwitchBannerDisablesTheSetting();
     void russianUsesInlineTextsAndTheRussianTable();
+    void farsiLaysTheWindowOutRightToLeft();
 
 private:
     void seedConfig(const QString &server);
@@ -229,6 +230,29 @@ void TestMainScreen::russianUsesInlineTextsAndTheRussianTable()
     QCOMPARE(destinations.at(0).toMap().value(QStringLiteral("label")).toString(), russian->tabServers());
     QCOMPARE(destinations.at(1).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Маршруты"));
     QCOMPARE(destinations.at(3).toMap().value(QStringLiteral("label")).toString(), russian->tabSettings());
+}
+
+void TestMainScreen::farsiLaysTheWindowOutRightToLeft()
+{
+    seedConfig(QStringLiteral("de1.example:443"));
+    m_prefs->setString(QStringLiteral("locale"), QStringLiteral("fa"));
+    startApp();
+    QQuickItem *rail = item(QStringLiteral("navigationRail"));
+    QVERIFY(rail);
+    QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_app->window()->width() / 2);
+
+    // Left to right again as soon as the language changes.
+    m_app->locale().setLocale(QStringLiteral("en"));
+    QTRY_COMPARE(rail->mapToScene(QPointF(0, 0)).x(), 0.0);
+
+    // A picture for visual checks when asked for.
+    const QString folder = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        m_app->locale().setLocale(QStringLiteral("fa"));
+        QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_app->window()->width() / 2);
+        QTest::qWait(300); // the theme and layout animations settle
+        QVERIFY(m_app->window()->grabWindow().save(folder + QStringLiteral("/main-farsi-rtl.png")));
+    }
 }
 
 QTEST_MAIN(TestMainScreen)
