@@ -21,7 +21,7 @@ PACKAGES="
   iso-flags-svg librsvg2-bin libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth libgl1-mesa-dri mesa-utils
   dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools
-  curl microsocks libbenchmark-dev
+  curl microsocks libbenchmark-dev time
 "
 
 if [ "$(id -u)" -ne 0 ]; then

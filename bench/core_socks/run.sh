@@ -6,12 +6,12 @@
 #   bench/core_socks/run.sh [bytes per case, default 1G] [rounds, default 3] [parallel streams, default 4]
 #
 # BUILD_DIR names the build folder that holds bin/libhalvex.so (default
-# build-core beside this checkout's sources). The tool is compiled there.
+# build beside this checkout's sources). The tool is compiled there.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${BUILD_DIR:-$root/build-core}
+build=${BUILD_DIR:-$root/build}
 bytes=${1:-1G}
 rounds=${2:-3}
 streams=${3:-4}

@@ -7,12 +7,12 @@
 #   bench/speedtest/run.sh [seconds per download, default 4] [rounds, default 5]
 #
 # BUILD_DIR names the build folder holding bin/libhalvex.so (default
-# build-speedtest beside this checkout's sources); the tool is built below it.
+# build beside this checkout's sources); the tool is built below it.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${BUILD_DIR:-$root/build-speedtest}
+build=${BUILD_DIR:-$root/build}
 seconds=${1:-4}
 rounds=${2:-5}
 

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// An empty ApplicationWindow of the client's size and style: saves a PNG
+// once it has drawn its first frame, then quits (as `halvex --screenshot`).
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString target = QString::fromLocal8Bit(argv[1]);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                    "ApplicationWindow { width: 1000; height: 640; visible: true; title: \"Empty\" }");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, target] {
+        window->grabWindow().save(target);
+        QCoreApplication::quit();
+    }, Qt::SingleShotConnection);
+    return app.exec();
+}
