@@ -43,6 +43,8 @@ public:
         HostPlatform &host;
         SystemEventService &systemEvents;
         AppLifecycle &lifecycle;
+        // The account server; empty for the built-in address.
+        QString accountServerUrl = {};
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
