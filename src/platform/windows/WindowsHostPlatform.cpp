@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsHostPlatform.h"
 
+#include <QSettings>
+#include <QVariant>
+
 #include "WindowsPowerEventFilter.h"
 
 #include <QCoreApplication>
@@ -86,4 +89,18 @@ void WindowsHostPlatform::watchPowerEvents()
     // Lives as long as the process, like the platform object itself.
     auto *filter = new WindowsPowerEventFilter([this] { emit willSleep(); }, [this] { emit wokeUp(); });
     QCoreApplication::instance()->installNativeEventFilter(filter);
+}
+
+std::optional<QString> WindowsHostPlatform::machineId() const
+{
+    // The 64-bit view: a 32-bit build would otherwise read the redirected key.
+    const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\SQMClient"),
+                        QSettings::Registry64Format);
+    const QVariant value = key.value(QStringLiteral("MachineId"));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString id = value.toString();
+    if (id.isEmpty())
+        return std::nullopt;
+    return id;
 }

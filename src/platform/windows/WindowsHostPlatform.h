@@ -17,6 +17,9 @@ public:
     QString appSupportDir() const override;
     QString downloadsDir() const override;
     QString documentsDir() const override;
+    // "MachineId" under HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\SQMClient, as
+    // stored; none when missing, empty or unreadable.
+    std::optional<QString> machineId() const override;
 
     // The registry's AppsUseLightTheme, read with the "reg" tool.
     Brightness systemBrightness() const override;

@@ -38,8 +38,8 @@ public:
     virtual QString downloadsDir() const = 0;
     virtual QString documentsDir() const = 0;
 
-    // The machine's stable identifier (Windows: the registry's MachineGuid;
-    // Linux: /etc/machine-id), none when it cannot be read.
+    // The machine's stable identifier (Windows: the registry's SQMClient
+    // MachineId; Linux: /etc/machine-id), none when it cannot be read.
     virtual std::optional<QString> machineId() const { return std::nullopt; }
 
     // The operating system's light/dark setting; Unknown when it cannot tell.
