@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // An empty ApplicationWindow of the client's size and style: saves a PNG
-// once it has drawn its first frame, then quits (as `halvex --screenshot`).
+// 500 ms after its first frame, then quits (as `halvex --screenshot`).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -20,8 +21,10 @@ int main(int argc, char *argv[])
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, target] {
-        window->grabWindow().save(target);
-        QCoreApplication::quit();
+        QTimer::singleShot(500, window, [window, target] {
+            window->grabWindow().save(target);
+            QCoreApplication::quit();
+        });
     }, Qt::SingleShotConnection);
     return app.exec();
 }

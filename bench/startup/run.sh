@@ -3,7 +3,9 @@
 # Cold start to the first frame and peak memory of the client's window
 # against an empty Qt Quick Controls window built the same way, in one run
 # (goal: at most 1.3 times on both). Each program starts, draws its first
-# frame, saves it and quits; wall time and peak RSS come from GNU time.
+# frame, saves a picture of it 500 ms later and quits. The first frame is
+# the picture's write time less those 500 ms, counted from the launch;
+# peak RSS comes from GNU time.
 #
 #   bench/startup/run.sh [rounds, default 5]
 #
@@ -25,20 +27,24 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   KEYRING_HOME=$(mktemp -d)
   echo -n bench | XDG_DATA_HOME="$KEYRING_HOME" gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1
   measure() {
-    # prints: seconds peak-kB
-    /usr/bin/time -f "%e %M" -o "$HALVEX_BENCH_WORK/time" env HOME="$HALVEX_BENCH_WORK" \
+    # $1 the picture the program writes, then the command; prints: first-frame-seconds peak-kB
+    picture=$1; shift
+    rm -f "$picture"
+    launched=$(date +%s.%N)
+    /usr/bin/time -f "%M" -o "$HALVEX_BENCH_WORK/time" env HOME="$HALVEX_BENCH_WORK" \
       XDG_CONFIG_HOME="$HALVEX_BENCH_WORK/config" XDG_DATA_HOME="$HALVEX_BENCH_WORK/data" "$@" >/dev/null 2>&1
-    cat "$HALVEX_BENCH_WORK/time"
+    written=$(stat -c %.9Y "$picture")
+    echo "$launched $written $(cat "$HALVEX_BENCH_WORK/time")" | awk "{printf \"%.3f %d\", \$2 - \$1 - 0.5, \$3}"
   }
   # A warm-up of each, so both read the same libraries from the page cache.
-  measure "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png" >/dev/null
-  measure "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png" >/dev/null
+  measure "$HALVEX_BENCH_WORK/e.png" "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png" >/dev/null
+  measure "$HALVEX_BENCH_WORK/h.png" "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png" >/dev/null
   echo "load before: $(cut -d" " -f1-3 /proc/loadavg)"
   i=1
   while [ $i -le "$HALVEX_BENCH_ROUNDS" ]; do
-    e=$(measure "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png")
-    h=$(measure "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png")
-    echo "round $i  empty ${e% *} s ${e#* } kB   halvex ${h% *} s ${h#* } kB"
+    e=$(measure "$HALVEX_BENCH_WORK/e.png" "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png")
+    h=$(measure "$HALVEX_BENCH_WORK/h.png" "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png")
+    echo "round $i  first frame: empty ${e% *} s, halvex ${h% *} s   peak: empty ${e#* } kB, halvex ${h#* } kB"
     echo "$e $h" >> "$HALVEX_BENCH_WORK/rounds"
     i=$((i + 1))
   done
