@@ -35,23 +35,32 @@ bool needsEscape(char16_t unit)
 
 void appendString(QByteArray &out, const QString &value)
 {
-    // ASCII is copied byte by byte and only runs of other characters are
-    // converted, so long lists of short strings allocate nothing per string.
+    // Runs of plain ASCII are copied straight into the buffer; only escapes
+    // and runs of other characters take a slower path. Long lists of short
+    // strings then cost a few nanoseconds per character.
     out += '"';
-    const char16_t *units = reinterpret_cast<const char16_t *>(value.utf16());
+    const char16_t *units = reinterpret_cast<const char16_t *>(value.constData());
     const qsizetype size = value.size();
     qsizetype i = 0;
     while (i < size) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            if (needsEscape(unit))
-                appendEscaped(out, unit);
-            else
-                out += static_cast<char>(unit);
+        qsizetype end = i;
+        while (end < size && units[end] < 0x80 && !needsEscape(units[end]))
+            ++end;
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char *target = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                *target++ = static_cast<char>(units[k]);
+            i = end;
+            continue;
+        }
+        if (units[i] < 0x80) {
+            appendEscaped(out, units[i]);
             ++i;
             continue;
         }
-        qsizetype end = i + 1;
+        end = i + 1;
         while (end < size && units[end] >= 0x80)
             ++end;
         out += QStringView(units + i, end - i).toUtf8();
@@ -85,7 +94,7 @@ void appendKey(QByteArray &out, QLatin1String key, bool &first)
         out += ',';
     first = false;
     out += '"';
-    out += QByteArray(key.data(), key.size());
+    out.append(key.data(), key.size());
     out += "\":";
 }
 

@@ -111,10 +111,21 @@ QJsonObject TunnelConfig::toMap() const
 
 QByteArray TunnelConfig::toJsonUtf8() const
 {
-    // Written directly in the documented key order: saving thousands of
-    // configurations must not build a QJsonObject for each.
     QByteArray out;
     out.reserve(512);
+    appendJson(out);
+    return out;
+}
+
+void TunnelConfig::appendJson(QByteArray &out) const
+{
+    // Written directly in the documented key order: saving thousands of
+    // configurations must not build a QJsonObject for each.
+    static const QByteArray skewCheckUrl = [] {
+        QByteArray text;
+        JsonText::appendString(text, defaultApiBaseUrl());
+        return text;
+    }();
     out += '{';
     bool first = true;
     const auto text = [&out, &first](const char *key, const QString &value) {
@@ -155,9 +166,9 @@ QByteArray TunnelConfig::toJsonUtf8() const
     flag("kill_switch", killSwitch);
     if (!tlsFingerprintOverride.isEmpty())
         text("tls_fingerprint_override", tlsFingerprintOverride);
-    text("skew_check_url", defaultApiBaseUrl());
+    JsonText::appendKey(out, QLatin1String("skew_check_url"), first);
+    out += skewCheckUrl;
     out += '}';
-    return out;
 }
 
 QString TunnelConfig::toJson() const

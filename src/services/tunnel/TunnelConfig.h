@@ -44,6 +44,8 @@ struct TunnelConfig
     QJsonObject toMap() const;
     QString toJson() const;
     QByteArray toJsonUtf8() const;
+    // Appends the same text as toJsonUtf8() to out.
+    void appendJson(QByteArray &out) const;
     // Throws TunnelConfigError for a value of the wrong kind.
     static TunnelConfig fromMap(const QJsonObject &map);
 

@@ -179,7 +179,7 @@ void TunnelProvider::persist()
     for (qsizetype i = 0; i < m_configs.size(); ++i) {
         if (i > 0)
             list += ',';
-        list += m_configs.at(i).toJsonUtf8();
+        m_configs.at(i).appendJson(list);
     }
     list += ']';
     m_prefs.setString(kSavedConfigs, QString::fromUtf8(list));
