@@ -60,7 +60,8 @@ void HalvexApp::createEagerHolders()
 void HalvexApp::createAccountHolders()
 {
     m_account = std::make_unique<AccountProvider>(m_services.prefs, m_services.secureStore, m_services.bridge,
-                                                  m_services.host);
+                                                  m_services.host, AccountProvider::Clock(),
+                                                  m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
     m_update = std::make_unique<UpdateProvider>(m_services.prefs);
     followAccount();

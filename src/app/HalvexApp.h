@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "services/account/AccountProviderSettings.h"
+
 #include <QObject>
 #include <QQmlApplicationEngine>
 
@@ -38,6 +40,8 @@ public:
         HostPlatform &host;
         SystemEventService &systemEvents;
         AppLifecycle &lifecycle;
+        // Built-in account values; tests point the default server at their own.
+        AccountProviderSettings accountSettings = {};
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
@@ -56,6 +60,7 @@ public:
     ThemeProvider &theme() { return *m_theme; }
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
+    HostPlatform &host() { return m_services.host; }
     AppHolders *holders() { return m_holders.get(); }
 
     // Engine property under which QML singletons find their root.

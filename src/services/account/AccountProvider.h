@@ -104,6 +104,13 @@ public:
     Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void registerFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void logoutFromUi();
+    // passphraseLoginFinished(ok) follows.
+    Q_INVOKABLE void passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
+                                           const QString &language);
+    // passphraseSignupSucceeded(accountNumber, passphrase) follows a success.
+    Q_INVOKABLE void passphraseSignupFromUi(const QString &language);
+    // Moves to the built-in base URL when another one is in use.
+    Q_INVOKABLE void useDefaultServerFromUi();
 
     // Sign-in operations: false (none) on failure, with the code in
     // loginError; busy while they run.
@@ -154,6 +161,9 @@ public:
 
 signals:
     void changed();
+    // Outcomes of the passphrase entry points for the screen that started them.
+    void passphraseLoginFinished(bool ok);
+    void passphraseSignupSucceeded(const QString &accountNumber, const QString &passphrase);
 
 protected:
     // Step hooks of later parts. resetConfigCache() removes the stored
