@@ -15,8 +15,14 @@ Page {
     default property alias content: column.data
 
     function close() {
-        if (StackView.view)
-            StackView.view.pop()
+        const view = StackView.view
+        if (!view)
+            return
+        // A stack view never pops its last item by itself.
+        if (view.depth > 1)
+            view.pop()
+        else
+            view.clear()
     }
 
     background: Rectangle { color: Theme.windowBackground }
