@@ -6,6 +6,8 @@
 // from a second client, each ending where the gate leaves the sign-in screen.
 #include "AppLocalizations.h"
 #include "app/HalvexApp.h"
+#include "services/locale/LocaleProvider.h"
+#include "theme/ThemeProvider.h"
 #include "services/account/AccountProvider.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
@@ -20,7 +22,9 @@
 #include "support/FakeHostPlatform.h"
 #include "support/StubHostPlatform.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -81,6 +85,9 @@ private slots:
     void passphraseSignInErrorStaysOnScreen();
     void anonymousSignUpDisclosureThenSignInWithIt();
     void qrSignInApprovedFromASecondClient();
+    void qrStartAnswered404ShowsUnsupportedAndGoesBack();
+    void everyScreenInEachLookAndLanguage_data();
+    void everyScreenInEachLookAndLanguage();
 
 private:
     void startApp();
@@ -91,6 +98,7 @@ private:
     void setText(const QString &field, const QString &text);
     void typeInto(QQuickItem *field, const QString &keys);
     void submitEmailForm(const QString &prefix, const QString &email, const QString &password);
+    QImage shoot(const QString &name);
     std::unique_ptr<AccountProvider> signedInDemoClient(MemoryPreferencesStore &prefs, MemorySecureStore &secure,
                                                         StubHostPlatform &host);
 
@@ -401,6 +409,12 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
     QCOMPARE(QString::fromUtf8(file.readAll()),
              lookupAppLocalizations(QStringLiteral("en"))->passphraseFileBody(number, phrase));
     QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QTRY_COMPARE(read(m_app->window()->findChild<QObject *>(QStringLiteral("snackbarText")), "text").toString(),
+                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
+
+    click(item(QStringLiteral("passphrase-copy-both"), screen));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileBody(number, phrase));
 
     QQuickItem *proceed = item(QStringLiteral("passphrase-continue"), screen);
     QVERIFY(!proceed->isEnabled());
@@ -445,6 +459,117 @@ void TestLoginScreens::qrSignInApprovedFromASecondClient()
     QTRY_COMPARE(page(), QStringLiteral("main"));
     QTRY_COMPARE(stackDepth(), 0);
     QCOMPARE(m_app->account().me()->email, DemoEmail);
+}
+
+void TestLoginScreens::qrStartAnswered404ShowsUnsupportedAndGoesBack()
+{
+    m_server.forceStatus(QStringLiteral("/api/v1/auth/qr/start"), 404, 1);
+    click(item(QStringLiteral("method-qrLogin")));
+    QTRY_COMPARE(stackDepth(), 1);
+    QQuickItem *status = item(QStringLiteral("qrStatus"));
+    QTRY_VERIFY(status->isVisible());
+    QCOMPARE(read(item(QStringLiteral("qrStatusTitle"), status), "text").toString(),
+             lookupAppLocalizations(QStringLiteral("en"))->qrLoginUnsupportedTitle());
+    click(item(QStringLiteral("qrStatusButton"), status));
+    QTRY_COMPARE(stackDepth(), 0);
+    QCOMPARE(page(), QStringLiteral("login"));
+}
+
+// Saves a picture of the window when HALVEX_SCREENSHOT_DIR names a folder
+// (scripts/login-screenshots.sh); returns it for the checks either way.
+QImage TestLoginScreens::shoot(const QString &name)
+{
+    QTest::qWait(350); // transitions and the blinking caret settle
+    const QImage image = m_app->window()->grabWindow();
+    const QString folder = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        const QString language = m_app->locale().languageCode();
+        const QString look = m_app->theme().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        image.save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, language, look));
+    }
+    return image;
+}
+
+void TestLoginScreens::everyScreenInEachLookAndLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("english light") << "en" << false;
+    QTest::addRow("english dark") << "en" << true;
+    QTest::addRow("russian light") << "ru" << false;
+    QTest::addRow("russian dark") << "ru" << true;
+    QTest::addRow("farsi light") << "fa" << false;
+}
+
+// Every screen of the sign-in flow drawn in the chosen look and language:
+// the window's background follows the look, the title and tab texts follow
+// the language, and the QR code is really drawn (dark modules on white).
+void TestLoginScreens::everyScreenInEachLookAndLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, dark);
+    m_app->locale().setLocale(language);
+    m_app->theme().setMode(dark ? ThemeProvider::Mode::Dark : ThemeProvider::Mode::Light);
+    const auto strings = lookupAppLocalizations(language);
+    const auto backgroundIsDark = [](const QImage &image) {
+        return QColor(image.pixel(4, image.height() - 4)).lightness() < 100;
+    };
+
+    QTRY_COMPARE(read(item(QStringLiteral("login-submit")), "text").toString(), strings->signIn());
+    QCOMPARE(backgroundIsDark(shoot(QStringLiteral("login-signin"))), dark);
+
+    click(item(QStringLiteral("loginTab1")));
+    QTRY_VERIFY(item(QStringLiteral("signup-submit"))->isVisible());
+    click(item(QStringLiteral("signup-submit")));
+    QTRY_VERIFY(item(QStringLiteral("signup-email-error"))->isVisible());
+    shoot(QStringLiteral("login-signup-checks"));
+
+    click(item(QStringLiteral("method-passphraseSignup")));
+    QTRY_COMPARE(stackDepth(), 1);
+    QQuickItem *signup = item(QStringLiteral("passphraseSignupScreen"));
+    QCOMPARE(backgroundIsDark(shoot(QStringLiteral("passphrase-signup-intro"))), dark);
+    click(item(QStringLiteral("passphrase-generate"), signup));
+    QTRY_VERIFY(item(QStringLiteral("passphraseDisclosure"), signup)->isVisible());
+    shoot(QStringLiteral("passphrase-signup-disclosure"));
+    click(item(QStringLiteral("passphrase-saved-check"), signup));
+    click(item(QStringLiteral("passphrase-continue"), signup));
+    QTRY_COMPARE(stackDepth(), 0);
+    m_app->account().logoutFromUi();
+    QTRY_COMPARE(page(), QStringLiteral("login"));
+    QTRY_VERIFY(item(QStringLiteral("method-passphraseLogin")));
+
+    click(item(QStringLiteral("method-passphraseLogin")));
+    QTRY_COMPARE(stackDepth(), 1);
+    setText(QStringLiteral("passphrase-account-number"), QStringLiteral("K7M3-X4YA"));
+    shoot(QStringLiteral("passphrase-login"));
+    click(item(QStringLiteral("screenBack"), item(QStringLiteral("passphraseLoginScreen"))));
+    QTRY_COMPARE(stackDepth(), 0);
+
+    click(item(QStringLiteral("method-qrLogin")));
+    QTRY_COMPARE(stackDepth(), 1);
+    QTRY_VERIFY(item(QStringLiteral("qrWaiting"))->isVisible());
+    QQuickItem *code = item(QStringLiteral("qrCode"));
+    QTRY_COMPARE(read(item(QStringLiteral("qrCountdown")), "text").toString().isEmpty(), false);
+    const QImage waiting = shoot(QStringLiteral("qr-waiting"));
+    const QRectF area = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
+    const qreal ratio = waiting.devicePixelRatio();
+    int darkModules = 0;
+    int lightModules = 0;
+    for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio); y += 3) {
+        for (int x = int(area.left() * ratio); x < int(area.right() * ratio); x += 3)
+            (QColor(waiting.pixel(x, y)).lightness() < 60 ? darkModules : lightModules)++;
+    }
+    QVERIFY2(darkModules > 200 && lightModules > 200, qPrintable(QStringLiteral("%1 dark, %2 light")
+                                                                     .arg(darkModules)
+                                                                     .arg(lightModules)));
+    click(item(QStringLiteral("screenBack"), item(QStringLiteral("qrLoginDisplayScreen"))));
+    QTRY_COMPARE(stackDepth(), 0);
+
+    m_server.forceStatus(QStringLiteral("/api/v1/auth/qr/start"), 429, 1);
+    click(item(QStringLiteral("method-qrLogin")));
+    QTRY_VERIFY(item(QStringLiteral("qrStatus")) && item(QStringLiteral("qrStatus"))->isVisible());
+    QCOMPARE(read(item(QStringLiteral("qrStatusTitle")), "text").toString(), strings->qrLoginErrorTitle());
+    shoot(QStringLiteral("qr-error"));
 }
 
 QTEST_MAIN(TestLoginScreens)
