@@ -55,7 +55,7 @@ Page {
             spacing: 28
 
             LoginHero {
-                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignHCenter
             }
 
             HalvexCard {

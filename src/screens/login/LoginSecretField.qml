@@ -16,6 +16,9 @@ HalvexTextField {
     ToolButton {
         id: eye
         objectName: field.objectName + "-eye"
+        // The field's floating label stays on the left in every direction,
+        // so the eye stays on the right where the padding leaves room.
+        LayoutMirroring.enabled: false
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
