@@ -20,13 +20,20 @@ void QrCodeItem::setText(const QString &text)
     m_modules.clear();
     m_size = 0;
     if (!text.isEmpty()) {
-        const QByteArray utf8 = text.toUtf8();
-        const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-        m_size = code.getSize();
-        m_modules.resize(std::size_t(m_size) * std::size_t(m_size));
-        for (int y = 0; y < m_size; ++y) {
-            for (int x = 0; x < m_size; ++x)
-                m_modules[std::size_t(y) * std::size_t(m_size) + std::size_t(x)] = code.getModule(x, y);
+        try {
+            const QByteArray utf8 = text.toUtf8();
+            const qrcodegen::QrCode code =
+                qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
+            m_size = code.getSize();
+            m_modules.resize(std::size_t(m_size) * std::size_t(m_size));
+            for (int y = 0; y < m_size; ++y) {
+                for (int x = 0; x < m_size; ++x)
+                    m_modules[std::size_t(y) * std::size_t(m_size) + std::size_t(x)] = code.getModule(x, y);
+            }
+        } catch (const qrcodegen::data_too_long &) {
+            // More than a QR code holds: nothing is drawn rather than a wrong code.
+            m_size = 0;
+            m_modules.clear();
         }
     }
     emit textChanged();

@@ -6,13 +6,19 @@
 #include "screens/login/AccountNumberFormatter.h"
 #include "screens/login/LoginErrorText.h"
 #include "screens/login/PassphraseFile.h"
+#include "screens/login/QrCodeItem.h"
+#include "services/account/QrLoginLink.h"
 
 #include "support/FakeHostPlatform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
+
+#include <ReadBarcode.h>
 
 class TestLoginHelpers : public QObject
 {
@@ -36,6 +42,10 @@ private slots:
     void passphraseFileNarrowsAnExistingFile();
     void passphraseFileFolderFallsBackToDocuments();
     void passphraseFileFailureGivesItsText();
+
+    void qrCodeReadsBackAsTheSignInLink_data();
+    void qrCodeReadsBackAsTheSignInLink();
+    void qrCodeOfTooMuchTextDrawsNothing();
 };
 
 void TestLoginHelpers::accountNumberFormatter_data()
@@ -220,5 +230,50 @@ void TestLoginHelpers::passphraseFileFailureGivesItsText()
     QVERIFY(!none.saved);
 }
 
-QTEST_GUILESS_MAIN(TestLoginHelpers)
+void TestLoginHelpers::qrCodeReadsBackAsTheSignInLink_data()
+{
+    QTest::addColumn<QString>("nonce");
+    QTest::addRow("emulator-like nonce") << "Qm9vdGggY2FyZCBub25jZSAxMjM0NTY3";
+    QTest::addRow("characters needing encoding") << "a+b/c=d&e f";
+}
+
+// What the screen draws is a QR code a camera reads back as the exact link.
+void TestLoginHelpers::qrCodeReadsBackAsTheSignInLink()
+{
+    QFETCH(QString, nonce);
+    const QString link = QrLoginLink::forNonce(nonce);
+    QrCodeItem code;
+    code.setSize(QSizeF(240, 240));
+    code.setText(link);
+    QVERIFY(code.moduleCount() >= 21);
+    QCOMPARE((code.moduleCount() - 17) % 4, 0);
+
+    QImage image(240, 240, QImage::Format_Grayscale8);
+    image.fill(Qt::gray);
+    {
+        QPainter painter(&image);
+        code.paint(&painter);
+    }
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+                                int(image.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    QVERIFY(result.isValid());
+    QCOMPARE(QString::fromStdWString(result.text()), link);
+    QCOMPARE(parseQrLoginNonce(QString::fromStdWString(result.text())), std::optional<QString>(nonce));
+}
+
+void TestLoginHelpers::qrCodeOfTooMuchTextDrawsNothing()
+{
+    QrCodeItem code;
+    code.setText(QString(5000, u'x'));
+    QCOMPARE(code.moduleCount(), 0);
+    code.setText(QStringLiteral("halvex-login://?n=abc"));
+    QVERIFY(code.moduleCount() > 0);
+    code.setText(QString());
+    QCOMPARE(code.moduleCount(), 0);
+}
+
+QTEST_MAIN(TestLoginHelpers)
 #include "tst_login_helpers.moc"
