@@ -86,6 +86,7 @@ private slots:
     void anonymousSignUpDisclosureThenSignInWithIt();
     void qrSignInApprovedFromASecondClient();
     void qrStartAnswered404ShowsUnsupportedAndGoesBack();
+    void loginScreenMovesBackToTheBuiltInServer();
     void everyScreenInEachLookAndLanguage_data();
     void everyScreenInEachLookAndLanguage();
 
@@ -473,6 +474,19 @@ void TestLoginScreens::qrStartAnswered404ShowsUnsupportedAndGoesBack()
     click(item(QStringLiteral("qrStatusButton"), status));
     QTRY_COMPARE(stackDepth(), 0);
     QCOMPARE(page(), QStringLiteral("login"));
+}
+
+// Another server address ends the session; the sign-in screen that follows
+// puts the built-in address back.
+void TestLoginScreens::loginScreenMovesBackToTheBuiltInServer()
+{
+    submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
+    QTRY_COMPARE(page(), QStringLiteral("main"));
+    AwaitTask::run(m_app->account().setServerUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    QCOMPARE(m_app->account().serverUrlText(), QStringLiteral("http://127.0.0.1:9/api"));
+    QTRY_COMPARE(page(), QStringLiteral("login"));
+    QTRY_COMPARE(m_app->account().serverUrlText(), m_server.apiBaseUrl());
+    QVERIFY(!m_app->account().signedIn());
 }
 
 // Saves a picture of the window when HALVEX_SCREENSHOT_DIR names a folder
