@@ -257,7 +257,7 @@ private slots:
         QrLoginSession session(device->account.get(), Short, {});
         startWaiting(session);
         session.cancel();
-        QTest::qWait(60);
+        QTest::qWait(200); // a poll already sent may still reach the server
         m_server.resetCounters();
         QTest::qWait(150);
         QCOMPARE(m_server.requestCount(PollPath), 0);

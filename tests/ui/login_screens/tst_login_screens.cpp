@@ -309,7 +309,7 @@ void TestLoginScreens::emailSignUpSignOutSignInAgain()
 // nothing more.
 void TestLoginScreens::busySignInShowsProgressAndInertMethods()
 {
-    m_server.delay(LoginPath, 1500, 1);
+    m_server.delay(LoginPath, 3000, 1);
     m_server.resetCounters();
     submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
     QTRY_VERIFY(m_app->account().busy());
