@@ -4,11 +4,15 @@ import QtQuick.Controls
 import Halvex
 
 // Chooses what the window shows, in this order: progress until the account
-// holder has loaded; the sign-in form while there is no session; progress
+// holder has loaded; the sign-in screen while there is no session; progress
 // until the lock holder has loaded; the PIN entry while locked; otherwise
 // the main screen. The session test comes first, so signing out while
-// locked shows the sign-in form, and the main screen is never built before
+// locked shows the sign-in screen, and the main screen is never built before
 // the lock is known.
+//
+// Screens opened from the sign-in screen (passphrase, QR) stand on a stack
+// above the page, so one can outlive the sign-in screen: the new account's
+// passphrase stays on show after its session has brought up the main page.
 Item {
     id: gate
     objectName: "authGate"
@@ -35,8 +39,26 @@ Item {
         }
     }
 
+    StackView {
+        id: screens
+        objectName: "gateScreens"
+        anchors.fill: parent
+        visible: depth > 0
+    }
+
+    // Opens "passphraseLogin", "passphraseSignup" or "qrLogin" above the page.
+    function openScreen(key) {
+        const component = { passphraseLogin: passphraseLoginScreen,
+                            passphraseSignup: passphraseSignupScreen,
+                            qrLogin: qrLoginScreen }[key]
+        return component ? screens.push(component) : null
+    }
+
     Component { id: progressPage; ProgressPage {} }
-    Component { id: loginPage; SignInForm {} }
+    Component { id: loginPage; LoginScreen { navigator: gate } }
+    Component { id: passphraseLoginScreen; PassphraseLoginScreen {} }
+    Component { id: passphraseSignupScreen; PassphraseSignupScreen {} }
+    Component { id: qrLoginScreen; QrLoginDisplayScreen {} }
     Component { id: lockPage; PinEntry {} }
     // The main screen lives inside the account configuration binder, which
     // starts once the page has been shown.

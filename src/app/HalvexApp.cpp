@@ -64,11 +64,9 @@ void HalvexApp::createEagerHolders()
 
 void HalvexApp::createAccountHolders()
 {
-    AccountProviderSettings accountSettings;
-    if (!m_services.accountServerUrl.isEmpty())
-        accountSettings.defaultBaseUrl = m_services.accountServerUrl;
     m_account = std::make_unique<AccountProvider>(m_services.prefs, m_services.secureStore, m_services.bridge,
-                                                  m_services.host, AccountProvider::Clock{}, accountSettings);
+                                                  m_services.host, AccountProvider::Clock(),
+                                                  m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
     m_policy = std::make_unique<PolicyProvider>(m_services.bridge, m_services.prefs);
     QCoro::connect(m_policy->loadPersonal(), this, [] {});

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "services/account/AccountProviderSettings.h"
+
 #include <QObject>
 #include <QQmlApplicationEngine>
 
@@ -43,8 +45,8 @@ public:
         HostPlatform &host;
         SystemEventService &systemEvents;
         AppLifecycle &lifecycle;
-        // The account server; empty for the built-in address.
-        QString accountServerUrl = {};
+        // Built-in account values; tests point the default server at their own.
+        AccountProviderSettings accountSettings = {};
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
@@ -66,6 +68,7 @@ public:
     ThemeProvider &theme() { return *m_theme; }
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
+    HostPlatform &host() { return m_services.host; }
     AppHolders *holders() { return m_holders.get(); }
 
     // The gate's signed-in page: a fresh error-report hook in the tunnel

@@ -114,6 +114,13 @@ public:
     // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
     // with that host, or null.
     Q_INVOKABLE QVariant locationPathForHost(const QString &host) const;
+    // passphraseLoginFinished(ok) follows.
+    Q_INVOKABLE void passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
+                                           const QString &language);
+    // passphraseSignupSucceeded(accountNumber, passphrase) follows a success.
+    Q_INVOKABLE void passphraseSignupFromUi(const QString &language);
+    // Moves to the built-in base URL when another one is in use.
+    Q_INVOKABLE void useDefaultServerFromUi();
 
     // Sign-in operations: false (none) on failure, with the code in
     // loginError; busy while they run.
@@ -204,6 +211,9 @@ public:
 
 signals:
     void changed();
+    // Outcomes of the passphrase entry points for the screen that started them.
+    void passphraseLoginFinished(bool ok);
+    void passphraseSignupSucceeded(const QString &accountNumber, const QString &passphrase);
 
 protected:
     // Step hooks. resetConfigCache() forgets the configuration and its

@@ -29,3 +29,26 @@ QVariant AccountProvider::locationPathForHost(const QString &host) const
                        {QStringLiteral("cityName"), path->city.name},
                        {QStringLiteral("trafficLogEnabled"), path->server.trafficLogEnabled}};
 }
+
+void AccountProvider::passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
+                                           const QString &language)
+{
+    QCoro::connect(passphraseLogin(accountNumber, language, passphrase), this,
+                   [this](bool ok) { emit passphraseLoginFinished(ok); });
+}
+
+void AccountProvider::passphraseSignupFromUi(const QString &language)
+{
+    QCoro::connect(passphraseSignup(language), this, [this](const std::optional<PassphraseSignupResult> &result) {
+        if (result)
+            emit passphraseSignupSucceeded(result->accountNumber, result->passphrase);
+    });
+}
+
+void AccountProvider::useDefaultServerFromUi()
+{
+    const QString builtIn = defaultServerUrl();
+    if (builtIn.isEmpty() || builtIn == serverUrlText())
+        return;
+    QCoro::connect(setServerUrl(builtIn), this, [] {});
+}

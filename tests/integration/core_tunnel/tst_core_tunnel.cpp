@@ -533,13 +533,14 @@ void CoreTunnelTest::queriesStaySafeDuringStartStop()
         }
     }));
     reader->start();
+    // The reader is querying before the first start, even on a busy machine.
+    QTRY_VERIFY(answers.load() > 0);
     for (int cycle = 0; cycle < 20; ++cycle) {
         QCOMPARE(startOnFreePort(), QString());
         QCOMPARE(stop(), QString());
     }
     done = true;
     QVERIFY(reader->wait(5000));
-    QVERIFY(answers.load() > 0);
     QCOMPARE(badAnswers.load(), 0);
 }
 

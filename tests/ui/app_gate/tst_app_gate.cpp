@@ -107,9 +107,11 @@ void TestAppGate::seedPin()
 
 void TestAppGate::startApp()
 {
+    AccountProviderSettings settings;
+    settings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
                                                             *m_lifecycle,
-                                                            QStringLiteral("http://127.0.0.1:9/api")});
+                                                            settings});
     QVERIFY(m_app->start());
     m_gate = m_app->window()->findChild<QObject *>(QStringLiteral("authGate"));
     QVERIFY(m_gate);

@@ -111,9 +111,10 @@ void TestDemoFlow::type(const QString &name, const QString &text)
 
 void TestDemoFlow::signInConnectTrafficDisconnect()
 {
+    AccountProviderSettings settings;
+    settings.defaultBaseUrl = m_server.origin() + QStringLiteral("/api");
     m_app = std::make_unique<HalvexApp>(
-        HalvexApp::Services{*m_bridge, m_prefs, m_store, m_host, m_events, m_lifecycle,
-                            m_server.origin() + QStringLiteral("/api")});
+        HalvexApp::Services{*m_bridge, m_prefs, m_store, m_host, m_events, m_lifecycle, settings});
     QVERIFY(m_app->start());
     QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
 

@@ -106,9 +106,11 @@ void TestMainScreen::seedConfig(const QString &server)
 
 void TestMainScreen::startApp()
 {
+    AccountProviderSettings settings;
+    settings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
                                                             *m_lifecycle,
-                                                            QStringLiteral("http://127.0.0.1:9/api")});
+                                                            settings});
     QVERIFY(m_app->start());
     QTRY_VERIFY(item(QStringLiteral("mainScreen")));
     QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.impl
+import Halvex
+
+// One of the sign-in screens' line icons, tinted: `LoginIcon { glyph: "eye" }`.
+IconImage {
+    property string glyph
+    property real side: 24
+
+    source: glyph.length > 0 ? "qrc:/Halvex/screens/login/icons/" + glyph + ".svg" : ""
+    sourceSize.width: side
+    sourceSize.height: side
+    width: side
+    height: side
+    color: Theme.onSurface
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import Halvex
+
+// A text field whose text stays hidden until the trailing eye button shows it.
+HalvexTextField {
+    id: field
+
+    property bool shown: false
+
+    echoMode: shown ? TextInput.Normal : TextInput.Password
+    rightPadding: Theme.fieldPaddingH + eye.width
+    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
+
+    ToolButton {
+        id: eye
+        objectName: field.objectName + "-eye"
+        // The field's floating label stays on the left in every direction,
+        // so the eye stays on the right where the padding leaves room.
+        LayoutMirroring.enabled: false
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        focusPolicy: Qt.NoFocus
+        icon.source: "qrc:/Halvex/screens/login/icons/" + (field.shown ? "eye-off" : "eye") + ".svg"
+        icon.color: Theme.onSurfaceVariant
+        ToolTip.visible: hovered
+        ToolTip.text: field.shown ? L10n.hidePassword : L10n.showPassword
+        onClicked: field.shown = !field.shown
+    }
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "PassphraseFile.h"
+
+#include "services/host/HostPlatform.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool isNameCharacter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+}
+
+} // namespace
+
+QString PassphraseFile::fileName(const QString &accountNumber)
+{
+    QString kept;
+    for (const QChar c : accountNumber) {
+        if (isNameCharacter(c))
+            kept.append(c);
+    }
+    return QStringLiteral("halvex-account-") + kept + QStringLiteral(".txt");
+}
+
+QString PassphraseFile::folder(const HostPlatform &host)
+{
+    const QString downloads = host.downloadsDir();
+    return downloads.isEmpty() ? host.documentsDir() : downloads;
+}
+
+PassphraseFile::Outcome PassphraseFile::save(const QString &folder, const QString &accountNumber, const QString &body)
+{
+    if (folder.isEmpty())
+        return {false, QStringLiteral("no downloads or documents folder")};
+    const QString path = folder + u'/' + fileName(accountNumber);
+    QFile file(path);
+    // A new file is created owner-only; an existing one loses any wider
+    // access before the secret is written into it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly))
+        return {false, file.errorString()};
+    if (!file.setPermissions(OwnerOnly))
+        return {false, file.errorString()};
+    const QByteArray bytes = body.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return {false, file.errorString()};
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return {false, file.errorString()};
+    return {true, path};
+}

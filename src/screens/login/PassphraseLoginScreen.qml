@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// Sign-in with an anonymous account's number and passphrase. Closes itself
+// after a successful sign-in (the gate has left the sign-in screen by then).
+LoginSubpage {
+    id: screen
+    objectName: "passphraseLoginScreen"
+    title: "Вход по фразе"
+    maxContentWidth: 480
+
+    readonly property var account: App.account
+    property bool validating: false
+    property bool waitingForResult: false
+    readonly property string numberError: numberField.text.trim().length === 0 ? "required" : ""
+    readonly property string phraseError: phraseField.text.trim().length === 0 ? "required" : ""
+
+    function submit() {
+        if (account.busy)
+            return
+        validating = true
+        if (numberError.length > 0 || phraseError.length > 0)
+            return
+        waitingForResult = true
+        account.passphraseLoginFromUi(numberField.text, phraseField.text, L10n.languageCode)
+    }
+
+    Connections {
+        target: screen.account
+        function onPassphraseLoginFinished(ok) {
+            if (!screen.waitingForResult)
+                return
+            screen.waitingForResult = false
+            if (ok)
+                screen.close()
+        }
+    }
+
+    Label {
+        Layout.fillWidth: true
+        text: "Введите номер аккаунта и парольную фразу."
+        wrapMode: Text.Wrap
+        color: Theme.onSurfaceVariant
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+    }
+
+    HalvexTextField {
+        id: numberField
+        objectName: "passphrase-account-number"
+        Layout.fillWidth: true
+        label: "Номер аккаунта"
+        placeholderText: activeFocus ? "K7M3-X9YA" : ""
+        inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
+        font.family: "monospace"
+        onTextEdited: {
+            const formatted = AccountNumberFormatter.format(text)
+            if (formatted !== text)
+                text = formatted
+            cursorPosition = text.length
+        }
+        onAccepted: phraseField.forceActiveFocus()
+    }
+    LoginFieldError {
+        objectName: "passphrase-account-number-error"
+        text: screen.validating ? screen.numberError : ""
+    }
+
+    LoginSecretField {
+        id: phraseField
+        objectName: "passphrase-secret"
+        Layout.fillWidth: true
+        label: "Парольная фраза"
+        placeholderText: activeFocus ? "word-word-word-word-word" : ""
+        onAccepted: screen.submit()
+    }
+    LoginFieldError {
+        objectName: "passphrase-secret-error"
+        text: screen.validating ? screen.phraseError : ""
+    }
+
+    Label {
+        objectName: "passphrase-login-error"
+        Layout.fillWidth: true
+        visible: screen.account.loginError.length > 0
+        text: visible ? LoginErrorText.forPassphraseLogin(screen.account.loginError) : ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: Theme.error
+        font.family: Theme.fontFamily
+    }
+
+    LoginPrimaryButton {
+        objectName: "passphrase-submit"
+        Layout.fillWidth: true
+        fill: Theme.filledButtonBackground
+        labelColor: Theme.filledButtonForeground
+        text: "Войти"
+        loading: screen.account.busy
+        enabled: !screen.account.busy
+        onClicked: screen.submit()
+    }
+}
