@@ -65,6 +65,9 @@ public:
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
     AppHolders *holders() { return m_holders.get(); }
+    // The settings store the holders share; screens that keep a setting of
+    // their own (the setup wizard's "seen" mark) write it here.
+    PreferencesStore &prefs() { return m_services.prefs; }
 
     // The gate's signed-in page: a fresh error-report hook in the tunnel
     // holder, then the configuration binder the main screen lives in.
