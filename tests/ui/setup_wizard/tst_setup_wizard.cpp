@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// The setup wizard in the running application: opened by the wand button,
+// driven page by page with the mouse, and what it leaves in the settings.
+#include "screens/wizard/SetupWizardFinish.h"
+#include "services/tunnel/TunnelProvider.h"
+
+#include "support/UiAppRig.h"
+
+#include <QtTest>
+
+namespace {
+const QString kSystemKillSwitch = QStringLiteral("system_kill_switch");
+const QString kDisableIpv6 = QStringLiteral("disable_ipv6");
+const QString kKillSwitch = QStringLiteral("kill_switch");
+const QString kDnsUpstream = QStringLiteral("dns_upstream");
+const QString kAutoConnect = QStringLiteral("auto_connect");
+const QString kAccountKeys = QStringLiteral("halvex.account.");
+
+// Every stored setting but the account's own cache, which the account
+// holder may refresh at any time.
+QVariantMap settingsOf(const PreferencesStore &prefs)
+{
+    QVariantMap map;
+    for (const QString &key : prefs.keys()) {
+        if (!key.startsWith(kAccountKeys))
+            map.insert(key, prefs.value(key));
+    }
+    return map;
+}
+} // namespace
+
+class TestSetupWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void skippingEverythingStoresOnlySeen();
+    void regionAnswer_data();
+    void regionAnswer();
+    void nextWaitsForDnsChoiceAndBackKeepsAnswers();
+    void finishAppliesEveryAnswer();
+    void closingAppliesNothing();
+
+private:
+    void startApp();
+    void openWizard();
+    int step() const;
+    bool wizardOpen() const;
+    QObject *controller() const;
+    void press(const QString &name);
+    void goTo(int target);
+    void answer(int choice);
+    void tunnelSettingsUnchanged();
+
+    std::unique_ptr<UiAppRig> m_rig;
+};
+
+void TestSetupWizard::init()
+{
+    m_rig = std::make_unique<UiAppRig>();
+    m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    m_rig->seedSession();
+}
+
+void TestSetupWizard::cleanup()
+{
+    m_rig.reset();
+}
+
+void TestSetupWizard::startApp()
+{
+    QVERIFY(m_rig->start());
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+}
+
+void TestSetupWizard::openWizard()
+{
+    QTRY_VERIFY(m_rig->item(QStringLiteral("setupAssistantButton")));
+    QVERIFY(m_rig->click(QStringLiteral("setupAssistantButton")));
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext")));
+    QVERIFY(wizardOpen());
+    QCOMPARE(step(), 0);
+}
+
+QObject *TestSetupWizard::controller() const
+{
+    return m_rig->window()->findChild<QObject *>(QStringLiteral("setupWizardController"));
+}
+
+bool TestSetupWizard::wizardOpen() const
+{
+    QObject *wizard = m_rig->window()->findChild<QObject *>(QStringLiteral("setupWizard"));
+    return wizard && wizard->property("visible").toBool();
+}
+
+int TestSetupWizard::step() const
+{
+    return controller()->property("step").toInt();
+}
+
+void TestSetupWizard::press(const QString &name)
+{
+    QTRY_VERIFY2(m_rig->item(name), qPrintable(name));
+    QVERIFY(m_rig->click(name));
+}
+
+// Skips forward to the target page.
+void TestSetupWizard::goTo(int target)
+{
+    while (step() < target) {
+        const int before = step();
+        press(QStringLiteral("wizardSkip"));
+        QTRY_COMPARE(step(), before + 1);
+    }
+}
+
+void TestSetupWizard::answer(int choice)
+{
+    const QString name = QStringLiteral("wizardChoice-%1").arg(choice);
+    press(name);
+    QTRY_VERIFY(m_rig->item(name)->property("chosen").toBool());
+}
+
+void TestSetupWizard::skippingEverythingStoresOnlySeen()
+{
+    startApp();
+    openWizard();
+    const QVariantMap before = settingsOf(m_rig->prefs);
+
+    for (int expected = 1; expected <= 5; ++expected) {
+        QCOMPARE(m_rig->item(QStringLiteral("wizardStepLine"))->property("text").toString(),
+                 QStringLiteral("Step %1 of 5").arg(expected));
+        press(QStringLiteral("wizardSkip"));
+        QTRY_COMPARE(step(), expected);
+    }
+    // No answers: the summary holds only the closing text.
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardSummaryEmpty")));
+    QVERIFY(!m_rig->item(QStringLiteral("wizardStepLine")));
+    QVERIFY(!m_rig->item(QStringLiteral("wizardSkip")));
+
+    press(QStringLiteral("wizardFinish"));
+    QTRY_VERIFY(!wizardOpen() && !m_rig->item(QStringLiteral("wizardFinish")));
+    QCOMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
+    QVariantMap after = settingsOf(m_rig->prefs);
+    after.remove(SetupWizardFinish::SeenKey);
+    QCOMPARE(after, before);
+}
+
+void TestSetupWizard::regionAnswer_data()
+{
+    QTest::addColumn<bool>("systemKillSwitchBefore");
+    QTest::addColumn<bool>("disableIpv6Before");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("systemKillSwitchAfter");
+    QTest::addColumn<bool>("disableIpv6After");
+
+    QTest::newRow("anywhere else, IPv6 allowed") << true << false << 1 << false << false;
+    QTest::newRow("anywhere else, IPv6 disabled") << true << true << 1 << false << true;
+    QTest::newRow("restrictive region") << false << false << 0 << true << true;
+}
+
+void TestSetupWizard::regionAnswer()
+{
+    QFETCH(bool, systemKillSwitchBefore);
+    QFETCH(bool, disableIpv6Before);
+    QFETCH(int, choice);
+    QFETCH(bool, systemKillSwitchAfter);
+    QFETCH(bool, disableIpv6After);
+
+    m_rig->prefs.setBool(kSystemKillSwitch, systemKillSwitchBefore);
+    m_rig->prefs.setBool(kDisableIpv6, disableIpv6Before);
+    startApp();
+    QTRY_COMPARE(m_rig->app->tunnel().systemKillSwitch(), systemKillSwitchBefore);
+    openWizard();
+
+    answer(choice);
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 1);
+    goTo(5);
+    press(QStringLiteral("wizardFinish"));
+    QTRY_COMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
+
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QCOMPARE(tunnel.systemKillSwitch(), systemKillSwitchAfter);
+    QCOMPARE(m_rig->prefs.boolean(kSystemKillSwitch), std::optional<bool>(systemKillSwitchAfter));
+    QCOMPARE(tunnel.disableIpv6(), disableIpv6After);
+    QCOMPARE(m_rig->prefs.boolean(kDisableIpv6), std::optional<bool>(disableIpv6After));
+    // Nothing else was answered.
+    QVERIFY(!m_rig->prefs.contains(kKillSwitch));
+    QVERIFY(!m_rig->prefs.contains(kDnsUpstream));
+    QVERIFY(!m_rig->prefs.contains(kAutoConnect));
+}
+
+void TestSetupWizard::nextWaitsForDnsChoiceAndBackKeepsAnswers()
+{
+    startApp();
+    openWizard();
+    goTo(2);
+    answer(1); // "No — I'll launch it manually"
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 3);
+
+    QQuickItem *next = m_rig->item(QStringLiteral("wizardNext"));
+    QVERIFY(!next->isEnabled());
+    QVERIFY(m_rig->click(QStringLiteral("wizardNext")));
+    QTest::qWait(50);
+    QCOMPARE(step(), 3);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-%1").arg(i))->property("chosen").toBool());
+
+    answer(2); // AdGuard
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+
+    press(QStringLiteral("wizardBack"));
+    QTRY_COMPARE(step(), 2);
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-1"))->property("chosen").toBool());
+    QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-0"))->property("chosen").toBool());
+    QVERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+
+    // Skipping a page keeps the answer given on it.
+    press(QStringLiteral("wizardSkip"));
+    QTRY_COMPARE(step(), 3);
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-2"))->property("chosen").toBool());
+    QVERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+}
+
+void TestSetupWizard::finishAppliesEveryAnswer()
+{
+    startApp();
+    openWizard();
+    answer(0); // restrictive region
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 1);
+    answer(0); // public Wi-Fi: yes
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 2);
+    press(QStringLiteral("wizardSkip")); // autostart: no answer
+    QTRY_COMPARE(step(), 3);
+    answer(1); // Quad9
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 4);
+    answer(0); // connect on launch
+    press(QStringLiteral("wizardNext"));
+    QTRY_COMPARE(step(), 5);
+
+    // The summary lists the four answers in page order.
+    const QVariantList rows = controller()->property("summary").toList();
+    QStringList answers;
+    for (const QVariant &row : rows)
+        answers.append(row.toMap().value(QStringLiteral("answerKey")).toString());
+    QCOMPARE(answers, (QStringList{QStringLiteral("wizardRegionRestrictive"), QStringLiteral("wizardWifiYes"),
+                                   QStringLiteral("wizardDnsQuad9"), QStringLiteral("wizardAutoConnectYes")}));
+    QVERIFY(!m_rig->item(QStringLiteral("wizardSummaryEmpty")));
+
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    const bool autostartBefore = tunnel.autostart();
+    press(QStringLiteral("wizardFinish"));
+    QTRY_COMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
+    QTRY_VERIFY(!m_rig->item(QStringLiteral("wizardFinish")));
+    QVERIFY(tunnel.systemKillSwitch());
+    QVERIFY(tunnel.disableIpv6());
+    QVERIFY(tunnel.killSwitch());
+    QCOMPARE(tunnel.dnsUpstream(), QStringLiteral("9.9.9.9:53"));
+    QVERIFY(tunnel.autoConnect());
+    QCOMPARE(tunnel.autostart(), autostartBefore);
+    QCOMPARE(m_rig->prefs.boolean(kKillSwitch), std::optional<bool>(true));
+    QCOMPARE(m_rig->prefs.string(kDnsUpstream), std::optional<QString>(QStringLiteral("9.9.9.9:53")));
+    QCOMPARE(m_rig->prefs.boolean(kAutoConnect), std::optional<bool>(true));
+}
+
+void TestSetupWizard::closingAppliesNothing()
+{
+    startApp();
+    openWizard();
+    const QVariantMap before = settingsOf(m_rig->prefs);
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    const bool killSwitch = tunnel.killSwitch();
+    const bool systemKillSwitch = tunnel.systemKillSwitch();
+    const QString dns = tunnel.dnsUpstream();
+    const bool autoConnect = tunnel.autoConnect();
+
+    for (int page = 0; page < 5; ++page) {
+        answer(page == 3 ? 3 : 0);
+        press(QStringLiteral("wizardNext"));
+        QTRY_COMPARE(step(), page + 1);
+    }
+    QCOMPARE(controller()->property("summary").toList().size(), 5);
+
+    press(QStringLiteral("wizardClose"));
+    QTRY_VERIFY(!wizardOpen() && !m_rig->item(QStringLiteral("wizardFinish")));
+    QTest::qWait(100);
+    QCOMPARE(settingsOf(m_rig->prefs), before);
+    QVERIFY(!m_rig->prefs.contains(SetupWizardFinish::SeenKey));
+    QCOMPARE(tunnel.killSwitch(), killSwitch);
+    QCOMPARE(tunnel.systemKillSwitch(), systemKillSwitch);
+    QCOMPARE(tunnel.dnsUpstream(), dns);
+    QCOMPARE(tunnel.autoConnect(), autoConnect);
+
+    // Opening it again starts over.
+    openWizard();
+    QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-0"))->property("chosen").toBool());
+    QVERIFY(!m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+}
+
+QTEST_MAIN(TestSetupWizard)
+#include "tst_setup_wizard.moc"
