@@ -118,6 +118,10 @@ Item {
                 clip: true
                 currentIndex: 0
                 onCurrentIndexChanged: {
+                    // Without pages (the wide layout) the view reports -1,
+                    // which is no section.
+                    if (currentIndex < 0)
+                        return
                     main.selectedIndex = currentIndex
                     main.arrive(currentIndex)
                 }

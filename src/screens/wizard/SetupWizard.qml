@@ -29,12 +29,20 @@ Popup {
     SetupWizardController {
         id: controller
         objectName: "setupWizardController"
-        onFinished: if (wizard.opened) wizard.close()
+        onFinished: if (wizard.visible) wizard.close()
     }
 
     background: Rectangle { color: Theme.windowBackground }
 
-    contentItem: ColumnLayout {
+    // The pages exist only while the wizard is shown.
+    contentItem: Loader {
+        active: wizard.visible
+        sourceComponent: pagesComponent
+    }
+
+    Component {
+        id: pagesComponent
+    ColumnLayout {
         spacing: 0
 
         // Top bar.
@@ -87,7 +95,7 @@ Popup {
                 contentHeight: pageColumn.implicitHeight + 32
                 boundsBehavior: Flickable.StopAtBounds
 
-                ColumnLayout {
+                Column {
                     id: pageColumn
                     width: Math.min(pageArea.width - 48, 560)
                     x: (pageArea.width - width) / 2
@@ -117,7 +125,7 @@ Popup {
                     Connections {
                         target: controller
                         property int shownStep: 0
-                        function onChanged() {
+                        function onStepChanged() {
                             if (controller.step === shownStep)
                                 return
                             shownStep = controller.step
@@ -137,7 +145,7 @@ Popup {
 
                     // Done page: the large check mark.
                     HalvexIcon {
-                        Layout.alignment: Qt.AlignHCenter
+                        anchors.horizontalCenter: parent.horizontalCenter
                         visible: !controller.onQuestion
                         iconName: "check-circle"
                         size: 72
@@ -146,7 +154,7 @@ Popup {
 
                     Label {
                         objectName: "wizardPageTitle"
-                        Layout.fillWidth: true
+                        width: parent.width
                         horizontalAlignment: controller.onQuestion ? Text.AlignLeft : Text.AlignHCenter
                         text: L10n[controller.page.titleKey]
                         wrapMode: Text.Wrap
@@ -155,7 +163,7 @@ Popup {
                         color: Theme.onSurface
                     }
                     Label {
-                        Layout.fillWidth: true
+                        width: parent.width
                         horizontalAlignment: controller.onQuestion ? Text.AlignLeft : Text.AlignHCenter
                         text: L10n[controller.page.bodyKey]
                         wrapMode: Text.Wrap
@@ -163,7 +171,7 @@ Popup {
                         font.pixelSize: 14
                     }
 
-                    Item { implicitHeight: 4 }
+                    Item { width: 1; height: 4 }
 
                     Repeater {
                         model: controller.page.choices
@@ -171,7 +179,7 @@ Popup {
                             objectName: "wizardChoice-" + index
                             required property var modelData
                             required property int index
-                            Layout.fillWidth: true
+                            width: pageColumn.width
                             label: L10n[modelData.textKey]
                             hint: modelData.hintKey.length > 0 ? L10n[modelData.hintKey] : ""
                             chosen: controller.answer !== undefined && controller.answer === modelData.value
@@ -182,23 +190,24 @@ Popup {
                     // Done page: what will be applied.
                     Rectangle {
                         objectName: "wizardSummary"
-                        Layout.fillWidth: true
+                        width: parent.width
                         visible: !controller.onQuestion
-                        implicitHeight: summaryColumn.implicitHeight + 24
+                        height: summaryColumn.height + 24
                         radius: 12
                         color: "transparent"
                         border.width: 1
                         border.color: Theme.outlineVariant
 
-                        ColumnLayout {
+                        Column {
                             id: summaryColumn
-                            anchors.fill: parent
-                            anchors.margins: 12
+                            x: 12
+                            y: 12
+                            width: parent.width - 24
                             spacing: 10
 
                             Label {
                                 objectName: "wizardSummaryEmpty"
-                                Layout.fillWidth: true
+                                width: parent.width
                                 visible: controller.summary.length === 0
                                 text: L10n.wizardDoneBody
                                 wrapMode: Text.Wrap
@@ -209,7 +218,7 @@ Popup {
                                 model: controller.summary
                                 RowLayout {
                                     required property var modelData
-                                    Layout.fillWidth: true
+                                    width: summaryColumn.width
                                     spacing: 10
                                     HalvexIcon {
                                         Layout.alignment: Qt.AlignTop
@@ -240,10 +249,10 @@ Popup {
                         }
                     }
 
+                    Item { width: 1; height: 4 }
                     HalvexFilledButton {
                         objectName: "wizardFinish"
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
+                        width: parent.width
                         visible: !controller.onQuestion
                         enabled: !controller.finishing
                         text: L10n.wizardFinish
@@ -285,5 +294,6 @@ Popup {
                 onClicked: controller.next()
             }
         }
+    }
     }
 }

@@ -111,6 +111,7 @@ void SetupWizardController::reset()
     m_step = 0;
     m_answers = QVariantList(SetupWizardSteps::kCount);
     m_finishing = false;
+    emit stepChanged();
     emit changed();
 }
 
@@ -128,6 +129,7 @@ void SetupWizardController::choose(const QVariant &value)
 void SetupWizardController::go(int step)
 {
     m_step = std::clamp(step, 0, SetupWizardSteps::kCount - 1);
+    emit stepChanged();
     emit changed();
 }
 

@@ -18,13 +18,13 @@ class SetupWizardController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int step READ step NOTIFY changed)
+    Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(int stepCount READ stepCount CONSTANT)
     Q_PROPERTY(int questionCount READ questionCount CONSTANT)
-    Q_PROPERTY(bool onQuestion READ onQuestion NOTIFY changed)
+    Q_PROPERTY(bool onQuestion READ onQuestion NOTIFY stepChanged)
     // The current page: id, titleKey, bodyKey, icon and its choices
     // (textKey, hintKey, value).
-    Q_PROPERTY(QVariantMap page READ page NOTIFY changed)
+    Q_PROPERTY(QVariantMap page READ page NOTIFY stepChanged)
     // The current page's answer, or undefined.
     Q_PROPERTY(QVariant answer READ answer NOTIFY changed)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
@@ -67,6 +67,9 @@ public:
     Q_INVOKABLE void finish();
 
 signals:
+    // The page changed (and with it everything that depends on the page).
+    void stepChanged();
+    // An answer or the finishing flag changed.
     void changed();
     void finished();
 

@@ -14,7 +14,8 @@ AbstractButton {
     property string hint
     property bool chosen: false
 
-    implicitHeight: content.implicitHeight + 28
+    padding: 14
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     hoverEnabled: true
 
     background: Rectangle {
@@ -25,10 +26,6 @@ AbstractButton {
     }
 
     contentItem: RowLayout {
-        id: content
-        anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
         spacing: 12
 
         // Radio mark.

@@ -8,6 +8,14 @@
 
 #include <QtTest>
 
+// Runs a helper that checks as it goes and leaves the test at its first failure.
+#define CHECKED(call)                                                                                          \
+    do {                                                                                                       \
+        call;                                                                                                  \
+        if (QTest::currentTestFailed())                                                                        \
+            return;                                                                                            \
+    } while (false)
+
 namespace {
 const QString kSystemKillSwitch = QStringLiteral("system_kill_switch");
 const QString kDisableIpv6 = QStringLiteral("disable_ipv6");
@@ -99,7 +107,8 @@ bool TestSetupWizard::wizardOpen() const
 
 int TestSetupWizard::step() const
 {
-    return controller()->property("step").toInt();
+    QObject *wizard = controller();
+    return wizard ? wizard->property("step").toInt() : -1;
 }
 
 void TestSetupWizard::press(const QString &name)
@@ -113,7 +122,7 @@ void TestSetupWizard::goTo(int target)
 {
     while (step() < target) {
         const int before = step();
-        press(QStringLiteral("wizardSkip"));
+        CHECKED(press(QStringLiteral("wizardSkip")));
         QTRY_COMPARE(step(), before + 1);
     }
 }
@@ -121,20 +130,21 @@ void TestSetupWizard::goTo(int target)
 void TestSetupWizard::answer(int choice)
 {
     const QString name = QStringLiteral("wizardChoice-%1").arg(choice);
-    press(name);
-    QTRY_VERIFY(m_rig->item(name)->property("chosen").toBool());
+    CHECKED(press(name));
+    QTRY_VERIFY2(m_rig->item(name) && m_rig->item(name)->property("chosen").toBool(),
+                 qPrintable(QStringLiteral("%1 on page %2").arg(name).arg(step())));
 }
 
 void TestSetupWizard::skippingEverythingStoresOnlySeen()
 {
-    startApp();
-    openWizard();
+    CHECKED(startApp());
+    CHECKED(openWizard());
     const QVariantMap before = settingsOf(m_rig->prefs);
 
     for (int expected = 1; expected <= 5; ++expected) {
         QCOMPARE(m_rig->item(QStringLiteral("wizardStepLine"))->property("text").toString(),
                  QStringLiteral("Step %1 of 5").arg(expected));
-        press(QStringLiteral("wizardSkip"));
+        CHECKED(press(QStringLiteral("wizardSkip")));
         QTRY_COMPARE(step(), expected);
     }
     // No answers: the summary holds only the closing text.
@@ -142,7 +152,7 @@ void TestSetupWizard::skippingEverythingStoresOnlySeen()
     QVERIFY(!m_rig->item(QStringLiteral("wizardStepLine")));
     QVERIFY(!m_rig->item(QStringLiteral("wizardSkip")));
 
-    press(QStringLiteral("wizardFinish"));
+    CHECKED(press(QStringLiteral("wizardFinish")));
     QTRY_VERIFY(!wizardOpen() && !m_rig->item(QStringLiteral("wizardFinish")));
     QCOMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
     QVariantMap after = settingsOf(m_rig->prefs);
@@ -173,15 +183,15 @@ void TestSetupWizard::regionAnswer()
 
     m_rig->prefs.setBool(kSystemKillSwitch, systemKillSwitchBefore);
     m_rig->prefs.setBool(kDisableIpv6, disableIpv6Before);
-    startApp();
+    CHECKED(startApp());
     QTRY_COMPARE(m_rig->app->tunnel().systemKillSwitch(), systemKillSwitchBefore);
-    openWizard();
+    CHECKED(openWizard());
 
-    answer(choice);
-    press(QStringLiteral("wizardNext"));
+    CHECKED(answer(choice));
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 1);
-    goTo(5);
-    press(QStringLiteral("wizardFinish"));
+    CHECKED(goTo(5));
+    CHECKED(press(QStringLiteral("wizardFinish")));
     QTRY_COMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
 
     TunnelProvider &tunnel = m_rig->app->tunnel();
@@ -197,11 +207,11 @@ void TestSetupWizard::regionAnswer()
 
 void TestSetupWizard::nextWaitsForDnsChoiceAndBackKeepsAnswers()
 {
-    startApp();
-    openWizard();
-    goTo(2);
-    answer(1); // "No — I'll launch it manually"
-    press(QStringLiteral("wizardNext"));
+    CHECKED(startApp());
+    CHECKED(openWizard());
+    CHECKED(goTo(2));
+    CHECKED(answer(1)); // "No — I'll launch it manually"
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 3);
 
     QQuickItem *next = m_rig->item(QStringLiteral("wizardNext"));
@@ -212,17 +222,17 @@ void TestSetupWizard::nextWaitsForDnsChoiceAndBackKeepsAnswers()
     for (int i = 0; i < 4; ++i)
         QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-%1").arg(i))->property("chosen").toBool());
 
-    answer(2); // AdGuard
+    CHECKED(answer(2)); // AdGuard
     QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
 
-    press(QStringLiteral("wizardBack"));
+    CHECKED(press(QStringLiteral("wizardBack")));
     QTRY_COMPARE(step(), 2);
     QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-1"))->property("chosen").toBool());
     QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-0"))->property("chosen").toBool());
     QVERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
 
     // Skipping a page keeps the answer given on it.
-    press(QStringLiteral("wizardSkip"));
+    CHECKED(press(QStringLiteral("wizardSkip")));
     QTRY_COMPARE(step(), 3);
     QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-2"))->property("chosen").toBool());
     QVERIFY(m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
@@ -230,21 +240,21 @@ void TestSetupWizard::nextWaitsForDnsChoiceAndBackKeepsAnswers()
 
 void TestSetupWizard::finishAppliesEveryAnswer()
 {
-    startApp();
-    openWizard();
-    answer(0); // restrictive region
-    press(QStringLiteral("wizardNext"));
+    CHECKED(startApp());
+    CHECKED(openWizard());
+    CHECKED(answer(0)); // restrictive region
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 1);
-    answer(0); // public Wi-Fi: yes
-    press(QStringLiteral("wizardNext"));
+    CHECKED(answer(0)); // public Wi-Fi: yes
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 2);
-    press(QStringLiteral("wizardSkip")); // autostart: no answer
+    CHECKED(press(QStringLiteral("wizardSkip"))); // autostart: no answer
     QTRY_COMPARE(step(), 3);
-    answer(1); // Quad9
-    press(QStringLiteral("wizardNext"));
+    CHECKED(answer(1)); // Quad9
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 4);
-    answer(0); // connect on launch
-    press(QStringLiteral("wizardNext"));
+    CHECKED(answer(0)); // connect on launch
+    CHECKED(press(QStringLiteral("wizardNext")));
     QTRY_COMPARE(step(), 5);
 
     // The summary lists the four answers in page order.
@@ -258,7 +268,7 @@ void TestSetupWizard::finishAppliesEveryAnswer()
 
     TunnelProvider &tunnel = m_rig->app->tunnel();
     const bool autostartBefore = tunnel.autostart();
-    press(QStringLiteral("wizardFinish"));
+    CHECKED(press(QStringLiteral("wizardFinish")));
     QTRY_COMPARE(m_rig->prefs.boolean(SetupWizardFinish::SeenKey), std::optional<bool>(true));
     QTRY_VERIFY(!m_rig->item(QStringLiteral("wizardFinish")));
     QVERIFY(tunnel.systemKillSwitch());
@@ -274,8 +284,8 @@ void TestSetupWizard::finishAppliesEveryAnswer()
 
 void TestSetupWizard::closingAppliesNothing()
 {
-    startApp();
-    openWizard();
+    CHECKED(startApp());
+    CHECKED(openWizard());
     const QVariantMap before = settingsOf(m_rig->prefs);
     TunnelProvider &tunnel = m_rig->app->tunnel();
     const bool killSwitch = tunnel.killSwitch();
@@ -284,13 +294,13 @@ void TestSetupWizard::closingAppliesNothing()
     const bool autoConnect = tunnel.autoConnect();
 
     for (int page = 0; page < 5; ++page) {
-        answer(page == 3 ? 3 : 0);
-        press(QStringLiteral("wizardNext"));
+        CHECKED(answer(page == 3 ? 3 : 0));
+        CHECKED(press(QStringLiteral("wizardNext")));
         QTRY_COMPARE(step(), page + 1);
     }
     QCOMPARE(controller()->property("summary").toList().size(), 5);
 
-    press(QStringLiteral("wizardClose"));
+    CHECKED(press(QStringLiteral("wizardClose")));
     QTRY_VERIFY(!wizardOpen() && !m_rig->item(QStringLiteral("wizardFinish")));
     QTest::qWait(100);
     QCOMPARE(settingsOf(m_rig->prefs), before);
@@ -301,7 +311,7 @@ void TestSetupWizard::closingAppliesNothing()
     QCOMPARE(tunnel.autoConnect(), autoConnect);
 
     // Opening it again starts over.
-    openWizard();
+    CHECKED(openWizard());
     QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-0"))->property("chosen").toBool());
     QVERIFY(!m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
 }
