@@ -97,6 +97,7 @@ Popup {
 
                 Column {
                     id: pageColumn
+                    objectName: "wizardPage"
                     width: Math.min(pageArea.width - 48, 560)
                     x: (pageArea.width - width) / 2
                     y: 16

@@ -130,6 +130,9 @@ void TestSetupWizard::goTo(int target)
 void TestSetupWizard::answer(int choice)
 {
     const QString name = QStringLiteral("wizardChoice-%1").arg(choice);
+    // The tiles of the page before stay until the new page has slid in.
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardPage"))
+                && qFuzzyCompare(m_rig->item(QStringLiteral("wizardPage"))->opacity(), 1.0));
     CHECKED(press(name));
     QTRY_VERIFY2(m_rig->item(name) && m_rig->item(name)->property("chosen").toBool(),
                  qPrintable(QStringLiteral("%1 on page %2").arg(name).arg(step())));
