@@ -39,7 +39,6 @@ void TestAnnouncementBanner::initTestCase()
 void TestAnnouncementBanner::init()
 {
     m_rig = std::make_unique<UiAppRig>();
-    m_rig->prefs.setString(AccountProvider::ServerUrlKey, m_server.origin() + QStringLiteral("/api"));
 }
 
 void TestAnnouncementBanner::cleanup()
@@ -53,8 +52,13 @@ void TestAnnouncementBanner::signIn()
     QVERIFY(m_rig->start());
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("login"));
     const QString email = QStringLiteral("banner%1@example.org").arg(++m_accounts);
-    QVERIFY(AwaitTask::run(
-        m_rig->app->account().registerAccount(email, QStringLiteral("en"), QStringLiteral("correct horse 1"))));
+    QTRY_VERIFY(m_rig->app->account().loaded());
+    // The build's own server address wins at start; the emulator is chosen
+    // as a person would choose another server.
+    AwaitTask::run(m_rig->app->account().setServerUrl(m_server.apiBaseUrl()));
+    QVERIFY2(AwaitTask::run(m_rig->app->account().registerAccount(email, QStringLiteral("en"),
+                                                                  QStringLiteral("correct horse 1"))),
+             qPrintable(m_rig->app->account().loginErrorText()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
 }
@@ -68,6 +72,8 @@ QString TestAnnouncementBanner::text(const QString &name) const
 void TestAnnouncementBanner::showsTopAndDismissShowsNext()
 {
     signIn();
+    if (QTest::currentTestFailed())
+        return;
     AnnouncementProvider &holder = m_rig->app->announcements();
     QTRY_VERIFY(holder.items().size() >= 2);
     const QList<Announcement> items = holder.items();
@@ -130,6 +136,10 @@ void TestAnnouncementBanner::partsFollowTheAnnouncement()
                                                         {QStringLiteral("body"), body},
                                                         {QStringLiteral("cta_label"), ctaLabel}}}}}});
     signIn();
+    if (QTest::currentTestFailed()) {
+        m_server.call("DELETE", QStringLiteral("/__control/announcements/") + id);
+        return;
+    }
 
     QTRY_COMPARE(text(QStringLiteral("announcementTitle")), QStringLiteral("Test notice"));
     QCOMPARE(shown(QStringLiteral("announcementDismiss")), dismissible);
