@@ -20,16 +20,29 @@ Popup {
     padding: 0
     closePolicy: Popup.NoAutoClose
 
+    readonly property var controller: SetupWizardController
+
     // Opens a fresh run: first page, no answers.
     function show() {
-        controller.reset()
-        open()
+        controller.start()
     }
 
-    SetupWizardController {
-        id: controller
-        objectName: "setupWizardController"
-        onFinished: if (wizard.visible) wizard.close()
+    // Shown exactly while a run is active, also when this page is built
+    // anew in the middle of a run.
+    function follow() {
+        if (!parent)
+            return
+        if (controller.active && !visible)
+            open()
+        else if (!controller.active && visible)
+            close()
+    }
+    // A page built inside a new screen gets its overlay once in the window.
+    Component.onCompleted: follow()
+    onParentChanged: follow()
+    Connections {
+        target: wizard.controller
+        function onChanged() { wizard.follow() }
     }
 
     background: Rectangle { color: Theme.windowBackground }
@@ -56,7 +69,7 @@ Popup {
                 implicitHeight: 40
                 icon.source: "qrc:/Halvex/screens/main/icons/close.svg"
                 icon.color: Theme.onSurface
-                onClicked: wizard.close()
+                onClicked: wizard.controller.dismiss()
             }
             Label {
                 Layout.fillWidth: true

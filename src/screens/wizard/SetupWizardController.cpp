@@ -40,6 +40,13 @@ SetupWizardController::SetupWizardController(QObject *parent) : QObject(parent)
     reset();
 }
 
+SetupWizardController *SetupWizardController::create(QQmlEngine *engine, QJSEngine *)
+{
+    auto *controller = new SetupWizardController;
+    controller->m_engine = engine;
+    return controller;
+}
+
 int SetupWizardController::stepCount() const
 {
     return SetupWizardSteps::kCount;
@@ -115,6 +122,21 @@ void SetupWizardController::reset()
     emit changed();
 }
 
+void SetupWizardController::start()
+{
+    reset();
+    m_active = true;
+    emit changed();
+}
+
+void SetupWizardController::dismiss()
+{
+    if (m_finishing || !m_active)
+        return;
+    m_active = false;
+    emit changed();
+}
+
 void SetupWizardController::choose(const QVariant &value)
 {
     if (!onQuestion() || m_finishing)
@@ -156,7 +178,7 @@ bool SetupWizardController::resolveTargets()
 {
     if (m_tunnel && m_prefs)
         return true;
-    HalvexApp *root = HalvexApp::fromEngine(qmlEngine(this));
+    HalvexApp *root = HalvexApp::fromEngine(m_engine ? m_engine : qmlEngine(this));
     if (!root)
         return false;
     m_tunnel = &root->tunnel();
@@ -175,6 +197,7 @@ void SetupWizardController::finish()
         if (!self)
             return;
         self->m_finishing = false;
+        self->m_active = false;
         emit self->changed();
         emit self->finished();
     });

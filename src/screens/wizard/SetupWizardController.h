@@ -9,15 +9,21 @@
 #include <QtQml/qqmlregistration.h>
 
 class PreferencesStore;
+class QJSEngine;
+class QQmlEngine;
 class TunnelProvider;
 
-// The state of one run of the setup wizard: the current page, the answer
-// of each question and the navigation rules. Nothing is applied before
-// finish(); the page that shows it only reads and calls this object.
+// The state of one run of the setup wizard: whether it is shown, the
+// current page, the answer of each question and the navigation rules.
+// Nothing is applied before finish(); the page that shows it only reads and
+// calls this object. One per engine, so a run survives the connect screen
+// being rebuilt when the window changes between its wide and narrow layouts.
 class SetupWizardController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(int stepCount READ stepCount CONSTANT)
     Q_PROPERTY(int questionCount READ questionCount CONSTANT)
@@ -35,6 +41,9 @@ class SetupWizardController : public QObject
 
 public:
     explicit SetupWizardController(QObject *parent = nullptr);
+    static SetupWizardController *create(QQmlEngine *engine, QJSEngine *);
+
+    bool active() const { return m_active; }
 
     int step() const { return m_step; }
     int stepCount() const;
@@ -56,6 +65,10 @@ public:
 
     // Back to the first page with no answers.
     Q_INVOKABLE void reset();
+    // A fresh run, shown.
+    Q_INVOKABLE void start();
+    // Leaves without applying or storing anything.
+    Q_INVOKABLE void dismiss();
     // Sets the current page's answer; a value that is none of its choices
     // is ignored.
     Q_INVOKABLE void choose(const QVariant &value);
@@ -77,6 +90,8 @@ private:
     bool resolveTargets();
     void go(int step);
 
+    QQmlEngine *m_engine = nullptr;
+    bool m_active = false;
     int m_step = 0;
     QVariantList m_answers;
     bool m_finishing = false;

@@ -156,9 +156,8 @@ void TestConnectScreenshots::connectScreenInEveryState()
     shootAll(QStringLiteral("error"));
 }
 
-// The wizard lives on the connect screen, which the main screen builds anew
-// when the window changes between its wide and narrow layouts: each size
-// gets a wizard opened in it.
+// A question page and the summary page, wide in light and narrow in dark,
+// each size with a run of its own.
 void TestConnectScreenshots::setupWizard()
 {
     for (const Variant &variant : {kVariants.at(0), kVariants.at(3)}) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The setup wizard in the running application: opened by the wand button,
 // driven page by page with the mouse, and what it leaves in the settings.
+#include "screens/wizard/SetupWizardController.h"
 #include "screens/wizard/SetupWizardFinish.h"
 #include "services/tunnel/TunnelProvider.h"
 
@@ -51,6 +52,7 @@ private slots:
     void nextWaitsForDnsChoiceAndBackKeepsAnswers();
     void finishAppliesEveryAnswer();
     void closingAppliesNothing();
+    void runSurvivesLayoutChange();
 
 private:
     void startApp();
@@ -96,13 +98,14 @@ void TestSetupWizard::openWizard()
 
 QObject *TestSetupWizard::controller() const
 {
-    return m_rig->window()->findChild<QObject *>(QStringLiteral("setupWizardController"));
+    return m_rig->app->engine().singletonInstance<SetupWizardController *>(
+        qmlTypeId("Halvex", 1, 0, "SetupWizardController"));
 }
 
 bool TestSetupWizard::wizardOpen() const
 {
-    QObject *wizard = m_rig->window()->findChild<QObject *>(QStringLiteral("setupWizard"));
-    return wizard && wizard->property("visible").toBool();
+    // Its close button is on every page and shown only while it is.
+    return m_rig->item(QStringLiteral("wizardClose")) != nullptr;
 }
 
 int TestSetupWizard::step() const
@@ -317,6 +320,35 @@ void TestSetupWizard::closingAppliesNothing()
     CHECKED(openWizard());
     QVERIFY(!m_rig->item(QStringLiteral("wizardChoice-0"))->property("chosen").toBool());
     QVERIFY(!m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+}
+
+// The connect screen is built anew when the window changes between its wide
+// and narrow layouts; the wizard stays open on the same page with its answers.
+void TestSetupWizard::runSurvivesLayoutChange()
+{
+    CHECKED(startApp());
+    CHECKED(openWizard());
+    CHECKED(answer(1));
+    CHECKED(press(QStringLiteral("wizardNext")));
+    QTRY_COMPARE(step(), 1);
+
+    m_rig->window()->resize(400, 760);
+    QTRY_COMPARE(m_rig->window()->width(), 400);
+    QTRY_VERIFY(m_rig->item(QStringLiteral("bottomBar")));
+    QTRY_VERIFY(wizardOpen());
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardBack")));
+    QCOMPARE(step(), 1);
+    CHECKED(press(QStringLiteral("wizardBack")));
+    QTRY_COMPARE(step(), 0);
+    QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-1"))
+                && m_rig->item(QStringLiteral("wizardChoice-1"))->property("chosen").toBool());
+
+    CHECKED(press(QStringLiteral("wizardClose")));
+    QTRY_VERIFY(!wizardOpen());
+    m_rig->window()->resize(1000, 640);
+    QTRY_VERIFY(m_rig->item(QStringLiteral("navigationRail")));
+    QTest::qWait(100);
+    QVERIFY(!wizardOpen());
 }
 
 QTEST_MAIN(TestSetupWizard)
