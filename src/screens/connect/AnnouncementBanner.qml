@@ -92,6 +92,7 @@ Rectangle {
                 visible: banner.hasAction
                 flat: true
                 leftPadding: 0
+                font.capitalization: Font.MixedCase
                 text: banner.hasAction ? banner.item.cta_label : ""
                 palette.buttonText: banner.foreground
                 onClicked: banner.announcements.openCallToAction(banner.item.cta_url)

@@ -290,6 +290,7 @@ Popup {
             Button {
                 objectName: "wizardBack"
                 flat: true
+                font.capitalization: Font.MixedCase
                 visible: controller.canGoBack
                 text: L10n.wizardBack
                 onClicked: controller.back()
@@ -298,6 +299,7 @@ Popup {
             Button {
                 objectName: "wizardSkip"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: L10n.wizardSkip
                 onClicked: controller.skip()
             }
