@@ -70,6 +70,9 @@ public:
     LockProvider &lock() { return *m_lock; }
     HostPlatform &host() { return m_services.host; }
     AppHolders *holders() { return m_holders.get(); }
+    // The settings store the holders share; screens that keep a setting of
+    // their own (the setup wizard's "seen" mark) write it here.
+    PreferencesStore &prefs() { return m_services.prefs; }
 
     // The gate's signed-in page: a fresh error-report hook in the tunnel
     // holder, then the configuration binder the main screen lives in.

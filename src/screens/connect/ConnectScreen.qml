@@ -102,10 +102,12 @@ Page {
                 icon.source: "qrc:/Halvex/screens/main/icons/wand.svg"
                 ToolTip.text: L10n.setupAssistantCardTitle
                 ToolTip.visible: hovered
+                onClicked: setupWizard.show()
             }
         }
 
         KillSwitchBanner { Layout.fillWidth: true }
+        AnnouncementBanner { Layout.fillWidth: true }
         UpdateBanner { Layout.fillWidth: true }
 
         // Body.
@@ -191,5 +193,9 @@ Page {
                 onClicked: screen.openLocations()
             }
         }
+    }
+
+    SetupWizard {
+        id: setupWizard
     }
 }

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/HalvexApp.h"
+#include "services/account/AccountProvider.h"
+#include "services/core/HalvexBridge.h"
+#include "services/core/HalvexFFI.h"
+#include "services/storage/MemoryPreferencesStore.h"
+#include "services/storage/MemorySecureStore.h"
+#include "services/system/AppLifecycle.h"
+#include "services/system/SystemEventService.h"
+
+#include "support/AwaitTask.h"
+#include "support/FakeHostPlatform.h"
+
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The whole application as a person sees it: the root built with in-memory
+// stores on a core library of the test's choice, its window shown, and its
+// items found and pressed by objectName.
+class UiAppRig
+{
+public:
+    // coreLibrary: a library name the bridge cannot find gives a client
+    // without a core (every core call fails).
+    explicit UiAppRig(const QString &coreLibrary = QStringLiteral("halvex_absent_in_ui_test"))
+        : ffi(coreLibrary, QStringLiteral("/nonexistent")), bridge(ffi)
+    {
+        host.hostTag = QStringLiteral("linux");
+        host.folder = folder.path();
+    }
+
+    ~UiAppRig() { app.reset(); }
+
+    // A stored session: the gate opens the main screen without signing in.
+    void seedSession()
+    {
+        AwaitTask::run(secure.write(AccountProvider::AccessTokenKey, QStringLiteral("access-token")));
+        AwaitTask::run(secure.write(AccountProvider::RefreshTokenKey, QStringLiteral("refresh-token")));
+    }
+
+    bool start()
+    {
+        app = std::make_unique<HalvexApp>(HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle});
+        return app->start() && window() != nullptr;
+    }
+
+    QQuickWindow *window() const { return app ? app->window() : nullptr; }
+
+    QString gatePage() const
+    {
+        QObject *gate = window()->findChild<QObject *>(QStringLiteral("authGate"));
+        return gate ? QQmlProperty::read(gate, QStringLiteral("page")).toString() : QString();
+    }
+
+    // The visible item called name anywhere in the window, popups included
+    // (a walk of the visual tree, which also reaches Repeater delegates).
+    QQuickItem *item(const QString &name) const
+    {
+        return window() ? find(window()->contentItem(), name) : nullptr;
+    }
+
+    // Presses the item's centre with the mouse, as a person would; false
+    // when there is no such visible item.
+    bool click(const QString &name) const
+    {
+        QQuickItem *target = item(name);
+        if (!target)
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+    QTemporaryDir folder;
+    HalvexFFI ffi;
+    HalvexBridge bridge;
+    MemoryPreferencesStore prefs;
+    MemorySecureStore secure;
+    FakeHostPlatform host;
+    SystemEventService events;
+    AppLifecycle lifecycle;
+    std::unique_ptr<HalvexApp> app;
+
+private:
+    static QQuickItem *find(QQuickItem *root, const QString &name)
+    {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+};

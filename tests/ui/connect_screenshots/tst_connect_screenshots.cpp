@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// Takes the pictures of the connect screen and the setup wizard. The tunnel
+// goes through its states on the fake core, as the power button drives it.
+#include "services/tunnel/TunnelConfig.h"
+#include "services/tunnel/TunnelProvider.h"
+#include "theme/ThemeProvider.h"
+
+#include "support/FakeCore.h"
+#include "support/UiAppRig.h"
+
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+// Where the pictures go: HALVEX_SCREENSHOT_DIR, else a folder under the temp dir.
+QString screenshotDir()
+{
+    const QString configured = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("halvex-screenshots")) : configured;
+}
+
+const char *kConnectedSample =
+    R"({"bytes_up":734003,"bytes_down":48234496,"connected":true,"conn_state":"connected","active_streams":3})";
+
+struct Variant
+{
+    QString name;
+    ThemeProvider::Mode mode;
+    QSize size;
+};
+
+const QList<Variant> kVariants{
+    {QStringLiteral("light-wide"), ThemeProvider::Mode::Light, QSize(1000, 640)},
+    {QStringLiteral("dark-wide"), ThemeProvider::Mode::Dark, QSize(1000, 640)},
+    {QStringLiteral("light-narrow"), ThemeProvider::Mode::Light, QSize(400, 760)},
+    {QStringLiteral("dark-narrow"), ThemeProvider::Mode::Dark, QSize(400, 760)},
+};
+
+} // namespace
+
+class TestConnectScreenshots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void connectScreenInEveryState();
+    void setupWizard();
+
+private:
+    void shoot(const QString &state, const Variant &variant);
+    void shootAll(const QString &state);
+    QString statusLine() const;
+
+    // The fake core is loaded before the client opens it by name.
+    FakeCore m_core;
+    std::unique_ptr<UiAppRig> m_rig;
+    QStringList m_saved;
+};
+
+void TestConnectScreenshots::initTestCase()
+{
+    QVERIFY(m_core.loaded());
+    QVERIFY(QDir().mkpath(screenshotDir()));
+    m_rig = std::make_unique<UiAppRig>(QStringLiteral("halvex_fakecore"));
+    m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    m_rig->seedSession();
+    QVERIFY(m_rig->start());
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+
+    TunnelConfig config;
+    config.server = QStringLiteral("nl-ams-3.edge.halvex.net:443");
+    m_rig->app->tunnel().addConfig(config);
+    m_rig->app->tunnel().selectConfig(m_rig->app->tunnel().configs().size() - 1);
+    m_core.setResult("HalvexTestConnection", R"({"latency_ms":48})");
+    AwaitTask::run(m_rig->app->tunnel().pingAllServers());
+}
+
+void TestConnectScreenshots::cleanupTestCase()
+{
+    if (m_rig)
+        AwaitTask::run(m_rig->app->tunnel().disconnectTunnel());
+    m_rig.reset();
+    qInfo().noquote() << "saved:" << m_saved.join(QStringLiteral(", "));
+}
+
+QString TestConnectScreenshots::statusLine() const
+{
+    QQuickItem *line = m_rig->item(QStringLiteral("statusLine"));
+    return line ? line->property("text").toString() : QString();
+}
+
+void TestConnectScreenshots::shoot(const QString &state, const Variant &variant)
+{
+    m_rig->app->theme().setMode(variant.mode);
+    m_rig->window()->resize(variant.size);
+    QTRY_COMPARE(m_rig->window()->size(), variant.size);
+    // The theme change animates over 200 ms.
+    QTest::qWait(350);
+    const QImage image = m_rig->window()->grabWindow();
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size() / image.devicePixelRatio(), variant.size);
+    // The two themes differ where the window shows its background.
+    const QColor corner = image.pixelColor(image.width() - 2, image.height() / 2);
+    QCOMPARE(corner.lightness() < 128, variant.mode == ThemeProvider::Mode::Dark);
+    const QString file = QDir(screenshotDir()).filePath(state + QLatin1Char('-') + variant.name + QStringLiteral(".png"));
+    QVERIFY2(image.save(file), qPrintable(file));
+    m_saved.append(QFileInfo(file).fileName());
+}
+
+void TestConnectScreenshots::shootAll(const QString &state)
+{
+    for (const Variant &variant : kVariants) {
+        shoot(state, variant);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestConnectScreenshots::connectScreenInEveryState()
+{
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QCOMPARE(tunnel.state(), TunnelState::Disconnected);
+    QTRY_COMPARE(statusLine(), QStringLiteral("Not connected"));
+    shootAll(QStringLiteral("disconnected"));
+
+    // A slow start keeps the tunnel connecting while the pictures are taken.
+    m_core.setDelayMs("HalvexStartDesktopVPN", 6000);
+    m_core.setDelayMs("HalvexStartTunnel", 6000);
+    m_core.setResult("HalvexGetStats", kConnectedSample);
+    QVERIFY(m_rig->click(QStringLiteral("powerButton")));
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connecting);
+    QTRY_COMPARE(statusLine(), QStringLiteral("Connecting..."));
+    shootAll(QStringLiteral("connecting"));
+    QCOMPARE(tunnel.state(), TunnelState::Connecting);
+
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel.state(), TunnelState::Connected, 15000);
+    QTRY_VERIFY(tunnel.hasStats());
+    QTest::qWait(2100); // a running uptime
+    QCOMPARE(statusLine(), QStringLiteral("Connected"));
+    shootAll(QStringLiteral("connected"));
+
+    AwaitTask::run(tunnel.disconnectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Disconnected);
+    m_core.setDelayMs("HalvexStartDesktopVPN", 0);
+    m_core.setDelayMs("HalvexStartTunnel", 0);
+    m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
+    m_core.setResult("HalvexStartTunnel", "handshake failed");
+    QVERIFY(m_rig->click(QStringLiteral("powerButton")));
+    QTRY_COMPARE(tunnel.state(), TunnelState::Error);
+    QTRY_COMPARE(statusLine(), QStringLiteral("Error"));
+    shootAll(QStringLiteral("error"));
+}
+
+// A question page and the summary page, wide in light and narrow in dark,
+// each size with a run of its own.
+void TestConnectScreenshots::setupWizard()
+{
+    for (const Variant &variant : {kVariants.at(0), kVariants.at(3)}) {
+        m_rig->app->theme().setMode(variant.mode);
+        m_rig->window()->resize(variant.size);
+        QTRY_COMPARE(m_rig->window()->size(), variant.size);
+        QTest::qWait(300); // the main screen rebuilds its sections for the new layout
+        QTRY_VERIFY(m_rig->item(QStringLiteral("setupAssistantButton")));
+        QVERIFY(m_rig->click(QStringLiteral("setupAssistantButton")));
+        QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-1")));
+        QTest::qWait(300); // the wizard fades in
+        QVERIFY(m_rig->click(QStringLiteral("wizardChoice-1")));
+        QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-1"))
+                    && m_rig->item(QStringLiteral("wizardChoice-1"))->property("chosen").toBool());
+        shoot(QStringLiteral("wizard-question"), variant);
+
+        for (int page = 0; page < 5; ++page) {
+            if (page > 0) {
+                QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-0")));
+                QVERIFY(m_rig->click(QStringLiteral("wizardChoice-0")));
+            }
+            QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext")) && m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+            QVERIFY(m_rig->click(QStringLiteral("wizardNext")));
+            QTest::qWait(250); // the page slides in
+        }
+        QTRY_VERIFY(m_rig->item(QStringLiteral("wizardFinish")));
+        shoot(QStringLiteral("wizard-done"), variant);
+        // Leaves without applying anything.
+        QVERIFY(m_rig->click(QStringLiteral("wizardClose")));
+        QTRY_VERIFY(!m_rig->item(QStringLiteral("wizardFinish")));
+    }
+}
+
+QTEST_MAIN(TestConnectScreenshots)
+#include "tst_connect_screenshots.moc"
