@@ -34,6 +34,10 @@ public:
     {
         host.hostTag = QStringLiteral("linux");
         host.folder = folder.path();
+        // Nothing listens on the discard port: unless a test chooses its
+        // emulator, account calls fail as network errors instead of reaching
+        // whatever runs on the built-in address (a demo, say).
+        accountSettings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     }
 
     ~UiAppRig() { app.reset(); }
@@ -47,7 +51,8 @@ public:
 
     bool start()
     {
-        app = std::make_unique<HalvexApp>(HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle});
+        app = std::make_unique<HalvexApp>(
+            HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle, accountSettings});
         return app->start() && window() != nullptr;
     }
 
@@ -83,6 +88,8 @@ public:
     HalvexBridge bridge;
     MemoryPreferencesStore prefs;
     MemorySecureStore secure;
+    // The account server the client uses (a test points it at its emulator).
+    AccountProviderSettings accountSettings;
     FakeHostPlatform host;
     SystemEventService events;
     AppLifecycle lifecycle;

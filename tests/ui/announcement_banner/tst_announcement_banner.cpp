@@ -49,13 +49,11 @@ void TestAnnouncementBanner::cleanup()
 // A fresh account each time, so no dismissal of an earlier test carries over.
 void TestAnnouncementBanner::signIn()
 {
+    m_rig->accountSettings.defaultBaseUrl = m_server.apiBaseUrl();
     QVERIFY(m_rig->start());
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("login"));
     const QString email = QStringLiteral("banner%1@example.org").arg(++m_accounts);
     QTRY_VERIFY(m_rig->app->account().loaded());
-    // The build's own server address wins at start; the emulator is chosen
-    // as a person would choose another server.
-    AwaitTask::run(m_rig->app->account().setServerUrl(m_server.apiBaseUrl()));
     QVERIFY2(AwaitTask::run(m_rig->app->account().registerAccount(email, QStringLiteral("en"),
                                                                   QStringLiteral("correct horse 1"))),
              qPrintable(m_rig->app->account().loginErrorText()));
