@@ -89,6 +89,8 @@ Page {
             }
             ToolButton {
                 objectName: "scanQrButton"
+                // Shown once the camera scanner exists.
+                visible: false
                 implicitWidth: 40
                 implicitHeight: 40
                 icon.source: "qrc:/Halvex/screens/main/icons/qr.svg"
