@@ -19,11 +19,11 @@ void startDetached(QCoro::Task<T> &&task)
 
 AnnouncementProvider::AnnouncementProvider(AppLifecycle &lifecycle, Timing timing, UrlOpener opener, QObject *parent)
     : QObject(parent)
-    , m_lifecycle(lifecycle)
     , m_timing(timing)
     , m_opener(opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl))
+    , m_poller(lifecycle)
 {
-    connect(&m_pollTimer, &QTimer::timeout, this, &AnnouncementProvider::refreshFromUi);
+    connect(&m_poller, &ForegroundPoller::due, this, &AnnouncementProvider::refreshFromUi);
 }
 
 AnnouncementProvider::~AnnouncementProvider() = default;
@@ -66,29 +66,17 @@ QCoro::Task<void> AnnouncementProvider::attachAccount(AccountProvider &account)
 
 void AnnouncementProvider::startPolling()
 {
-    if (!m_lifecycleConnection)
-        m_lifecycleConnection =
-            connect(&m_lifecycle, &AppLifecycle::stateChanged, this, &AnnouncementProvider::onLifecycle);
-    m_pollTimer.stop();
-    m_pollTimer.start(m_timing.poll);
+    m_poller.start(m_timing.poll);
 }
 
 void AnnouncementProvider::stopPolling()
 {
-    m_pollTimer.stop();
-    disconnect(m_lifecycleConnection);
-    m_lifecycleConnection = {};
+    m_poller.stop();
 }
 
 void AnnouncementProvider::dispose()
 {
     stopPolling();
-}
-
-void AnnouncementProvider::onLifecycle(Qt::ApplicationState state)
-{
-    if (state == Qt::ApplicationActive)
-        refreshFromUi();
 }
 
 void AnnouncementProvider::setLanguage(const QString &code)

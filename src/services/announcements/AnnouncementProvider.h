@@ -3,11 +3,12 @@
 
 #include "Announcement.h"
 #include "AnnouncementTiming.h"
+#include "services/system/ForegroundPoller.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -48,7 +49,7 @@ public:
     QList<Announcement> items() const { return m_items; }
     QString languageCode() const { return m_languageCode; }
     bool signedIn() const { return m_signedIn; }
-    bool polling() const { return m_pollTimer.isActive(); }
+    bool polling() const { return m_poller.active(); }
 
     QVariant topValue() const;
     QVariantList itemsValue() const;
@@ -87,17 +88,14 @@ signals:
 private:
     void startPolling();
     void stopPolling();
-    void onLifecycle(Qt::ApplicationState state);
 
-    AppLifecycle &m_lifecycle;
     Timing m_timing;
     UrlOpener m_opener;
 
     QPointer<AccountProvider> m_account;
     std::shared_ptr<AnnouncementService> m_service;
     bool m_signedIn = false;
-    QTimer m_pollTimer;
-    QMetaObject::Connection m_lifecycleConnection;
+    ForegroundPoller m_poller;
     QString m_languageCode = QStringLiteral("en");
     QList<Announcement> m_items;
 };

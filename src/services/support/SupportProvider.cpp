@@ -17,11 +17,11 @@ void startDetached(QCoro::Task<T> &&task)
 
 SupportProvider::SupportProvider(AppLifecycle &lifecycle, QString coreLogPath, Timing timing, QObject *parent)
     : QObject(parent)
-    , m_lifecycle(lifecycle)
     , m_coreLogPath(std::move(coreLogPath))
     , m_timing(timing)
+    , m_poller(lifecycle)
 {
-    connect(&m_pollTimer, &QTimer::timeout, this, &SupportProvider::refreshFromUi);
+    connect(&m_poller, &ForegroundPoller::due, this, &SupportProvider::refreshFromUi);
 }
 
 SupportProvider::~SupportProvider() = default;
@@ -43,28 +43,17 @@ QCoro::Task<void> SupportProvider::attachAccount(AccountProvider &account)
 
 void SupportProvider::startPolling()
 {
-    if (!m_lifecycleConnection)
-        m_lifecycleConnection = connect(&m_lifecycle, &AppLifecycle::stateChanged, this, &SupportProvider::onLifecycle);
-    m_pollTimer.stop();
-    m_pollTimer.start(m_timing.poll);
+    m_poller.start(m_timing.poll);
 }
 
 void SupportProvider::stopPolling()
 {
-    m_pollTimer.stop();
-    disconnect(m_lifecycleConnection);
-    m_lifecycleConnection = {};
+    m_poller.stop();
 }
 
 void SupportProvider::dispose()
 {
     stopPolling();
-}
-
-void SupportProvider::onLifecycle(Qt::ApplicationState state)
-{
-    if (state == Qt::ApplicationActive)
-        refreshFromUi();
 }
 
 QCoro::Task<void> SupportProvider::refresh()

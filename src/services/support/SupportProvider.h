@@ -2,11 +2,12 @@
 #pragma once
 
 #include "SupportTiming.h"
+#include "services/system/ForegroundPoller.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+
 #include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -34,7 +35,7 @@ public:
 
     qint64 unread() const { return m_unread; }
     bool signedIn() const { return m_signedIn; }
-    bool polling() const { return m_pollTimer.isActive(); }
+    bool polling() const { return m_poller.active(); }
     // The service for the attached account, null before the first attachment.
     std::shared_ptr<SupportService> service() const { return m_service; }
 
@@ -56,10 +57,8 @@ signals:
 private:
     void startPolling();
     void stopPolling();
-    void onLifecycle(Qt::ApplicationState state);
     void setUnread(qint64 count);
 
-    AppLifecycle &m_lifecycle;
     QString m_coreLogPath;
     Timing m_timing;
 
@@ -67,6 +66,5 @@ private:
     std::shared_ptr<SupportService> m_service;
     qint64 m_unread = 0;
     bool m_signedIn = false;
-    QTimer m_pollTimer;
-    QMetaObject::Connection m_lifecycleConnection;
+    ForegroundPoller m_poller;
 };
