@@ -86,10 +86,6 @@ void HalvexApp::createFrameHolders()
     m_l10n = std::make_unique<L10n>(QStringLiteral("en"));
     m_l10n->follow(m_locale.get());
     L10n::attach(&m_engine, m_l10n.get());
-    // Announcements come in the UI language.
-    m_announcements->setLanguage(m_l10n->languageCode());
-    connect(m_l10n.get(), &L10n::languageChanged, this,
-            [this] { m_announcements->setLanguage(m_l10n->languageCode()); });
 }
 
 // The followers hear of every change of the account holder.
