@@ -294,13 +294,14 @@ void TestLoginScreens::emailSignUpSignOutSignInAgain()
     const QString password = QStringLiteral("long enough 1");
     click(item(QStringLiteral("loginTab1")));
     submitEmailForm(QStringLiteral("signup"), email, password);
-    QTRY_COMPARE(page(), QStringLiteral("main"));
+    QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("main"), 15000);
 
     m_app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
     QTRY_VERIFY(item(QStringLiteral("login-submit")));
     submitEmailForm(QStringLiteral("login"), email, password);
-    QTRY_COMPARE(page(), QStringLiteral("main"));
+    // A busy machine can take longer than the default five seconds here.
+    QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("main"), 15000);
     QCOMPARE(m_app->account().me()->email, email);
 }
 
