@@ -88,6 +88,7 @@ QCoro::Task<void> TunnelProvider::connectTunnel(std::optional<SplitTunnelRules> 
         co_return;
     }
 
+    QPointer<TunnelProvider> self(this);
     QPointer<SharedOperation> operation = new SharedOperation(this);
     m_pendingConnect = operation;
     std::exception_ptr failure;
@@ -96,6 +97,9 @@ QCoro::Task<void> TunnelProvider::connectTunnel(std::optional<SplitTunnelRules> 
     } catch (...) {
         failure = std::current_exception();
     }
+    // The holder may be gone when a slow core call finally returns.
+    if (!self)
+        co_return;
     if (m_pendingConnect == operation)
         m_pendingConnect = nullptr;
     if (operation) {
