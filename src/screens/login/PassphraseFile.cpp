@@ -3,7 +3,7 @@
 
 #include "services/host/HostPlatform.h"
 
-#include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -37,18 +37,22 @@ PassphraseFile::Outcome PassphraseFile::save(const QString &folder, const QStrin
     if (folder.isEmpty())
         return {false, QStringLiteral("no downloads or documents folder")};
     const QString path = folder + u'/' + fileName(accountNumber);
-    QFile file(path);
-    // A new file is created owner-only; an existing one loses any wider
-    // access before the secret is written into it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly))
+    // Written beside the target and renamed over it, so the file is never
+    // seen half written and a failed write leaves an earlier one intact.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
-    if (!file.setPermissions(OwnerOnly))
+    // Owner-only before the secret goes in; the rename keeps these rights.
+    if (!file.setPermissions(OwnerOnly)) {
+        file.cancelWriting();
         return {false, file.errorString()};
+    }
     const QByteArray bytes = body.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
         return {false, file.errorString()};
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    }
+    if (!file.commit())
         return {false, file.errorString()};
     return {true, path};
 }

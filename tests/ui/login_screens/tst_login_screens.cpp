@@ -187,7 +187,9 @@ int TestLoginScreens::stackDepth() const
 void TestLoginScreens::click(QQuickItem *target)
 {
     QVERIFY(target);
-    QTRY_VERIFY(target->isVisible() && target->width() > 0);
+    // A disabled button takes no click: the previous sign-in may still be
+    // finishing its profile and configuration pulls.
+    QTRY_VERIFY(target->isVisible() && target->width() > 0 && target->isEnabled());
     // A screen that has just appeared may still be settling its layout.
     QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     for (QPointF before; before != centre;) {
@@ -294,14 +296,13 @@ void TestLoginScreens::emailSignUpSignOutSignInAgain()
     const QString password = QStringLiteral("long enough 1");
     click(item(QStringLiteral("loginTab1")));
     submitEmailForm(QStringLiteral("signup"), email, password);
-    QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("main"), 15000);
+    QTRY_COMPARE(page(), QStringLiteral("main"));
 
     m_app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
     QTRY_VERIFY(item(QStringLiteral("login-submit")));
     submitEmailForm(QStringLiteral("login"), email, password);
-    // A busy machine can take longer than the default five seconds here.
-    QTRY_COMPARE_WITH_TIMEOUT(page(), QStringLiteral("main"), 15000);
+    QTRY_COMPARE(page(), QStringLiteral("main"));
     QCOMPARE(m_app->account().me()->email, email);
 }
 
@@ -405,14 +406,13 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
 
     click(item(QStringLiteral("passphrase-save-file"), screen));
     const QString path = m_host->downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
-    QTRY_VERIFY(QFile::exists(path));
+    QTRY_COMPARE(read(m_app->window()->findChild<QObject *>(QStringLiteral("snackbarText")), "text").toString(),
+                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
              lookupAppLocalizations(QStringLiteral("en"))->passphraseFileBody(number, phrase));
     QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-    QTRY_COMPARE(read(m_app->window()->findChild<QObject *>(QStringLiteral("snackbarText")), "text").toString(),
-                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
 
     click(item(QStringLiteral("passphrase-copy-both"), screen));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(),
