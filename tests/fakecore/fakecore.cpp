@@ -3,6 +3,7 @@
 #include "halvex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +26,13 @@ struct Script
     std::optional<std::string> result; // nullopt: the default answer
     bool returnNull = false;
     int delayMs = 0;
+    bool held = false; // calls wait until the test lets them go
     int calls = 0;
     std::string lastArgs;
 };
 
 std::mutex g_mutex;
+std::condition_variable g_released;
 std::map<std::string, Script> g_scripts;
 std::atomic<int> g_liveStrings{0};
 
@@ -57,18 +60,23 @@ std::string str(const char *s)
     return s ? std::string(s) : std::string("<null>");
 }
 
-// Records the call, sleeps for its scripted delay (outside the lock) and
-// returns the answer to give.
+// Records the call, waits while the function is held, sleeps for its
+// scripted delay (outside the lock) and returns the answer to give.
 char *answer(const char *fn, const std::string &fallback, const std::string &args = {})
 {
     int delay = 0;
     bool null = false;
     std::string text = fallback;
     {
-        std::lock_guard lock(g_mutex);
-        Script &s = g_scripts[fn];
-        ++s.calls;
-        s.lastArgs = args;
+        std::unique_lock lock(g_mutex);
+        {
+            Script &s = g_scripts[fn];
+            ++s.calls;
+            s.lastArgs = args;
+        }
+        g_released.wait(lock, [fn] { return !g_scripts[fn].held; });
+        // Looked up again: a reset while waiting replaces the script.
+        const Script &s = g_scripts[fn];
         delay = s.delayMs;
         null = s.returnNull;
         if (s.result)
@@ -87,6 +95,15 @@ FAKE_API void FakeCore_Reset()
 {
     std::lock_guard lock(g_mutex);
     g_scripts.clear();
+    g_released.notify_all();
+}
+
+// While held, calls of `fn` wait inside the core until it is let go.
+FAKE_API void FakeCore_SetHeld(const char *fn, int held)
+{
+    std::lock_guard lock(g_mutex);
+    g_scripts[fn].held = held != 0;
+    g_released.notify_all();
 }
 
 FAKE_API void FakeCore_SetResult(const char *fn, const char *text)

@@ -22,6 +22,10 @@ public:
     void reset() { call<void (*)()>("FakeCore_Reset")(); }
     void setResult(const char *fn, const char *text) { call<void (*)(const char *, const char *)>("FakeCore_SetResult")(fn, text); }
     void setDelayMs(const char *fn, int ms) { call<void (*)(const char *, int)>("FakeCore_SetDelayMs")(fn, ms); }
+    // Held calls wait inside the core until released: a state that lasts
+    // exactly as long as the test needs it.
+    void hold(const char *fn) { call<void (*)(const char *, int)>("FakeCore_SetHeld")(fn, 1); }
+    void release(const char *fn) { call<void (*)(const char *, int)>("FakeCore_SetHeld")(fn, 0); }
     int callCount(const char *fn) { return call<int (*)(const char *)>("FakeCore_CallCount")(fn); }
     QStringList lastArgs(const char *fn)
     {

@@ -243,12 +243,15 @@ QCoro::Task<void> TunnelProvider::disconnectTunnel()
         co_await running->wait();
         co_return;
     }
+    QPointer<TunnelProvider> self(this);
     if (QPointer<SharedOperation> connecting = m_pendingConnect) {
         try {
             co_await connecting->wait();
         } catch (...) {
             // The connect's failure belongs to its own caller.
         }
+        if (!self)
+            co_return;
     }
     if (QPointer<SharedOperation> running = m_pendingDisconnect) {
         co_await running->wait();
@@ -263,6 +266,9 @@ QCoro::Task<void> TunnelProvider::disconnectTunnel()
     } catch (...) {
         failure = std::current_exception();
     }
+    // The holder may be gone when a slow core call finally returns.
+    if (!self)
+        co_return;
     if (m_pendingDisconnect == operation)
         m_pendingDisconnect = nullptr;
     if (operation) {

@@ -82,6 +82,8 @@ void TestConnectScreenshots::initTestCase()
 
 void TestConnectScreenshots::cleanupTestCase()
 {
+    // Lets go of any core call a failed test left held.
+    m_core.reset();
     if (m_rig)
         AwaitTask::run(m_rig->app->tunnel().disconnectTunnel());
     m_rig.reset();
@@ -99,14 +101,21 @@ void TestConnectScreenshots::shoot(const QString &state, const Variant &variant)
     m_rig->app->theme().setMode(variant.mode);
     m_rig->window()->resize(variant.size);
     QTRY_COMPARE(m_rig->window()->size(), variant.size);
-    // The theme change animates over 200 ms.
-    QTest::qWait(350);
-    const QImage image = m_rig->window()->grabWindow();
-    QVERIFY(!image.isNull());
+    // The theme change animates over 200 ms; the picture is taken once the
+    // background at the window's edge has the mode's brightness.
+    const bool dark = variant.mode == ThemeProvider::Mode::Dark;
+    QImage image;
+    const auto settled = [&] {
+        image = m_rig->window()->grabWindow();
+        if (image.isNull())
+            return false;
+        const QColor edge = image.pixelColor(image.width() - 2, image.height() / 2);
+        return (edge.lightness() < 128) == dark;
+    };
+    QTRY_VERIFY2(settled(), qPrintable(state + QLatin1Char(' ') + variant.name));
+    QTest::qWait(250); // the last of the colour transitions
+    image = m_rig->window()->grabWindow();
     QCOMPARE(image.size() / image.devicePixelRatio(), variant.size);
-    // The two themes differ where the window shows its background.
-    const QColor corner = image.pixelColor(image.width() - 2, image.height() / 2);
-    QCOMPARE(corner.lightness() < 128, variant.mode == ThemeProvider::Mode::Dark);
     const QString file = QDir(screenshotDir()).filePath(state + QLatin1Char('-') + variant.name + QStringLiteral(".png"));
     QVERIFY2(image.save(file), qPrintable(file));
     m_saved.append(QFileInfo(file).fileName());
@@ -128,9 +137,9 @@ void TestConnectScreenshots::connectScreenInEveryState()
     QTRY_COMPARE(statusLine(), QStringLiteral("Not connected"));
     shootAll(QStringLiteral("disconnected"));
 
-    // A slow start keeps the tunnel connecting while the pictures are taken.
-    m_core.setDelayMs("HalvexStartDesktopVPN", 6000);
-    m_core.setDelayMs("HalvexStartTunnel", 6000);
+    // A held start keeps the tunnel connecting while the pictures are taken.
+    m_core.hold("HalvexStartDesktopVPN");
+    m_core.hold("HalvexStartTunnel");
     m_core.setResult("HalvexGetStats", kConnectedSample);
     QVERIFY(m_rig->click(QStringLiteral("powerButton")));
     QTRY_COMPARE(tunnel.state(), TunnelState::Connecting);
@@ -138,7 +147,9 @@ void TestConnectScreenshots::connectScreenInEveryState()
     shootAll(QStringLiteral("connecting"));
     QCOMPARE(tunnel.state(), TunnelState::Connecting);
 
-    QTRY_COMPARE_WITH_TIMEOUT(tunnel.state(), TunnelState::Connected, 15000);
+    m_core.release("HalvexStartDesktopVPN");
+    m_core.release("HalvexStartTunnel");
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
     QTRY_VERIFY(tunnel.hasStats());
     QTest::qWait(2100); // a running uptime
     QCOMPARE(statusLine(), QStringLiteral("Connected"));
@@ -146,8 +157,6 @@ void TestConnectScreenshots::connectScreenInEveryState()
 
     AwaitTask::run(tunnel.disconnectTunnel());
     QCOMPARE(tunnel.state(), TunnelState::Disconnected);
-    m_core.setDelayMs("HalvexStartDesktopVPN", 0);
-    m_core.setDelayMs("HalvexStartTunnel", 0);
     m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
     m_core.setResult("HalvexStartTunnel", "handshake failed");
     QVERIFY(m_rig->click(QStringLiteral("powerButton")));

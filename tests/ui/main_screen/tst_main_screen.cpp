@@ -89,6 +89,8 @@ void TestMainScreen::init()
 
 void TestMainScreen::cleanup()
 {
+    // A core call a failed test left held must not outlive it.
+    m_core.reset();
     m_app.reset();
     m_lifecycle.reset();
     m_events.reset();
@@ -176,9 +178,9 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 2);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
 
-    // The core takes a while to start: the strip shows the attempt.
-    m_core.setDelayMs("HalvexStartDesktopVPN", 800);
-    m_core.setDelayMs("HalvexStartTunnel", 800);
+    // The core is slow to start: the strip shows the attempt.
+    m_core.hold("HalvexStartDesktopVPN");
+    m_core.hold("HalvexStartTunnel");
     m_app->tunnel().connectFromUi();
     QTRY_VERIFY(read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
     const QString text = read(QStringLiteral("statusStripText"), "text").toString();
@@ -186,11 +188,12 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
              qPrintable(text));
     QCOMPARE(read(QStringLiteral("statusStripAction"), "text").toString(), QStringLiteral("Cancel"));
     click(QStringLiteral("statusStripAction"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Disconnected, 5000);
+    // The cancel waits for the start the core is still busy with.
+    m_core.release("HalvexStartDesktopVPN");
+    m_core.release("HalvexStartTunnel");
+    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Disconnected);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
 
-    m_core.setDelayMs("HalvexStartDesktopVPN", 0);
-    m_core.setDelayMs("HalvexStartTunnel", 0);
     m_core.setResult("HalvexGetStats", kConnectedSample);
     m_app->tunnel().connectFromUi();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Connected, 5000);
