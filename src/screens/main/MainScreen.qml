@@ -47,6 +47,18 @@ Item {
         tunnel.setBiometricConnectReason(L10n.biometricConnectReason)
     }
 
+    // Screens opened from a section (security, logs, speed test, …) stand
+    // on a stack above both layouts. `openScreen` takes a Component or a
+    // URL and the initial properties, and gives the screen's item; a screen
+    // leaves with `closeScreen()` or the Escape key.
+    function openScreen(screen, properties) {
+        return screenStack.push(screen, properties || {})
+    }
+    function closeScreen() {
+        if (screenStack.depth > 0)
+            screenStack.pop()
+    }
+
     Component.onCompleted: handTunnelTexts()
     Connections {
         target: L10n
@@ -56,6 +68,7 @@ Item {
     Component {
         id: sectionComponent
         SectionHost {
+            navigator: main
             onOpenLocations: main.select(1)
         }
     }
@@ -146,6 +159,7 @@ Item {
                         required property int index
                         objectName: "sectionPage" + index
                         sectionIndex: index
+                        navigator: main
                         onOpenLocations: main.select(1)
                     }
                 }
@@ -170,5 +184,14 @@ Item {
             currentIndex: main.selectedIndex
             onActivated: index => main.select(index)
         }
+    }
+
+    StackView {
+        id: screenStack
+        objectName: "screenStack"
+        anchors.fill: parent
+        visible: depth > 0
+        focus: depth > 0
+        Keys.onEscapePressed: main.closeScreen()
     }
 }

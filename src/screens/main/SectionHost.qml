@@ -9,6 +9,8 @@ Item {
     id: host
 
     property int sectionIndex: 0
+    // The main screen: `openScreen(component, properties)` and `closeScreen()`.
+    property var navigator: null
     signal openLocations()
 
     readonly property var titles: [L10n.tabServers, L10n.pick("Маршруты", "Routes"), L10n.tabAccount,
