@@ -501,7 +501,7 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
 
     const Session session = sessionOf(*result);
     m_session = session;
-    ++m_sessionEpoch;
+    const quint64 epoch = ++m_sessionEpoch;
     co_await tryStoreSession(session);
     if (!self)
         co_return std::nullopt;
@@ -512,8 +512,12 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
     co_await refreshConfig();
     if (!self)
         co_return std::nullopt;
-    m_busy = false;
-    emit changed();
+    // A sign-out meanwhile has ended this sign-in's busy time already, and
+    // a newer sign-in owns the flag now.
+    if (epoch == m_sessionEpoch) {
+        m_busy = false;
+        emit changed();
+    }
     co_return result;
 }
 
@@ -604,6 +608,9 @@ QCoro::Task<void> AccountProvider::logout()
         m_session ? std::optional<QString>(m_session->refreshToken) : std::nullopt;
     const std::chrono::milliseconds limit = m_settings.logoutLimit;
     QPointer<AccountProvider> self(this);
+    // A sign-in still pulling its profile ends here: the sign-in screen must
+    // not come back busy.
+    m_busy = false;
     co_await clearSessionLocal();
     if (self)
         emit changed();

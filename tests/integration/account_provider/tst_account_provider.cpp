@@ -716,6 +716,24 @@ private slots:
         QTRY_COMPARE(m_server.requestCount(QStringLiteral("/api/v1/auth/logout")), 1);
     }
 
+    // Signing out while a sign-in still pulls its profile leaves the
+    // sign-in screen usable at once, and the late tail changes nothing.
+    void logoutDuringSignInTail()
+    {
+        auto c = client();
+        m_server.delay(QStringLiteral("/api/v1/me"), 600, 1);
+        QCoro::Task<bool> signIn = (*c)->registerAccount(newEmail(), QStringLiteral("en"), Password);
+        QTRY_VERIFY((*c)->signedIn());
+        QVERIFY((*c)->busy());
+        AwaitTask::run((*c)->logout());
+        QVERIFY(!(*c)->busy());
+        QVERIFY(!(*c)->signedIn());
+        AwaitTask::run(std::move(signIn));
+        QVERIFY(!(*c)->busy());
+        QVERIFY(!(*c)->signedIn());
+        QCOMPARE(c->secureSessionKeys(), QStringList());
+    }
+
     // Sign-out revokes the refresh token on the server.
     void logoutRevokesRefreshToken()
     {

@@ -96,6 +96,7 @@ private:
     QQuickItem *item(const QString &name, QObject *within = nullptr) const;
     int stackDepth() const;
     void click(QQuickItem *target);
+    void clickAt(QQuickItem *target);
     void setText(const QString &field, const QString &text);
     void typeInto(QQuickItem *field, const QString &keys);
     void submitEmailForm(const QString &prefix, const QString &email, const QString &password);
@@ -183,13 +184,21 @@ int TestLoginScreens::stackDepth() const
     return read(item(QStringLiteral("gateScreens")), "depth").toInt();
 }
 
-// A real mouse click in the middle of the item, as the user would.
+// A real mouse click in the middle of the item, as the user would, once
+// it can take one: a disabled button ignores clicks, and the previous
+// sign-in may still be finishing its profile and configuration pulls.
 void TestLoginScreens::click(QQuickItem *target)
 {
     QVERIFY(target);
-    // A disabled button takes no click: the previous sign-in may still be
-    // finishing its profile and configuration pulls.
-    QTRY_VERIFY(target->isVisible() && target->width() > 0 && target->isEnabled());
+    QTRY_VERIFY(target->isEnabled());
+    clickAt(target);
+}
+
+// The same click whether or not the item is enabled.
+void TestLoginScreens::clickAt(QQuickItem *target)
+{
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible() && target->width() > 0);
     // A screen that has just appeared may still be settling its layout.
     QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     for (QPointF before; before != centre;) {
@@ -324,7 +333,7 @@ void TestLoginScreens::busySignInShowsProgressAndInertMethods()
     QVERIFY(!methods->isEnabled());
     QCOMPARE(methods->opacity(), 0.5);
 
-    click(item(QStringLiteral("method-qrLogin"), methods));
+    clickAt(item(QStringLiteral("method-qrLogin"), methods));
     item(QStringLiteral("login-password"))->forceActiveFocus();
     QTest::keyClick(m_app->window(), Qt::Key_Return);
     QCOMPARE(stackDepth(), 0);
