@@ -507,19 +507,24 @@ private slots:
         m_core.setResult("HalvexGetConnectionState", coreState.toUtf8().constData());
         m_server.forceStatus(QStringLiteral("/api/v1/auth/refresh"), 401, 1);
         c->expireIn(10);
-        QSignalSpy changed(c->provider.get(), &AccountProvider::changed);
+        // What each notification said; background loads of the signed-in
+        // client (locations) may notify as well.
+        QList<bool> signedInStates;
+        connect(c->provider.get(), &AccountProvider::changed, this,
+                [&] { signedInStates << (*c)->signedIn(); });
         AwaitTask::run((*c)->pullMe());
         QCOMPARE((*c)->signedIn(), staysSignedIn);
         QCOMPARE(m_core.callCount("HalvexGetConnectionState"), 1);
         if (staysSignedIn) {
             QCOMPARE(c->secureSessionKeys().size(), 3);
             QVERIFY((*c)->me());
-            QCOMPARE(changed.count(), 0);
+            QVERIFY(!signedInStates.contains(false));
         } else {
             QCOMPARE(c->secureSessionKeys(), QStringList());
             QCOMPARE(c->accountPreferenceKeys(), QStringList());
             QVERIFY(!(*c)->me());
-            QCOMPARE(changed.count(), 1);
+            QVERIFY(!signedInStates.isEmpty());
+            QCOMPARE(signedInStates.constLast(), false);
         }
     }
 
