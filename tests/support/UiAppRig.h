@@ -11,6 +11,7 @@
 #include "services/system/SystemEventService.h"
 
 #include "support/AwaitTask.h"
+#include "support/CoreCallDrain.h"
 #include "support/FakeHostPlatform.h"
 
 #include <QQmlProperty>
@@ -40,7 +41,13 @@ public:
         accountSettings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
     }
 
-    ~UiAppRig() { app.reset(); }
+    // The core calls the app left running finish before the bridge and the
+    // stores they report to go.
+    ~UiAppRig()
+    {
+        app.reset();
+        drainCoreCalls();
+    }
 
     // A stored session: the gate opens the main screen without signing in.
     void seedSession()

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -19,6 +20,14 @@
 // holding up any other call; the thread is detached so process exit never
 // waits for it. Only the result text crosses back to the caller's thread.
 namespace WorkerCall {
+
+// Calls whose worker thread has not yet handed its outcome back. A call the
+// caller stopped waiting for (a time-out) still counts until the core returns.
+inline std::atomic<int> &runningCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
 
 // Lives on the awaiting thread; the worker posts the outcome to it.
 class Completion : public QObject
@@ -37,6 +46,7 @@ QCoro::Task<T> run(std::function<T()> call)
 {
     // deleteLater: the last reference may be dropped on the worker thread.
     std::shared_ptr<Completion> done(new Completion, [](Completion *c) { c->deleteLater(); });
+    runningCount().fetch_add(1);
     std::thread([done, call = std::move(call)]() mutable {
         std::optional<T> value;
         QString failure;
@@ -57,6 +67,7 @@ QCoro::Task<T> run(std::function<T()> call)
                 emit done->finished();
             },
             Qt::QueuedConnection);
+        runningCount().fetch_sub(1);
     }).detach();
 
     co_await qCoro(done.get(), &Completion::finished);

@@ -11,6 +11,7 @@
 #include "services/tunnel/TunnelProvider.h"
 
 #include "support/AwaitTask.h"
+#include "support/CoreCallDrain.h"
 #include "support/FakeCore.h"
 #include "support/FakeHostPlatform.h"
 
@@ -70,13 +71,13 @@ void TestSetupWizardLogic::init()
                                                 std::make_unique<HostLookupProbe>(QStringLiteral("localhost")));
     AwaitTask::run(m_tunnel->loadConfig());
     // The load asks the core about autostart right after it; let that land first.
-    QTest::qWait(20);
+    QVERIFY(drainCoreCalls());
 }
 
 void TestSetupWizardLogic::cleanup()
 {
     m_tunnel.reset();
-    QTest::qWait(20); // let abandoned worker results drain
+    QVERIFY(drainCoreCalls());
 }
 
 QVariantMap TestSetupWizardLogic::tunnelSettings() const

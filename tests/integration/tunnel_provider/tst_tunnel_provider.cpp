@@ -9,6 +9,7 @@
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "support/AwaitTask.h"
+#include "support/CoreCallDrain.h"
 #include "support/FakeCore.h"
 #include "support/FakeHostPlatform.h"
 #include "util/SharedOperation.h"
@@ -134,7 +135,7 @@ private slots:
     void cleanup()
     {
         m_tunnel.reset();
-        QTest::qWait(20); // let abandoned worker results drain
+        QVERIFY(drainCoreCalls());
     }
 
     // ---- connection state machine ----

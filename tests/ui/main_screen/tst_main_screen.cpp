@@ -15,6 +15,7 @@
 #include "services/tunnel/TunnelProvider.h"
 
 #include "support/AwaitTask.h"
+#include "support/CoreCallDrain.h"
 #include "support/FakeCore.h"
 #include "support/FakeHostPlatform.h"
 
@@ -92,6 +93,7 @@ void TestMainScreen::cleanup()
     // A core call a failed test left held must not outlive it.
     m_core.reset();
     m_app.reset();
+    QVERIFY(drainCoreCalls());
     m_lifecycle.reset();
     m_events.reset();
     m_store.reset();
