@@ -5,6 +5,8 @@
 // runs before a sensitive action.
 #include "services/lock/LockProvider.h"
 #include "services/lock/PinDigest.h"
+#include "services/tunnel/TunnelConfig.h"
+#include "services/tunnel/TunnelProvider.h"
 
 #include "support/UiAppRig.h"
 
@@ -41,6 +43,7 @@ private slots:
     void setupRefusesABadFormat();
     void setupMismatchClearsTheConfirmFieldThenSaves();
     void switchingOnThenBackLeavesTheLockOff();
+    void changingThePinAsksOnlyForTheNewOne();
     void disablingRemovesThePin();
     void policySheetStoresTheChoice();
     void biometricSwitchesWithoutUsableBiometrics();
@@ -311,7 +314,11 @@ void TestLockScreens::failedBiometricLeavesTheKeypadAndTheKeyRetries()
 
 void TestLockScreens::forgotPinSignsOutAndRemovesThePin()
 {
+    TunnelConfig saved;
+    saved.server = QStringLiteral("vpn.example.org:443");
+    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + saved.toJson() + QStringLiteral("]"));
     startLocked(QStringLiteral("2580"));
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     QVERIFY(m_rig->click(QStringLiteral("forgotPinButton")));
     QTRY_VERIFY(popupOpened(QStringLiteral("forgotPinDialog")));
     QVERIFY(m_rig->click(QStringLiteral("forgotPinConfirm")));
@@ -322,6 +329,7 @@ void TestLockScreens::forgotPinSignsOutAndRemovesThePin()
     QVERIFY(!m_rig->app->account().signedIn());
     QVERIFY(!hasPinDigest());
     QVERIFY(!AwaitTask::run(m_rig->secure.read(LockProvider::PinSaltKey)).ok());
+    QVERIFY(m_rig->app->tunnel().configs().isEmpty());
 }
 
 void TestLockScreens::setupRefusesABadFormat_data()
@@ -398,6 +406,31 @@ void TestLockScreens::switchingOnThenBackLeavesTheLockOff()
     QVERIFY(!m_rig->app->lock().pinSet());
     QVERIFY(!shown(QStringLiteral("changePinRow")));
     QVERIFY(!hasPinDigest());
+}
+
+void TestLockScreens::changingThePinAsksOnlyForTheNewOne()
+{
+    startLocked(QStringLiteral("2580"));
+    unlockWithPin(QStringLiteral("2580"));
+    QVERIFY(openSecurity());
+    QVERIFY(m_rig->click(QStringLiteral("changePinRow")));
+    QTRY_VERIFY(shown(QStringLiteral("pinSetupField")));
+    QTRY_VERIFY(stackIdle());
+
+    typeInto(QStringLiteral("pinSetupField"), QStringLiteral("975310"));
+    QTest::keyClick(m_rig->window(), Qt::Key_Return);
+    QTRY_VERIFY(shown(QStringLiteral("pinConfirmField")));
+    typeInto(QStringLiteral("pinConfirmField"), QStringLiteral("975310"));
+    QVERIFY(m_rig->click(QStringLiteral("pinSetupSave")));
+
+    QTRY_COMPARE(text(QStringLiteral("snackbarText")), QStringLiteral("PIN updated"));
+    QTRY_VERIFY(shown(QStringLiteral("appLockSwitch")));
+    QVERIFY(m_rig->app->lock().pinSet());
+    QVERIFY(!m_rig->app->lock().locked());
+    QVERIFY(!AwaitTask::run(m_rig->app->lock().tryUnlockWithPin(QStringLiteral("2580"))));
+    QVERIFY(AwaitTask::run(m_rig->app->lock().tryUnlockWithPin(QStringLiteral("975310"))));
+    // The message goes after two seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(popupGone(QStringLiteral("securitySnackbar")), 4000);
 }
 
 void TestLockScreens::disablingRemovesThePin()
