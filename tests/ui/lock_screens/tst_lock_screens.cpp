@@ -43,6 +43,8 @@ private slots:
     void setupRefusesABadFormat();
     void setupMismatchClearsTheConfirmFieldThenSaves();
     void switchingOnThenBackLeavesTheLockOff();
+    void leavingSecurityShowsTheMainScreen_data();
+    void leavingSecurityShowsTheMainScreen();
     void changingThePinAsksOnlyForTheNewOne();
     void disablingRemovesThePin();
     void policySheetStoresTheChoice();
@@ -406,6 +408,27 @@ void TestLockScreens::switchingOnThenBackLeavesTheLockOff()
     QVERIFY(!m_rig->app->lock().pinSet());
     QVERIFY(!shown(QStringLiteral("changePinRow")));
     QVERIFY(!hasPinDigest());
+}
+
+void TestLockScreens::leavingSecurityShowsTheMainScreen_data()
+{
+    QTest::addColumn<bool>("byNavigator");
+    QTest::newRow("back arrow") << false;
+    QTest::newRow("main screen's closeScreen") << true;
+}
+
+void TestLockScreens::leavingSecurityShowsTheMainScreen()
+{
+    QFETCH(bool, byNavigator);
+    startUnlocked();
+    QVERIFY(openSecurity());
+    QCOMPARE(read(QStringLiteral("screenStack"), "depth").toInt(), 1);
+    if (byNavigator)
+        QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("mainScreen")), "closeScreen"));
+    else
+        QVERIFY(m_rig->click(QStringLiteral("screenBack")));
+    QTRY_VERIFY(!shown(QStringLiteral("securitySettingsScreen")));
+    QTRY_VERIFY(!shown(QStringLiteral("screenStack")));
 }
 
 void TestLockScreens::changingThePinAsksOnlyForTheNewOne()
