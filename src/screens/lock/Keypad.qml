@@ -20,6 +20,9 @@ GridLayout {
     signal biometric()
 
     columns: 3
+    // Digits keep their telephone order in right-to-left languages too.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     rowSpacing: 14
     columnSpacing: 22
 

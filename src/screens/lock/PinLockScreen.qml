@@ -137,6 +137,8 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             spacing: 14
             readonly property real shakeOffset: shift.x
+            // The dots fill from the left whatever the language's direction.
+            LayoutMirroring.enabled: false
 
             transform: Translate {
                 id: shift
