@@ -2,8 +2,12 @@
 #include "AppHolders.h"
 
 #include "app/HalvexApp.h"
+#include "app/LockResetFlow.h"
 #include "services/account/AccountConfigBinder.h"
 
+#include "util/ConsoleLog.h"
+
+#include <QCoro/QCoroTask>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -68,4 +72,21 @@ QObject *AppHolders::createSignedInBinder(QObject *owner)
     QObject *binder = m_root.createSignedInBinder(owner);
     QJSEngine::setObjectOwnership(binder, QJSEngine::CppOwnership);
     return binder;
+}
+
+namespace {
+QCoro::Task<void> logResetFailure(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        consoleLog(QStringLiteral("[lock] sign-out and reset failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+} // namespace
+
+void AppHolders::signOutAndResetLockFromUi()
+{
+    QCoro::connect(logResetFailure(signOutAndResetLock(m_root.tunnel(), m_root.account(), m_root.lock())), this,
+                   [this] { emit lockResetFinished(); });
 }

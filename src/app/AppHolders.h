@@ -55,6 +55,13 @@ public:
     LocaleProvider *locale() const;
     LockProvider *lock() const;
 
+    // The lock screen's "Forgot PIN": signs out and removes the PIN, in
+    // that order; lockResetFinished follows, whether or not it all worked.
+    Q_INVOKABLE void signOutAndResetLockFromUi();
+
+signals:
+    void lockResetFinished();
+
 private:
     HalvexApp &m_root;
 };

@@ -5,7 +5,7 @@ import Halvex
 
 // Chooses what the window shows, in this order: progress until the account
 // holder has loaded; the sign-in screen while there is no session; progress
-// until the lock holder has loaded; the PIN entry while locked; otherwise
+// until the lock holder has loaded; the PIN lock screen while locked; otherwise
 // the main screen. The session test comes first, so signing out while
 // locked shows the sign-in screen, and the main screen is never built before
 // the lock is known.
@@ -59,7 +59,7 @@ Item {
     Component { id: passphraseLoginScreen; PassphraseLoginScreen {} }
     Component { id: passphraseSignupScreen; PassphraseSignupScreen {} }
     Component { id: qrLoginScreen; QrLoginDisplayScreen {} }
-    Component { id: lockPage; PinEntry {} }
+    Component { id: lockPage; PinLockScreen {} }
     // The main screen lives inside the account configuration binder, which
     // starts once the page has been shown.
     Component {

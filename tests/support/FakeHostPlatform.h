@@ -20,6 +20,9 @@ public:
     bool authAvailable = false;
     bool authAnswer = false;
     int authCalls = 0;
+    // Kinds of verification the user has enrolled; none means biometric
+    // unlock cannot be offered.
+    QStringList enrolledKinds;
 
     QString tag() const override { return hostTag; }
     QString deviceLabel() const override { return label; }
@@ -31,6 +34,7 @@ public:
     Brightness systemBrightness() const override { return brightness; }
     void setTitleBarDark(QWindow *, bool dark) override { titleBarCalls.append(dark); }
     bool localAuthAvailable() const override { return authAvailable; }
+    QStringList enrolledLocalAuthKinds() const override { return enrolledKinds; }
     QCoro::Task<bool> authenticateLocally(QString) override
     {
         ++authCalls;

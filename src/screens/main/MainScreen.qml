@@ -55,8 +55,11 @@ Item {
         return screenStack.push(screen, properties || {})
     }
     function closeScreen() {
-        if (screenStack.depth > 0)
+        // A stack view never pops its last item by itself.
+        if (screenStack.depth > 1)
             screenStack.pop()
+        else
+            screenStack.clear()
     }
 
     Component.onCompleted: handTunnelTexts()

@@ -188,14 +188,6 @@ bool LockProvider::biometricAvailable() const
     }
 }
 
-void LockProvider::unlockWithPinFromUi(const QString &pin)
-{
-    QCoro::connect(tryUnlockWithPin(pin), this, [this](bool unlocked) {
-        if (!unlocked)
-            emit pinRejected();
-    });
-}
-
 void LockProvider::lockNow()
 {
     if (!m_pinSet)

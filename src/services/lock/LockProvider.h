@@ -68,8 +68,14 @@ public:
     QCoro::Task<bool> authenticateForConnect(QString reason) override;
     // Whether the operating system can verify the user on this machine.
     Q_INVOKABLE bool biometricAvailable() const;
-    // The PIN entry's entry point: unlocks, or emits pinRejected.
-    Q_INVOKABLE void unlockWithPinFromUi(const QString &pin);
+    // The screens' entry points. Each starts one operation and gives its
+    // request number; the outcome arrives by the matching signal with that
+    // number, so a screen that has gone simply never hears it. A failing
+    // secure store counts as a refusal (false).
+    Q_INVOKABLE int checkPinFromUi(const QString &pin);
+    Q_INVOKABLE int unlockWithBiometricFromUi(const QString &reason);
+    Q_INVOKABLE int setPinFromUi(const QString &pin);
+    Q_INVOKABLE int resetFromUi();
     // Engages the lock at once when a PIN is set.
     Q_INVOKABLE void lockNow();
     // Removes the PIN and turns the lock and biometric unlock off; keeps the
@@ -95,10 +101,15 @@ public:
 
 signals:
     void changed();
-    void pinRejected();
+    void pinChecked(int request, bool unlocked);
+    void biometricUnlockFinished(int request, bool unlocked);
+    void pinSaved(int request, bool saved);
+    void resetFinished(int request, bool done);
 
 private:
     QCoro::Task<bool> verifyUser(QString reason);
+    using Outcome = void (LockProvider::*)(int request, bool result);
+    int startFromUi(QCoro::Task<bool> operation, Outcome outcome);
     void unlock();
     void returnToForeground();
 
@@ -114,4 +125,5 @@ private:
     bool m_locked = false;
     bool m_requireBiometricOnConnect = false;
     std::optional<QDateTime> m_backgroundedAt;
+    int m_lastRequest = 0;
 };

@@ -148,7 +148,7 @@ void TestAppGate::lockedSessionShowsLockNeverMain()
 
     m_store->release(kLockKeys);
     QTRY_COMPARE(page(), QStringLiteral("lock"));
-    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("pin-field")));
+    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("pinLockScreen")));
     QVERIFY2(!m_pages.contains(QStringLiteral("main")), qPrintable(m_pages.join(u',')));
 }
 
@@ -159,15 +159,19 @@ void TestAppGate::correctPinOpensMainWrongPinStays()
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("lock"));
 
-    QSignalSpy rejected(&m_app->lock(), &LockProvider::pinRejected);
-    m_app->lock().unlockWithPinFromUi(QStringLiteral("0000"));
-    QTRY_COMPARE(rejected.size(), 1);
+    QSignalSpy checked(&m_app->lock(), &LockProvider::pinChecked);
+    const int wrong = m_app->lock().checkPinFromUi(QStringLiteral("0000"));
+    QTRY_COMPARE(checked.size(), 1);
+    QCOMPARE(checked.at(0).at(0).toInt(), wrong);
+    QCOMPARE(checked.at(0).at(1).toBool(), false);
     QCOMPARE(page(), QStringLiteral("lock"));
 
-    m_app->lock().unlockWithPinFromUi(kPin);
+    const int right = m_app->lock().checkPinFromUi(kPin);
     QTRY_COMPARE(page(), QStringLiteral("main"));
     QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("connectScreen")));
-    QCOMPARE(rejected.size(), 1);
+    QTRY_COMPARE(checked.size(), 2);
+    QCOMPARE(checked.at(1).at(0).toInt(), right);
+    QCOMPARE(checked.at(1).at(1).toBool(), true);
 }
 
 void TestAppGate::signingOutWhileLockedShowsSignIn()
