@@ -12,6 +12,9 @@ Page {
 
     readonly property bool hasText: reader.text.length > 0
 
+    // The main screen, which opened this one.
+    property var navigator: null
+
     background: Rectangle { color: Theme.windowBackground }
 
     LogFileReader {
@@ -30,7 +33,7 @@ Page {
         leading: ToolButton {
             objectName: "logsBack"
             contentItem: SettingsIcon { iconName: "back"; color: Theme.titleBarForeground; mirror: screen.mirrored }
-            onClicked: screen.StackView.view.pop()
+            onClicked: screen.navigator.closeScreen()
         }
         actions: [
             ToolButton {

@@ -55,8 +55,11 @@ Item {
         return screenStack.push(screen, properties || {})
     }
     function closeScreen() {
-        if (screenStack.depth > 0)
+        // StackView.pop() never takes the last item off; clear() does.
+        if (screenStack.depth > 1)
             screenStack.pop()
+        else if (screenStack.depth === 1)
+            screenStack.clear(StackView.PopTransition)
     }
 
     Component.onCompleted: handTunnelTexts()

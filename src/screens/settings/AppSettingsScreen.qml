@@ -19,7 +19,7 @@ Page {
 
     function open(screenUrlOrComponent) {
         if (navigator)
-            navigator.openScreen(screenUrlOrComponent, {})
+            navigator.openScreen(screenUrlOrComponent, { navigator: navigator })
     }
 
     background: Rectangle { color: Theme.windowBackground }
@@ -125,7 +125,10 @@ Page {
                     helpBody: L10n.helpAppLockBody
                     helpWhen: L10n.helpAppLockWhen
                     chevron: true
-                    onClicked: screen.open("qrc:/Halvex/SecuritySettingsScreen.qml")
+                    onClicked: {
+                        if (screen.navigator)
+                            screen.navigator.openScreen("qrc:/Halvex/SecuritySettingsScreen.qml", {})
+                    }
                 }
             }
 

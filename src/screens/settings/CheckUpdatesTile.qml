@@ -10,9 +10,9 @@ SettingsTile {
     id: tile
     objectName: "checkUpdatesRow"
 
-    readonly property var update: App.update
-    readonly property var info: update.info
-    readonly property int checkState: update.state
+    readonly property var updater: App.update
+    readonly property var info: updater.info
+    readonly property int checkState: updater.state
     readonly property string availableText: info ? L10n.updateAvailableTitle("v" + info.version) : ""
 
     iconName: "update"
@@ -23,9 +23,9 @@ SettingsTile {
               : availableText
     onClicked: {
         if (info)
-            update.openDownloadPage(App.account.webOrigin, L10n.languageCode)
+            updater.openDownloadPage(App.account.webOrigin, L10n.languageCode)
         else
-            update.checkNowFromUi()
+            updater.checkNowFromUi()
     }
 
     BusyIndicator {

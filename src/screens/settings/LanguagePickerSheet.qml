@@ -9,12 +9,12 @@ HalvexBottomSheet {
     id: sheet
     objectName: "languagePicker"
 
-    readonly property var locale: App.locale
+    readonly property var localeProvider: App.locale
 
     title: L10n.language
 
     function choose(code) {
-        locale.setLocale(code)
+        localeProvider.setLocale(code)
         close()
     }
 
@@ -23,7 +23,7 @@ HalvexBottomSheet {
         // Not translated, like the language names themselves.
         text: "System"
         iconName: "language"
-        selected: sheet.locale.locale === ""
+        selected: sheet.localeProvider.locale === ""
         onClicked: sheet.choose("")
     }
     Repeater {
@@ -31,8 +31,8 @@ HalvexBottomSheet {
         SettingsChoice {
             required property string modelData
             objectName: "languageChoice_" + modelData
-            text: sheet.locale.displayName(modelData)
-            selected: sheet.locale.locale === modelData
+            text: sheet.localeProvider.displayName(modelData)
+            selected: sheet.localeProvider.locale === modelData
             leading: LocaleFlag {
                 anchors.centerIn: parent
                 languageCode: modelData

@@ -10,6 +10,9 @@ Page {
     id: screen
     objectName: "licensesScreen"
 
+    // The main screen, which opened this one.
+    property var navigator: null
+
     background: Rectangle { color: Theme.windowBackground }
 
     header: HalvexTitleBar {
@@ -17,7 +20,7 @@ Page {
         leading: ToolButton {
             objectName: "licensesBack"
             contentItem: SettingsIcon { iconName: "back"; color: Theme.titleBarForeground; mirror: screen.mirrored }
-            onClicked: screen.StackView.view.pop()
+            onClicked: screen.navigator.closeScreen()
         }
     }
 

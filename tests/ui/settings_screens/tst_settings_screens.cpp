@@ -54,7 +54,10 @@ private:
     void startApp();
     void openSettings();
     void openSheet(const QString &row, const QString &sheet);
-    QObject *popup(const QString &name) const;
+    QObject *object(const QString &name) const;
+    void waitForScreenStack();
+    void waitForTitleBarActions();
+    void reveal(QQuickItem *target);
     QQuickItem *item(const QString &name) const;
     QVariant read(const QString &name, const char *property) const;
     void click(const QString &name);
@@ -126,7 +129,7 @@ QQuickItem *TestSettingsScreens::item(const QString &name) const
     return items.isEmpty() ? nullptr : items.first();
 }
 
-QObject *TestSettingsScreens::popup(const QString &name) const
+QObject *TestSettingsScreens::object(const QString &name) const
 {
     const auto found = m_rig->window()->findChildren<QObject *>(name);
     return found.isEmpty() ? nullptr : found.first();
@@ -138,10 +141,23 @@ QVariant TestSettingsScreens::read(const QString &name, const char *property) co
     return found ? QQmlProperty::read(found, QString::fromLatin1(property)) : QVariant();
 }
 
+// Brings a row of the settings page into the window, as scrolling would.
+void TestSettingsScreens::reveal(QQuickItem *target)
+{
+    QQuickItem *flick = item(QStringLiteral("settingsFlick"));
+    if (!flick || !flick->isAncestorOf(target))
+        return;
+    auto *content = flick->property("contentItem").value<QQuickItem *>();
+    const qreal top = target->mapToItem(content, QPointF(0, 0)).y();
+    const qreal maxY = qMax<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+    flick->setProperty("contentY", qBound<qreal>(0, top - 40, maxY));
+}
+
 void TestSettingsScreens::click(const QString &name)
 {
     QTRY_VERIFY2(item(name) && item(name)->isVisible() && item(name)->width() > 0, qPrintable(name));
     QQuickItem *target = item(name);
+    reveal(target);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
 }
@@ -149,16 +165,9 @@ void TestSettingsScreens::click(const QString &name)
 // Scrolls the row into view, taps it and waits for the sheet to stand open.
 void TestSettingsScreens::openSheet(const QString &row, const QString &sheet)
 {
-    QQuickItem *target = item(row);
-    QVERIFY2(target, qPrintable(row));
-    QQuickItem *flick = item(QStringLiteral("settingsFlick"));
-    QVERIFY(flick);
-    const qreal rowTop = target->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
-    const qreal maxY = qMax<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-    flick->setProperty("contentY", qBound<qreal>(0, rowTop - 40, maxY));
     click(row);
-    QTRY_VERIFY(popup(sheet));
-    QTRY_COMPARE(popup(sheet)->property("position").toReal(), 1.0);
+    QTRY_VERIFY(object(sheet));
+    QTRY_COMPARE(object(sheet)->property("position").toReal(), 1.0);
 }
 
 void TestSettingsScreens::customDnsEntry_data()
@@ -191,7 +200,7 @@ void TestSettingsScreens::customDnsEntry()
     else
         click(QStringLiteral("dnsCustomSubmit"));
 
-    QTRY_VERIFY(!popup(QStringLiteral("dnsPicker"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("dnsPicker"))->property("visible").toBool());
     QCOMPARE(m_rig->app->tunnel().dnsUpstream(), stored);
     if (stored == QStringLiteral("1.1.1.1:53"))
         QVERIFY(!m_rig->prefs.contains(QStringLiteral("dns_upstream")));
@@ -230,7 +239,7 @@ void TestSettingsScreens::dnsPresetChoiceStoresItsAddress()
     QVERIFY(!read(QStringLiteral("dnsPreset_cloudflare"), "selected").toBool());
 
     click(QStringLiteral("dnsPreset_quad9"));
-    QTRY_VERIFY(!popup(QStringLiteral("dnsPicker"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("dnsPicker"))->property("visible").toBool());
     QCOMPARE(m_rig->app->tunnel().dnsUpstream(), QStringLiteral("9.9.9.9:53"));
     QCOMPARE(m_rig->prefs.string(QStringLiteral("dns_upstream")), std::optional<QString>(QStringLiteral("9.9.9.9:53")));
     QTRY_COMPARE(read(QStringLiteral("dnsRowValue"), "text").toString(), QStringLiteral("Quad9"));
@@ -306,7 +315,7 @@ void TestSettingsScreens::languagePicker()
     QVERIFY(read(marked, "selected").toBool());
 
     click(choice);
-    QTRY_VERIFY(!popup(QStringLiteral("languagePicker"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("languagePicker"))->property("visible").toBool());
     QCOMPARE(m_rig->app->locale().locale(), storedAfter);
     if (storedAfter.isEmpty())
         QVERIFY(!m_rig->prefs.contains(LocaleProvider::kLocaleKey));
@@ -344,7 +353,7 @@ void TestSettingsScreens::themePicker()
     openSettings();
     openSheet(QStringLiteral("themeRow"), QStringLiteral("themePicker"));
     click(choice);
-    QTRY_VERIFY(!popup(QStringLiteral("themePicker"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("themePicker"))->property("visible").toBool());
     QCOMPARE(int(m_rig->app->theme().mode()), mode);
     if (stored.isEmpty())
         QVERIFY(!m_rig->prefs.contains(ThemeProvider::kThemeModeKey));
@@ -360,7 +369,7 @@ void TestSettingsScreens::fingerprintPickerSetsOverride()
     openSheet(QStringLiteral("fingerprintRow"), QStringLiteral("fingerprintPicker"));
     QVERIFY(read(QStringLiteral("fingerprintChoice_auto"), "selected").toBool());
     click(QStringLiteral("fingerprintChoice_chrome_120"));
-    QTRY_VERIFY(!popup(QStringLiteral("fingerprintPicker"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("fingerprintPicker"))->property("visible").toBool());
     QCOMPARE(m_rig->app->tunnel().tlsFingerprintOverride(), QStringLiteral("chrome_120"));
     QCOMPARE(m_rig->prefs.string(QStringLiteral("tls_fingerprint_override")),
              std::optional<QString>(QStringLiteral("chrome_120")));
@@ -398,14 +407,14 @@ void TestSettingsScreens::helpButtonExplainsTheSetting()
 {
     openSettings();
     click(QStringLiteral("killSwitchRowHelp"));
-    QTRY_VERIFY(popup(QStringLiteral("killSwitchRowHelpSheet")));
-    QTRY_COMPARE(popup(QStringLiteral("killSwitchRowHelpSheet"))->property("position").toReal(), 1.0);
-    QCOMPARE(popup(QStringLiteral("killSwitchRowHelpSheet"))->property("title").toString(),
+    QTRY_VERIFY(object(QStringLiteral("killSwitchRowHelpSheet")));
+    QTRY_COMPARE(object(QStringLiteral("killSwitchRowHelpSheet"))->property("position").toReal(), 1.0);
+    QCOMPARE(object(QStringLiteral("killSwitchRowHelpSheet"))->property("title").toString(),
              QStringLiteral("Kill Switch"));
     QVERIFY(read(QStringLiteral("helpSheetBody"), "text").toString().startsWith(QStringLiteral("Blocks new outgoing")));
     QVERIFY(!read(QStringLiteral("helpSheetWhen"), "text").toString().isEmpty());
     click(QStringLiteral("helpSheetClose"));
-    QTRY_VERIFY(!popup(QStringLiteral("killSwitchRowHelpSheet"))->property("visible").toBool());
+    QTRY_VERIFY(!object(QStringLiteral("killSwitchRowHelpSheet"))->property("visible").toBool());
     // Help does not touch the setting.
     QVERIFY(!m_rig->app->tunnel().killSwitch());
 }
@@ -414,14 +423,15 @@ void TestSettingsScreens::versionAndLicences()
 {
     openSettings();
     QCOMPARE(read(QStringLiteral("versionRowValue"), "text").toString(), QStringLiteral("0.1.14"));
-    QQuickItem *flick = item(QStringLiteral("settingsFlick"));
-    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
     click(QStringLiteral("licensesRow"));
     QTRY_VERIFY(item(QStringLiteral("licensesScreen")));
+    waitForScreenStack();
     QTRY_COMPARE(read(QStringLiteral("licensesVersion"), "text").toString(), QStringLiteral("Halvex 0.1.14"));
     QTRY_VERIFY(read(QStringLiteral("licensesList"), "count").toInt() >= 4);
     click(QStringLiteral("licensesBack"));
-    QTRY_VERIFY(!item(QStringLiteral("licensesScreen")) || !item(QStringLiteral("licensesScreen"))->isVisible());
+    QTRY_COMPARE(read(QStringLiteral("screenStack"), "depth").toInt(), 0);
+    QTRY_VERIFY(!item(QStringLiteral("licensesScreen")));
+    QVERIFY(item(QStringLiteral("appSettingsScreen"))->isVisible());
 }
 
 void TestSettingsScreens::checkForUpdatesShowsAFailedCheck()
@@ -429,13 +439,27 @@ void TestSettingsScreens::checkForUpdatesShowsAFailedCheck()
     // Nothing listens at the account server's address: the check fails.
     openSettings();
     QVERIFY(!read(QStringLiteral("checkUpdatesRowSubtitle"), "visible").toBool());
-    QQuickItem *flick = item(QStringLiteral("settingsFlick"));
-    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
     click(QStringLiteral("checkUpdatesRow"));
     QTRY_COMPARE_WITH_TIMEOUT(read(QStringLiteral("checkUpdatesRowSubtitle"), "text").toString(),
                               QStringLiteral("Couldn't check for updates"), 10000);
     QVERIFY(read(QStringLiteral("checkUpdatesRowSubtitle"), "visible").toBool());
     QVERIFY(!read(QStringLiteral("checkUpdatesDownload"), "visible").toBool());
+}
+
+// The stack ignores the mouse while a screen slides in or out.
+void TestSettingsScreens::waitForScreenStack()
+{
+    QTRY_VERIFY(!read(QStringLiteral("screenStack"), "busy").toBool());
+}
+
+// Copy and clear appear with the text; the title bar lays them out on its
+// next polish, before which they sit on top of the reload button.
+void TestSettingsScreens::waitForTitleBarActions()
+{
+    QTRY_VERIFY(item(QStringLiteral("logsCopy"))->x() + item(QStringLiteral("logsCopy"))->width()
+                    <= item(QStringLiteral("logsClear"))->x()
+                && item(QStringLiteral("logsClear"))->x() + item(QStringLiteral("logsClear"))->width()
+                       <= item(QStringLiteral("logsReload"))->x());
 }
 
 void TestSettingsScreens::writeLog(const QByteArray &bytes)
@@ -449,11 +473,11 @@ void TestSettingsScreens::writeLog(const QByteArray &bytes)
 void TestSettingsScreens::openLogs()
 {
     openSettings();
-    QQuickItem *flick = item(QStringLiteral("settingsFlick"));
-    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
     click(QStringLiteral("logsRow"));
     QTRY_VERIFY(item(QStringLiteral("logScreen")));
-    QTRY_VERIFY(!read(QStringLiteral("logReader"), "loading").toBool());
+    waitForScreenStack();
+    QTRY_VERIFY(object(QStringLiteral("logReader")));
+    QTRY_VERIFY(!object(QStringLiteral("logReader"))->property("loading").toBool());
 }
 
 void TestSettingsScreens::logsShowTheLastLinesScrolledToTheEnd()
@@ -501,6 +525,7 @@ void TestSettingsScreens::logsClearEmptiesTheFile()
     writeLog("one\ntwo\n");
     openLogs();
     QTRY_COMPARE(read(QStringLiteral("logText"), "text").toString(), QStringLiteral("one\ntwo"));
+    waitForTitleBarActions();
     click(QStringLiteral("logsClear"));
     QTRY_VERIFY(read(QStringLiteral("logsMissing"), "visible").toBool());
     QCOMPARE(read(QStringLiteral("logsMissing"), "text").toString(),
@@ -517,6 +542,7 @@ void TestSettingsScreens::logsCopyPutsTheTextOnTheClipboard()
     openLogs();
     QTRY_COMPARE(read(QStringLiteral("logText"), "text").toString(), QStringLiteral("alpha\nbeta"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    waitForTitleBarActions();
     click(QStringLiteral("logsCopy"));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha\nbeta"));
     QTRY_COMPARE(read(QStringLiteral("snackbarText"), "text").toString(), QStringLiteral("Logs copied to clipboard"));
