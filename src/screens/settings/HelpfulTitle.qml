@@ -17,8 +17,9 @@ RowLayout {
     spacing: 2
 
     Label {
-        Layout.fillWidth: false
-        Layout.maximumWidth: helpful.width - (help.visible ? help.width + helpful.spacing : 0)
+        // As wide as its text, narrower (elided) only when the row is.
+        Layout.fillWidth: true
+        Layout.maximumWidth: Math.ceil(implicitWidth) + 1
         text: helpful.title
         elide: Text.ElideRight
         color: Theme.onSurface
