@@ -49,6 +49,7 @@ private slots:
     void logsClearEmptiesTheFile();
     void logsCopyPutsTheTextOnTheClipboard();
     void logsWithInvalidUtf8ShowTheError();
+    void narrowWindowOpensLogsFromItsSettingsPage();
 
 private:
     void startApp();
@@ -554,6 +555,29 @@ void TestSettingsScreens::logsWithInvalidUtf8ShowTheError()
     openLogs();
     QTRY_COMPARE(read(QStringLiteral("logText"), "text").toString(),
                  QStringLiteral("Error reading logs: the file is not valid UTF-8"));
+}
+
+// In a narrow window the settings are the last swipe page; the screens they
+// open still stand above everything and close back to it.
+void TestSettingsScreens::narrowWindowOpensLogsFromItsSettingsPage()
+{
+    writeLog("narrow\n");
+    startApp();
+    m_rig->window()->resize(400, 760);
+    QTRY_VERIFY(item(QStringLiteral("bottomBar")) && item(QStringLiteral("bottomBar"))->isVisible());
+    click(QStringLiteral("navigationTab3"));
+    QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 3);
+    QTRY_VERIFY(item(QStringLiteral("appSettingsScreen")) && item(QStringLiteral("appSettingsScreen"))->isVisible());
+    // Wait for the page to finish sliding in before tapping inside it.
+    QTRY_COMPARE(item(QStringLiteral("appSettingsScreen"))->mapToScene(QPointF(0, 0)).x(), 0.0);
+
+    click(QStringLiteral("logsRow"));
+    QTRY_VERIFY(item(QStringLiteral("logScreen")));
+    waitForScreenStack();
+    QTRY_COMPARE(read(QStringLiteral("logText"), "text").toString(), QStringLiteral("narrow"));
+    click(QStringLiteral("logsBack"));
+    QTRY_COMPARE(read(QStringLiteral("screenStack"), "depth").toInt(), 0);
+    QCOMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 3);
 }
 
 QTEST_MAIN(TestSettingsScreens)
