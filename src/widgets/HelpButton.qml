@@ -19,7 +19,7 @@ ToolButton {
     ToolTip.text: title
     ToolTip.visible: hovered
     ToolTip.delay: 500
-    contentItem: SettingsIcon { iconName: "help"; size: 18 }
+    contentItem: HalvexIcon { folder: "widgets/icons"; iconName: "help"; size: 18; color: Theme.onSurfaceVariant }
     onClicked: sheet.open()
 
     HalvexBottomSheet {
