@@ -2,12 +2,14 @@
 import QtQuick
 import QtQuick.Controls.impl
 
-// One of the client's icons (src/screens/main/icons), tinted with color.
+// One of the client's icons, tinted with color: iconName in folder
+// (src/screens/main/icons unless a screen keeps its own).
 IconImage {
     property string iconName
+    property string folder: "screens/main/icons"
     property int size: 24
 
-    source: iconName.length > 0 ? "qrc:/Halvex/screens/main/icons/" + iconName + ".svg" : ""
+    source: iconName.length > 0 ? "qrc:/Halvex/" + folder + "/" + iconName + ".svg" : ""
     sourceSize: Qt.size(size, size)
     width: size
     height: size

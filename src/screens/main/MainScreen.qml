@@ -55,11 +55,11 @@ Item {
         return screenStack.push(screen, properties || {})
     }
     function closeScreen() {
-        // A stack view never pops its last item by itself.
+        // StackView.pop() never takes the last item off; clear() does.
         if (screenStack.depth > 1)
             screenStack.pop()
-        else
-            screenStack.clear()
+        else if (screenStack.depth === 1)
+            screenStack.clear(StackView.PopTransition)
     }
 
     Component.onCompleted: handTunnelTexts()

@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Halvex
 
-// One section of the main screen. The connect screen is the first; the
-// others show their title until their screens exist.
+// One section of the main screen: the connect screen first, the settings
+// last; the others show their title until their screens exist.
 Item {
     id: host
 
@@ -18,13 +18,22 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: host.sectionIndex === 0 ? connectSection : titleSection
+        sourceComponent: host.sectionIndex === 0 ? connectSection
+                         : host.sectionIndex === 3 ? settingsSection
+                         : titleSection
     }
 
     Component {
         id: connectSection
         ConnectScreen {
             onOpenLocations: host.openLocations()
+        }
+    }
+
+    Component {
+        id: settingsSection
+        AppSettingsScreen {
+            navigator: host.navigator
         }
     }
 
