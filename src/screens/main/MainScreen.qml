@@ -59,7 +59,7 @@ Item {
         if (screenStack.depth > 1)
             screenStack.pop()
         else if (screenStack.depth === 1)
-            screenStack.clear(StackView.PopTransition)
+            screenStack.clear()
     }
 
     Component.onCompleted: handTunnelTexts()

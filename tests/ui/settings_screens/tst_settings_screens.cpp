@@ -4,6 +4,7 @@
 #include "services/account/AccountProvider.h"
 #include "services/host/UserAgent.h"
 #include "services/locale/LocaleProvider.h"
+#include "services/lock/LockProvider.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "theme/ThemeProvider.h"
@@ -43,6 +44,7 @@ private slots:
     void switchesCallTheirSetters();
     void helpButtonExplainsTheSetting();
     void versionAndLicences();
+    void appLockRowOpensSecurityAndFollowsThePin();
     void checkForUpdatesShowsAFailedCheck();
     void logsShowTheLastLinesScrolledToTheEnd();
     void logsWithoutFileOfferOnlyReload();
@@ -433,6 +435,19 @@ void TestSettingsScreens::versionAndLicences()
     QTRY_COMPARE(read(QStringLiteral("screenStack"), "depth").toInt(), 0);
     QTRY_VERIFY(!item(QStringLiteral("licensesScreen")));
     QVERIFY(item(QStringLiteral("appSettingsScreen"))->isVisible());
+}
+
+// The row reads "On" once a PIN is set and opens the security screen.
+void TestSettingsScreens::appLockRowOpensSecurityAndFollowsThePin()
+{
+    openSettings();
+    QCOMPARE(read(QStringLiteral("appLockRow"), "subtitle").toString(), QStringLiteral("Require a PIN to open the app"));
+    QVERIFY(AwaitTask::run(m_rig->app->lock().setPin(QStringLiteral("2468"))));
+    QTRY_COMPARE(read(QStringLiteral("appLockRow"), "subtitle").toString(), QStringLiteral("On"));
+    click(QStringLiteral("appLockRow"));
+    QTRY_VERIFY(item(QStringLiteral("securitySettingsScreen")));
+    waitForScreenStack();
+    QTRY_VERIFY(read(QStringLiteral("appLockSwitch"), "checked").toBool());
 }
 
 void TestSettingsScreens::checkForUpdatesShowsAFailedCheck()
