@@ -1,25 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "LogTail.h"
 
+#include "util/TextLines.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
-
-namespace {
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
-}
-
-} // namespace
 
 LogTail::Outcome LogTail::read(const QString &path, int maxLines)
 {
@@ -43,10 +29,7 @@ LogTail::Outcome LogTail::read(const QString &path, int maxLines)
         outcome.error = QStringLiteral("the file is not valid UTF-8");
         return outcome;
     }
-    QStringList lines = splitLines(text);
-    if (lines.size() > maxLines)
-        lines = lines.mid(lines.size() - maxLines);
-    outcome.text = lines.join(QLatin1Char('\n'));
+    outcome.text = TextLines::last(TextLines::split(text), maxLines).join(QLatin1Char('\n'));
     return outcome;
 }
 

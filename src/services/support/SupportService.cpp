@@ -8,6 +8,7 @@
 #include "services/account/JsonFields.h"
 #include "services/account/ResponseTypeException.h"
 #include "services/core/WorkerCall.h"
+#include "util/TextLines.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -236,17 +237,7 @@ std::optional<QString> SupportService::readLogTail(const QString &path, int line
     const QString text = decode(bytes);
     if (decode.hasError())
         return std::nullopt;
-    QStringList all = text.split(QLatin1Char('\n'));
-    // A final line break ends the last line rather than starting another.
-    if (!all.isEmpty() && all.last().isEmpty())
-        all.removeLast();
-    for (QString &line : all) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    if (all.size() > lines)
-        all = all.mid(all.size() - lines);
-    return all.join(QLatin1Char('\n'));
+    return TextLines::last(TextLines::split(text), lines).join(QLatin1Char('\n'));
 }
 
 QCoro::Task<std::optional<QString>> SupportService::desktopLogTail()

@@ -13,6 +13,7 @@
 
 #include "support/DevServer.h"
 #include "support/FakeHostPlatform.h"
+#include "support/ItemTree.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -25,19 +26,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name)
-        found.append(root);
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        collect(child, name, found);
-}
-
-} // namespace
 
 class TestDemoFlow : public QObject
 {
@@ -87,7 +75,7 @@ void TestDemoFlow::cleanupTestCase()
 QQuickItem *TestDemoFlow::item(const QString &name) const
 {
     QList<QQuickItem *> items;
-    collect(m_app->window()->contentItem(), name, items);
+    collectItems(m_app->window()->contentItem(), name, items);
     for (QQuickItem *candidate : std::as_const(items)) {
         if (candidate->isVisible())
             return candidate;

@@ -18,6 +18,7 @@
 #include "support/CoreCallDrain.h"
 #include "support/FakeCore.h"
 #include "support/FakeHostPlatform.h"
+#include "support/ItemTree.h"
 
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -120,25 +121,10 @@ void TestMainScreen::startApp()
     QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
 }
 
-namespace {
-
-// Walks the visual tree: items made by Loaders and Repeaters are not always
-// QObject children of the window. Dialog contents are, and are added after.
-void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name)
-        found.append(root);
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        collect(child, name, found);
-}
-
-} // namespace
-
 QQuickItem *TestMainScreen::item(const QString &name) const
 {
     QList<QQuickItem *> items;
-    collect(m_app->window()->contentItem(), name, items);
+    collectItems(m_app->window()->contentItem(), name, items);
     const auto popupItems = m_app->window()->findChildren<QQuickItem *>(name);
     for (QQuickItem *extra : popupItems) {
         if (!items.contains(extra))

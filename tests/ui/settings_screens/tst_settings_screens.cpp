@@ -10,6 +10,7 @@
 #include "theme/ThemeProvider.h"
 
 #include "support/FakeCore.h"
+#include "support/ItemTree.h"
 #include "support/UiAppRig.h"
 
 #include <QClipboard>
@@ -108,23 +109,10 @@ void TestSettingsScreens::openSettings()
     QTRY_VERIFY(item(QStringLiteral("appSettingsScreen"))->isVisible());
 }
 
-namespace {
-
-void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &found)
-{
-    if (root->objectName() == name)
-        found.append(root);
-    const auto children = root->childItems();
-    for (QQuickItem *child : children)
-        collect(child, name, found);
-}
-
-} // namespace
-
 QQuickItem *TestSettingsScreens::item(const QString &name) const
 {
     QList<QQuickItem *> items;
-    collect(m_rig->window()->contentItem(), name, items);
+    collectItems(m_rig->window()->contentItem(), name, items);
     for (QQuickItem *candidate : std::as_const(items)) {
         if (candidate->isVisible())
             return candidate;
