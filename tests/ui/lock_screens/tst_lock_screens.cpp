@@ -59,6 +59,7 @@ private:
     void seedPin(const QString &pin);
     void startLocked(const QString &pin);
     void startUnlocked();
+    void startUnlockedByBiometric();
     // Unlocks without the keypad, for tests about what follows.
     void unlockWithPin(const QString &pin);
     QQuickItem *openSecurity();
@@ -131,6 +132,20 @@ void TestLockScreens::startUnlocked()
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
     QTRY_VERIFY(shown(QStringLiteral("mainScreen")));
+}
+
+// A PIN is set and biometric unlock succeeds: the lock screen's automatic
+// attempt opens the main screen.
+void TestLockScreens::startUnlockedByBiometric()
+{
+    m_rig->prefs.setBool(LockProvider::BiometricEnabledKey, true);
+    m_rig->host.authAvailable = true;
+    m_rig->host.authAnswer = true;
+    m_rig->seedSession();
+    seedPin(QStringLiteral("2580"));
+    QVERIFY(m_rig->start());
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
 }
 
 void TestLockScreens::unlockWithPin(const QString &pin)
@@ -281,14 +296,7 @@ void TestLockScreens::backspaceRemovesTheLastDigit()
 
 void TestLockScreens::biometricUnlockIsTriedOnceAutomatically()
 {
-    m_rig->prefs.setBool(LockProvider::BiometricEnabledKey, true);
-    m_rig->host.authAvailable = true;
-    m_rig->host.authAnswer = true;
-    m_rig->seedSession();
-    seedPin(QStringLiteral("2580"));
-    QVERIFY(m_rig->start());
-    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
-    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
+    startUnlockedByBiometric();
     QCOMPARE(m_rig->host.authCalls, 1);
 }
 
@@ -555,14 +563,7 @@ void TestLockScreens::gateWithoutPin()
 
 void TestLockScreens::gateWithBiometricSkipsThePrompt()
 {
-    m_rig->prefs.setBool(LockProvider::BiometricEnabledKey, true);
-    m_rig->host.authAvailable = true;
-    m_rig->host.authAnswer = true;
-    m_rig->seedSession();
-    seedPin(QStringLiteral("2580"));
-    QVERIFY(m_rig->start());
-    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
-    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
+    startUnlockedByBiometric();
     const int callsBefore = m_rig->host.authCalls;
 
     QObject *gate = createGate();
