@@ -6,6 +6,7 @@
 #include "theme/ThemeProvider.h"
 
 #include "support/FakeCore.h"
+#include "support/InstantTheme.h"
 #include "support/UiAppRig.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ void TestConnectScreenshots::initTestCase()
     m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
     m_rig->seedSession();
     QVERIFY(m_rig->start());
+    QVERIFY(makeThemeChangesInstant(m_rig->app->engine()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
 
@@ -101,8 +103,8 @@ void TestConnectScreenshots::shoot(const QString &state, const Variant &variant)
     m_rig->app->theme().setMode(variant.mode);
     m_rig->window()->resize(variant.size);
     QTRY_COMPARE(m_rig->window()->size(), variant.size);
-    // The theme change animates over 200 ms; the picture is taken once the
-    // background at the window's edge has the mode's brightness.
+    // The picture is taken once the background at the window's edge has the
+    // mode's brightness (the window may still be laying out for its new size).
     const bool dark = variant.mode == ThemeProvider::Mode::Dark;
     QImage image;
     const auto settled = [&] {
@@ -113,7 +115,7 @@ void TestConnectScreenshots::shoot(const QString &state, const Variant &variant)
         return (edge.lightness() < 128) == dark;
     };
     QTRY_VERIFY2(settled(), qPrintable(state + QLatin1Char(' ') + variant.name));
-    QTest::qWait(250); // the last of the colour transitions
+    QTest::qWait(250); // the power button's ring colour follows the state over 200 ms
     image = m_rig->window()->grabWindow();
     QCOMPARE(image.size() / image.devicePixelRatio(), variant.size);
     const QString file = QDir(screenshotDir()).filePath(state + QLatin1Char('-') + variant.name + QStringLiteral(".png"));

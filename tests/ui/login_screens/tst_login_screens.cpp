@@ -20,6 +20,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevServer.h"
 #include "support/FakeHostPlatform.h"
+#include "support/InstantTheme.h"
 #include "support/StubHostPlatform.h"
 
 #include <QClipboard>
@@ -156,6 +157,7 @@ void TestLoginScreens::startApp()
     m_app = std::make_unique<HalvexApp>(
         HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events, *m_lifecycle, settings});
     QVERIFY(m_app->start());
+    QVERIFY(makeThemeChangesInstant(m_app->engine()));
     QQuickWindow *window = m_app->window();
     // Tall enough that every form element is on screen without scrolling.
     window->resize(1000, 1100);
@@ -503,7 +505,7 @@ void TestLoginScreens::loginScreenMovesBackToTheBuiltInServer()
 // (scripts/login-screenshots.sh); returns it for the checks either way.
 QImage TestLoginScreens::shoot(const QString &name)
 {
-    QTest::qWait(350); // transitions and the blinking caret settle
+    QTest::qWait(350); // page transitions and the blinking caret settle
     const QImage image = m_app->window()->grabWindow();
     const QString folder = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "theme/LocaleFlag.h"
 #include "theme/LogoMark.h"
 #include "theme/ThemeProvider.h"
+#include "support/InstantTheme.h"
 #include "unit/theme/RecordingHostPlatform.h"
 
 #include <QDir>
@@ -85,6 +86,7 @@ private slots:
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(makeThemeChangesInstant(engine));
 
         // The window registered itself for title-bar colouring.
         QVERIFY(!host.titleBarWindows.isEmpty());
