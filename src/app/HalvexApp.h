@@ -69,6 +69,8 @@ public:
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
     HostPlatform &host() { return m_services.host; }
+    // The core binding, for screens that run core tests of their own (pings).
+    HalvexBridge &bridge() { return m_services.bridge; }
     AppHolders *holders() { return m_holders.get(); }
     // The settings store the holders share; screens that keep a setting of
     // their own (the setup wizard's "seen" mark) write it here.

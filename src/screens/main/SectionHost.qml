@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Halvex
 
-// One section of the main screen: the connect screen first, the settings
-// last; the others show their title until their screens exist.
+// One section of the main screen: the connect screen, the routes, and the
+// settings last; the others show their title until their screens exist.
 Item {
     id: host
 
@@ -19,6 +19,7 @@ Item {
     Loader {
         anchors.fill: parent
         sourceComponent: host.sectionIndex === 0 ? connectSection
+                         : host.sectionIndex === 1 ? routesSection
                          : host.sectionIndex === 3 ? settingsSection
                          : titleSection
     }
@@ -27,6 +28,17 @@ Item {
         id: connectSection
         ConnectScreen {
             onOpenLocations: host.openLocations()
+        }
+    }
+
+    Component {
+        id: routesSection
+        RoutesScreen {
+            navigator: host.navigator
+            // A page of the narrow layout outlives its visits; arriving at it
+            // starts over, as the wide layout's freshly built section does.
+            readonly property bool arrived: host.SwipeView.isCurrentItem
+            onArrivedChanged: if (arrived) restart()
         }
     }
 

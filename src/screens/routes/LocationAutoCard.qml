@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// "Auto": the server chooses the location. Green edge and check when chosen.
+ItemDelegate {
+    id: card
+
+    property bool selected: false
+    signal tapped()
+
+    padding: 14
+    onClicked: card.tapped()
+
+    background: Rectangle {
+        objectName: "autoCardFrame"
+        radius: 12
+        color: card.selected ? Qt.rgba(Theme.stateGood.r, Theme.stateGood.g, Theme.stateGood.b, 0.06)
+                             : Theme.cardColor
+        border.width: card.selected ? 1.5 : 1
+        border.color: card.selected ? Theme.stateGood : Theme.cardBorder
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        RoutesIcon {
+            iconName: "globe"
+            color: Theme.stateGood
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            RowLayout {
+                spacing: 6
+                Label {
+                    text: L10n.pick("Авто", "Auto")
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                Label {
+                    text: L10n.pick("· рекомендуется", "· recommended")
+                    color: Theme.stateGood
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.pick("Сами подберём быструю ноду", "We pick the fastest node")
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+        }
+        RoutesIcon {
+            objectName: "autoCardCheck"
+            visible: card.selected
+            iconName: "check"
+            color: Theme.stateGood
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// One country of the catalogue: tapping the header picks the country; on a
+// paid plan a country of several servers expands into its server rows.
+Rectangle {
+    id: card
+    objectName: "countryCard_" + (country ? country.code : "")
+
+    // LocationsViewModel's country map.
+    property var country
+    property bool wholeCountrySelected: false
+    // The selected server id in this country, or "".
+    property string selectedServer: ""
+    property bool expandable: false
+    property bool expanded: false
+    // Milliseconds, or -2 when no server of the country has a result.
+    property int bestPing: -2
+    property var pings: ({})
+    readonly property bool highlighted: wholeCountrySelected || selectedServer.length > 0
+    readonly property bool ru: L10n.languageCode === "ru"
+
+    signal tapped()
+    signal toggled()
+    signal serverPicked(var server)
+
+    implicitHeight: column.implicitHeight
+    radius: 12
+    color: highlighted ? Qt.rgba(Theme.stateGood.r, Theme.stateGood.g, Theme.stateGood.b, 0.08) : Theme.cardColor
+    border.width: highlighted ? 1.5 : 1
+    border.color: highlighted ? Theme.stateGood : Theme.cardBorder
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            ItemDelegate {
+                objectName: "countryHeader_" + card.country.code
+                Layout.fillWidth: true
+                padding: 12
+                background: Item {}
+                onClicked: card.tapped()
+
+                contentItem: RowLayout {
+                    spacing: 10
+                    CountryFlag {
+                        code: card.country.code.toUpperCase()
+                        Layout.preferredWidth: 26
+                        Layout.preferredHeight: 18
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 3
+                        RowLayout {
+                            spacing: 6
+                            Label {
+                                objectName: "countryName_" + card.country.code
+                                Layout.fillWidth: true
+                                Layout.maximumWidth: implicitWidth
+                                text: CountryNames.displayName(card.country.code)
+                                color: Theme.onSurface
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 15
+                                font.bold: true
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                objectName: "countryCode_" + card.country.code
+                                text: card.country.code.toUpperCase()
+                                color: Theme.onSurfaceVariant
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 11
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                        RowLayout {
+                            spacing: 6
+                            ScoreDot {
+                                objectName: "countryScore_" + card.country.code
+                                score: card.country.bestScore
+                            }
+                            Label {
+                                objectName: "countryNodes_" + card.country.code
+                                text: card.country.nodeCount + " " + L10n.pick("узлов", "nodes")
+                                color: Theme.onSurfaceVariant
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 12
+                            }
+                            PingChip {
+                                objectName: "countryPing_" + card.country.code
+                                visible: card.bestPing >= 0
+                                milliseconds: card.bestPing
+                            }
+                        }
+                    }
+                    RoutesIcon {
+                        objectName: "countryCheck_" + card.country.code
+                        visible: card.wholeCountrySelected
+                        iconName: "check"
+                        color: Theme.stateGood
+                    }
+                }
+            }
+
+            ToolButton {
+                objectName: "countryExpand_" + card.country.code
+                visible: card.expandable
+                onClicked: card.toggled()
+                contentItem: RoutesIcon {
+                    iconName: card.expanded ? "expand-less" : "expand-more"
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Item {
+                visible: !card.expandable
+                implicitWidth: 8
+            }
+        }
+
+        Repeater {
+            model: card.expandable && card.expanded ? card.country.servers : []
+
+            LocationServerRow {
+                required property var modelData
+                Layout.fillWidth: true
+                server: modelData
+                countryCode: card.country.code
+                selected: card.selectedServer === modelData.id
+                ping: card.pings[modelData.id] !== undefined ? card.pings[modelData.id] : -2
+                onPicked: card.serverPicked(modelData)
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// One server of an expanded country: score, name, city (and a foreign
+// jurisdiction), its ping once measured, a check when chosen.
+ItemDelegate {
+    id: row
+    objectName: "serverRow_" + server.id
+
+    // {"id", "city", "host", "hostname", "score", "jurisdiction"}
+    property var server
+    property string countryCode
+    property bool selected: false
+    // Milliseconds, -1 failed, -2 not measured (no chip).
+    property int ping: -2
+
+    signal picked()
+
+    leftPadding: 20
+    rightPadding: 16
+    topPadding: 8
+    bottomPadding: 8
+    background: Item {}
+    onClicked: row.picked()
+
+    contentItem: RowLayout {
+        spacing: 10
+        ScoreDot { score: row.server.score }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+            Label {
+                objectName: "serverTitle_" + row.server.id
+                Layout.fillWidth: true
+                text: LocationPresentation.serverTitle(row.server.hostname, row.server.host)
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "serverSubtitle_" + row.server.id
+                Layout.fillWidth: true
+                text: LocationPresentation.serverSubtitle(row.server.city, row.server.jurisdiction, row.countryCode,
+                                                          L10n.languageCode === "ru")
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+        }
+        PingChip {
+            objectName: "serverPing_" + row.server.id
+            visible: row.ping !== -2
+            milliseconds: row.ping
+        }
+        RoutesIcon {
+            objectName: "serverCheck_" + row.server.id
+            visible: row.selected
+            iconName: "check"
+            size: 18
+            color: Theme.stateGood
+        }
+    }
+}

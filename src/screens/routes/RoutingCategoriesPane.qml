@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// The policy categories with their rule counts, switches and overrides.
+// Pulling the list down has the core fetch its bundle again.
+Item {
+    id: pane
+    objectName: "routingCategoriesPane"
+
+    property var policy
+    property var texts
+    readonly property var categories: policy.status.categories || []
+
+    signal toggled(string code, bool on)
+
+    BusyIndicator {
+        objectName: "categoriesLoading"
+        anchors.centerIn: parent
+        visible: pane.policy.loading && pane.categories.length === 0
+        running: visible
+    }
+
+    Label {
+        objectName: "noCategoriesText"
+        anchors.centerIn: parent
+        width: parent.width - 32
+        visible: !pane.policy.loading && pane.categories.length === 0
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: pane.texts.noCategories
+        color: Theme.onSurfaceVariant
+        font.family: Theme.fontFamily
+    }
+
+    ListView {
+        id: list
+        objectName: "categoriesList"
+        anchors.fill: parent
+        visible: pane.categories.length > 0
+        clip: true
+        model: pane.categories
+        ScrollBar.vertical: ScrollBar {}
+        onDragEnded: if (contentY < originY - 64) pane.policy.refreshFromUi(true)
+
+        delegate: ColumnLayout {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "categoryEntry_" + modelData.code
+            width: list.width
+            spacing: 0
+
+            HalvexDivider { Layout.fillWidth: true; visible: row.index > 0 }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                spacing: 8
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    RowLayout {
+                        spacing: 8
+                        Label {
+                            text: row.modelData.name.length > 0 ? row.modelData.name : row.modelData.code
+                            color: Theme.onSurface
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        ActionChip { action: row.modelData.default_action }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: row.modelData.description.length > 0
+                        text: row.modelData.description
+                        color: Theme.onSurfaceVariant
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        objectName: "categoryRules_" + row.modelData.code
+                        text: pane.texts.rules(row.modelData.rule_count)
+                        color: Theme.onSurfaceVariant
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    HalvexTextButton {
+                        id: clearButton
+                        objectName: "clearOverride_" + row.modelData.code
+                        visible: row.modelData.user_override !== undefined && row.modelData.user_override !== null
+                        leftPadding: 0
+                        text: pane.texts.clearOverride
+                        onClicked: pane.policy.clearCategoryOverrideFromUi(row.modelData.code)
+                        contentItem: RowLayout {
+                            spacing: 4
+                            RoutesIcon { iconName: "replay"; size: 16; color: Theme.textButtonForeground }
+                            Text {
+                                text: clearButton.text
+                                font: clearButton.font
+                                color: Theme.textButtonForeground
+                            }
+                        }
+                    }
+                }
+                HalvexSwitch {
+                    objectName: "categoryToggle_" + row.modelData.code
+                    checked: row.modelData.in_force
+                    onToggled: pane.toggled(row.modelData.code, checked)
+                }
+            }
+        }
+    }
+}

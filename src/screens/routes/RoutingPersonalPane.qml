@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// The user's own domain rules: a domain with an action to add, and the
+// list with a delete button per rule. The chosen action stays after adding.
+Item {
+    id: pane
+    objectName: "routingPersonalPane"
+
+    property var policy
+    property var texts
+    readonly property var actions: ["bypass", "tunnel", "block"]
+
+    signal addRequested(string domain, string action)
+
+    function add() {
+        pane.addRequested(field.text, pane.actions[actionBox.currentIndex])
+    }
+    function clearField() {
+        field.clear()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            HalvexTextField {
+                id: field
+                objectName: "personalDomainField"
+                Layout.fillWidth: true
+                placeholderText: pane.texts.domainHint
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                onAccepted: pane.add()
+            }
+            ComboBox {
+                id: actionBox
+                objectName: "personalActionBox"
+                model: pane.actions
+                currentIndex: 0
+            }
+            ToolButton {
+                objectName: "personalAddButton"
+                ToolTip.visible: hovered
+                ToolTip.text: pane.texts.add
+                contentItem: RoutesIcon { iconName: "add"; color: Theme.primary }
+                onClicked: pane.add()
+            }
+        }
+
+        Label {
+            objectName: "noPersonalText"
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            visible: pane.policy.personal.length === 0
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: pane.texts.noPersonal
+            color: Theme.onSurfaceVariant
+            font.family: Theme.fontFamily
+        }
+
+        ListView {
+            id: list
+            objectName: "personalList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: pane.policy.personal
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ColumnLayout {
+                id: row
+                required property var modelData
+                required property int index
+                objectName: "personalRule_" + modelData.domain
+                width: list.width
+                spacing: 0
+                HalvexDivider { Layout.fillWidth: true; visible: row.index > 0 }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.modelData.domain
+                        color: Theme.onSurface
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                    ActionChip { action: row.modelData.action }
+                    ToolButton {
+                        objectName: "removePersonal_" + row.modelData.domain
+                        contentItem: RoutesIcon { iconName: "delete"; size: 20; color: Theme.onSurfaceVariant }
+                        onClicked: pane.policy.removePersonalRuleFromUi(row.modelData.domain)
+                    }
+                }
+            }
+        }
+    }
+}
