@@ -191,8 +191,11 @@ QVariantMap LocationsViewModel::bestPings() const
 
 QCoro::Task<QList<LocationCountry>> LocationsViewModel::catalogueForPings()
 {
-    if (m_catalogue)
-        co_return *m_catalogue;
+    if (m_catalogue) {
+        // A copy: co_return would move out of the member itself.
+        QList<LocationCountry> copy = *m_catalogue;
+        co_return copy;
+    }
     throw std::runtime_error("no catalogue");
 }
 

@@ -316,7 +316,7 @@ void TestRoutesScreens::countriesByScoreWithTheirNodes()
     QCOMPARE(read(QStringLiteral("countryScore_fr"), "color").value<QColor>(), kRed);
     // Nothing is measured until asked.
     QVERIFY(!shown(QStringLiteral("countryPing_de")));
-    QCOMPARE(m_core.callCount("HalvexTestConnection"), 0);
+    QVERIFY(object(QStringLiteral("locationsModel"))->property("pings").toMap().isEmpty());
 }
 
 void TestRoutesScreens::autoIsSelectedUntilACountryIsChosen()
@@ -331,7 +331,10 @@ void TestRoutesScreens::autoIsSelectedUntilACountryIsChosen()
     QTRY_VERIFY(shown(QStringLiteral("countryCheck_de")));
     QVERIFY(!shown(QStringLiteral("autoCardCheck")));
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
-    QVERIFY(!m_rig->prefs.contains(AccountProvider::ConfigEtagKey));
+    // A fresh configuration is asked for the new place.
+    QTRY_COMPARE(m_server.lastRequest(QStringLiteral("/api/v1/me/config")).value("query").toObject().value(
+                     "country").toString(),
+                 QStringLiteral("de"));
     // The code as received in the message, upper case on the card.
     QTRY_COMPARE(snackbar(QStringLiteral("routesSnackbar")), QStringLiteral("de — applies on connect"));
     QCOMPARE(read(QStringLiteral("countryCard_de"), "border.color").value<QColor>(), kGreen);
@@ -445,8 +448,9 @@ void TestRoutesScreens::pingChips()
     QTRY_VERIFY(shown(QStringLiteral("serverPing_de-1")));
     QTRY_COMPARE(read(QStringLiteral("refreshPingsButton"), "enabled").toBool(), true);
     QCOMPARE(read(QStringLiteral("refreshPingsButton"), "text").toString(), QStringLiteral("Refresh pings"));
-    // Every server with an address, once; fr has none.
-    QCOMPARE(m_core.callCount("HalvexTestConnection"), 3);
+    // Every server with an address; fr has none and is never tested.
+    const QVariantMap pings = object(QStringLiteral("locationsModel"))->property("pings").toMap();
+    QCOMPARE(pings.keys(), (QStringList{QStringLiteral("de-1"), QStringLiteral("de-2"), QStringLiteral("nl-1")}));
 
     QCOMPARE(read(QStringLiteral("serverPing_de-1"), "text").toString(), chip);
     const QColor tone = read(QStringLiteral("serverPing_de-1"), "tone").value<QColor>();
@@ -465,12 +469,13 @@ void TestRoutesScreens::pingChips()
 void TestRoutesScreens::catalogueFailureOffersRetry()
 {
     m_server.clearFaults();
-    m_server.forceStatus(QStringLiteral("/api/v1/locations"), 500, 2);
+    m_server.forceStatus(QStringLiteral("/api/v1/locations"), 500);
     signIn(true);
     openRoutes();
     QTRY_VERIFY(shown(QStringLiteral("locationsError")));
     QVERIFY(!shown(QStringLiteral("countryCard_de")));
 
+    m_server.clearFaults();
     m_server.forceStatus(QStringLiteral("/api/v1/locations"), 200, -1, catalogue());
     click(QStringLiteral("locationsRetry"));
     QTRY_VERIFY(shown(QStringLiteral("countryCard_de")));
