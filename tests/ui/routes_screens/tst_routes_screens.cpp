@@ -96,6 +96,7 @@ private slots:
     void cleanup();
 
     void segmentStartsAtLocationsEachTime();
+    void narrowLayoutStartsOverOnEachVisit();
     void countriesByScoreWithTheirNodes();
     void autoIsSelectedUntilACountryIsChosen();
     void singleServersNeedAPaidPlan_data();
@@ -109,6 +110,8 @@ private slots:
     void policySwitchCallsTheCore();
     void directDomainDialog_data();
     void directDomainDialog();
+    void directDomainWhileConnectedReconnects();
+    void noRulesYet();
     void routingRulesCounterAndReason_data();
     void routingRulesCounterAndReason();
     void routingRulesRuleCounts();
@@ -292,6 +295,31 @@ void TestRoutesScreens::segmentStartsAtLocationsEachTime()
     QTRY_VERIFY(shown(QStringLiteral("locationsView")));
     QCOMPARE(read(QStringLiteral("routesSegments"), "currentIndex").toInt(), 0);
     QVERIFY(!item(QStringLiteral("policiesView")));
+}
+
+// The narrow layout keeps its section pages alive; a visit still starts on
+// Locations, and the segmented control sits below the view.
+void TestRoutesScreens::narrowLayoutStartsOverOnEachVisit()
+{
+    signIn(true);
+    m_rig->window()->resize(400, 760);
+    QTRY_VERIFY(shown(QStringLiteral("bottomBar")));
+    click(QStringLiteral("navigationTab1"));
+    QTRY_VERIFY(shown(QStringLiteral("locationsView")));
+    QQuickItem *segments = item(QStringLiteral("routesSegments"));
+    QQuickItem *view = item(QStringLiteral("routesView"));
+    QVERIFY(segments->mapToScene(QPointF(0, 0)).y() > view->mapToScene(QPointF(0, view->height())).y() - 1);
+    // The page change slides in; wait until it has arrived.
+    QTRY_VERIFY(segments->mapToScene(QPointF(0, 0)).x() < 40);
+
+    openSegment(1);
+    QTRY_VERIFY(shown(QStringLiteral("policiesView")));
+    click(QStringLiteral("navigationTab0"));
+    QTRY_COMPARE(m_rig->window()->findChild<QObject *>(QStringLiteral("sectionPages"))->property("currentIndex").toInt(),
+                 0);
+    click(QStringLiteral("navigationTab1"));
+    QTRY_VERIFY(shown(QStringLiteral("locationsView")));
+    QCOMPARE(read(QStringLiteral("routesSegments"), "currentIndex").toInt(), 0);
 }
 
 void TestRoutesScreens::countriesByScoreWithTheirNodes()
@@ -559,6 +587,47 @@ void TestRoutesScreens::directDomainDialog()
     // Nothing to reconnect while the tunnel is down.
     QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
     QCOMPARE(m_core.callCount("HalvexStopTunnel"), 0);
+}
+
+// Editing a domain without changing it re-adds it, and a tunnel that is up
+// reconnects to apply it.
+void TestRoutesScreens::directDomainWhileConnectedReconnects()
+{
+    signIn(true);
+    m_rig->app->split().addExcludedDomain(QStringLiteral("kept.example"));
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QTRY_VERIFY(tunnel.activeConfig().has_value());
+    AwaitTask::run(tunnel.connectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Connected);
+    const int starts = m_core.callCount("HalvexStartDesktopVPN");
+
+    openRoutes();
+    openSegment(1);
+    click(QStringLiteral("editDomain_kept.example"));
+    QTRY_VERIFY(shown(QStringLiteral("directDomainField")));
+    click(QStringLiteral("directDomainSave"));
+    QTRY_COMPARE(snackbar(QStringLiteral("routesSnackbar")), QStringLiteral("Reconnecting to apply…"));
+    QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    QCOMPARE(m_rig->app->split().excludedDomains(), QStringList{QStringLiteral("kept.example")});
+    // The connect carried the domain past the tunnel.
+    QVERIFY(m_core.lastArgs("HalvexStartDesktopVPN").join(QString()).contains(QStringLiteral("kept.example")));
+}
+
+void TestRoutesScreens::noRulesYet()
+{
+    m_core.setResult("HalvexGetPolicyStatus", policyStatus(false, "not_started", 0).toUtf8().constData());
+    signIn(true);
+    openRoutes();
+    openSegment(1);
+    QTRY_VERIFY(shown(QStringLiteral("noRulesText")));
+    QCOMPARE(text(QStringLiteral("noRulesText")),
+             QStringLiteral("No rules yet. “+ rule” sends a domain straight past the VPN."));
+
+    // A direct domain is a rule: the text goes and the row shows.
+    m_rig->app->split().addExcludedDomain(QStringLiteral("direct.example"));
+    QTRY_VERIFY(shown(QStringLiteral("domainRow_direct.example")));
+    QVERIFY(!shown(QStringLiteral("noRulesText")));
 }
 
 void TestRoutesScreens::routingRulesCounterAndReason_data()
