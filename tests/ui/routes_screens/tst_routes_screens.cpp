@@ -116,6 +116,8 @@ private slots:
     void routingRulesCounterAndReason();
     void routingRulesRuleCounts();
     void routingRulesToggleFailureIsShown();
+    void routingRulesRefreshFetchesTheBundle();
+    void unreadablePolicyShowsBothBanners();
     void personalRules();
     void closingRoutingRulesStopsPolling();
     void russianTexts();
@@ -133,6 +135,7 @@ private:
     void click(const QString &name);
     void reveal(QQuickItem *target);
     QString snackbar(const QString &name) const;
+    QString childText(const QString &parent, const QString &child) const;
     QJsonObject storedSelection() const;
 
     FakeCore m_core;
@@ -270,6 +273,17 @@ QString TestRoutesScreens::snackbar(const QString &name) const
     if (!popup || !popup->property("visible").toBool())
         return {};
     return popup->property("text").toString();
+}
+
+// The text of the item called child inside the item called parent.
+QString TestRoutesScreens::childText(const QString &parent, const QString &child) const
+{
+    QQuickItem *outer = item(parent);
+    if (!outer)
+        return {};
+    QList<QQuickItem *> found;
+    collectItems(outer, child, found);
+    return found.isEmpty() ? QString() : found.first()->property("text").toString();
 }
 
 QJsonObject TestRoutesScreens::storedSelection() const
@@ -523,8 +537,11 @@ void TestRoutesScreens::networkSegmentShowsTheTunnelSettings()
 
 void TestRoutesScreens::policySwitchCallsTheCore()
 {
-    const QJsonArray categories{category("streaming", "Streaming", 12, true),
-                                category("ads", "Ads", 40, true, false)};
+    QJsonObject blocked = category("ads", "Ads", 40, true, false);
+    blocked.insert("action_override", "block");
+    QJsonObject tunnelled = category("banking", "Banking", 3, true);
+    tunnelled.insert("default_action", "tunnel");
+    const QJsonArray categories{category("streaming", "Streaming", 12, true), blocked, tunnelled};
     m_core.setResult("HalvexGetPolicyStatus", policyStatus(true, "", 52, categories).toUtf8().constData());
     signIn(true);
     openRoutes();
@@ -534,6 +551,11 @@ void TestRoutesScreens::policySwitchCallsTheCore()
     // The user's override wins over the server.
     QCOMPARE(read(QStringLiteral("categorySwitch_ads"), "checked").toBool(), false);
     QVERIFY(!shown(QStringLiteral("noRulesText")));
+    // The verdict follows the override, else the default action.
+    QCOMPARE(childText(QStringLiteral("categoryRow_streaming"), QStringLiteral("verdictText")),
+             QStringLiteral("direct"));
+    QCOMPARE(childText(QStringLiteral("categoryRow_ads"), QStringLiteral("verdictText")), QStringLiteral("block"));
+    QCOMPARE(childText(QStringLiteral("categoryRow_banking"), QStringLiteral("verdictText")), QStringLiteral("VPN"));
 
     click(QStringLiteral("categorySwitch_streaming"));
     QTRY_COMPARE(m_core.callCount("HalvexSetPolicyCategoryEnabled"), 1);
@@ -694,6 +716,26 @@ void TestRoutesScreens::routingRulesToggleFailureIsShown()
     QTRY_COMPARE(snackbar(QStringLiteral("routingSnackbar")), QStringLiteral("Toggle failed: bundle locked"));
     QCOMPARE(m_core.lastArgs("HalvexSetPolicyCategoryEnabled"),
              (QStringList{QStringLiteral("streaming"), QStringLiteral("0")}));
+}
+
+void TestRoutesScreens::routingRulesRefreshFetchesTheBundle()
+{
+    signIn(true);
+    openRoutingRules();
+    const int fetches = m_core.callCount("HalvexRefreshPolicy");
+    click(QStringLiteral("routingRulesRefresh"));
+    QTRY_COMPARE(m_core.callCount("HalvexRefreshPolicy"), fetches + 1);
+}
+
+void TestRoutesScreens::unreadablePolicyShowsBothBanners()
+{
+    m_core.setResult("HalvexGetPolicyStatus", "not a status");
+    signIn(true);
+    openRoutingRules();
+    QTRY_VERIFY(shown(QStringLiteral("policyErrorBanner")));
+    QVERIFY(text(QStringLiteral("policyErrorText")).startsWith(QStringLiteral("parse: ")));
+    QVERIFY(shown(QStringLiteral("policyReasonBanner")));
+    QCOMPARE(text(QStringLiteral("policyReasonText")), QStringLiteral("Policy subscription is inactive."));
 }
 
 void TestRoutesScreens::personalRules()
