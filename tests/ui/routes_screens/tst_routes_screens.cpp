@@ -331,7 +331,9 @@ void TestRoutesScreens::narrowLayoutStartsOverOnEachVisit()
     click(QStringLiteral("navigationTab0"));
     QTRY_COMPARE(m_rig->window()->findChild<QObject *>(QStringLiteral("sectionPages"))->property("currentIndex").toInt(),
                  0);
+    QTRY_VERIFY(segments->mapToScene(QPointF(0, 0)).x() > 300);
     click(QStringLiteral("navigationTab1"));
+    QTRY_VERIFY(segments->mapToScene(QPointF(0, 0)).x() < 40);
     QTRY_VERIFY(shown(QStringLiteral("locationsView")));
     QCOMPARE(read(QStringLiteral("routesSegments"), "currentIndex").toInt(), 0);
 }
