@@ -105,6 +105,8 @@ private slots:
     void choosingWhileConnectedReconnectsSilently();
     void pingChips_data();
     void pingChips();
+    void pingPassHoldsTheButton();
+    void pingsGoWithTheView();
     void catalogueFailureOffersRetry();
     void networkSegmentShowsTheTunnelSettings();
     void policySwitchCallsTheCore();
@@ -508,6 +510,46 @@ void TestRoutesScreens::pingChips()
         QVERIFY(!shown(QStringLiteral("countryPing_de")));
     }
     QVERIFY(!shown(QStringLiteral("countryPing_fr")));
+}
+
+void TestRoutesScreens::pingPassHoldsTheButton()
+{
+    signIn(true);
+    openRoutes();
+    QTRY_VERIFY(shown(QStringLiteral("countryCard_de")));
+    m_core.hold("HalvexTestConnection");
+    click(QStringLiteral("refreshPingsButton"));
+    QTRY_COMPARE(read(QStringLiteral("refreshPingsButton"), "text").toString(), QStringLiteral("Pinging…"));
+    QCOMPARE(read(QStringLiteral("refreshPingsButton"), "enabled").toBool(), false);
+
+    m_core.release("HalvexTestConnection");
+    QTRY_COMPARE(read(QStringLiteral("refreshPingsButton"), "text").toString(), QStringLiteral("Refresh pings"));
+    QCOMPARE(read(QStringLiteral("refreshPingsButton"), "enabled").toBool(), true);
+    QTRY_VERIFY(shown(QStringLiteral("countryPing_de")));
+}
+
+// Switching segments discards the view with its pings and expanded
+// countries; a pass still running stores nothing afterwards.
+void TestRoutesScreens::pingsGoWithTheView()
+{
+    signIn(true);
+    openRoutes();
+    click(QStringLiteral("countryExpand_de"));
+    QTRY_VERIFY(shown(QStringLiteral("serverRow_de-1")));
+    m_core.hold("HalvexTestConnection");
+    click(QStringLiteral("refreshPingsButton"));
+    QTRY_COMPARE(read(QStringLiteral("refreshPingsButton"), "enabled").toBool(), false);
+
+    openSegment(1);
+    QTRY_VERIFY(shown(QStringLiteral("policiesView")));
+    openSegment(0);
+    QTRY_VERIFY(shown(QStringLiteral("countryCard_de")));
+    m_core.release("HalvexTestConnection");
+    QTest::qWait(200);
+    QVERIFY(!shown(QStringLiteral("serverRow_de-1")));
+    QVERIFY(!shown(QStringLiteral("countryPing_de")));
+    QVERIFY(object(QStringLiteral("locationsModel"))->property("pings").toMap().isEmpty());
+    QCOMPARE(read(QStringLiteral("refreshPingsButton"), "enabled").toBool(), true);
 }
 
 void TestRoutesScreens::catalogueFailureOffersRetry()
