@@ -61,8 +61,6 @@ public:
     void setAccount(AccountProvider *account);
     TunnelProvider *tunnel() const { return m_tunnel; }
     void setTunnel(TunnelProvider *tunnel);
-    // Tests give the pinger their own connection tests; the view uses the core.
-    void setPinger(std::unique_ptr<LocationPinger> pinger);
 
     LoadState loadState() const { return m_loadState; }
     QVariantList countries() const;
@@ -106,7 +104,9 @@ signals:
 private:
     void load(bool force);
     QCoro::Task<void> runLoad(bool force);
+    // The pinger is made on the first pass, testing through the core.
     void ensurePinger();
+    void setPinger(std::unique_ptr<LocationPinger> pinger);
     QCoro::Task<QList<LocationCountry>> catalogueForPings();
 
     QPointer<AccountProvider> m_account;

@@ -148,9 +148,18 @@ Flickable {
                 subtitle: modelData.description
                 action: modelData.effective_action
                 HalvexSwitch {
+                    id: categorySwitch
                     objectName: "categorySwitch_" + modelData.code
                     checked: modelData.in_force
                     onToggled: view.policy.setCategoryEnabledFromUi(modelData.code, checked)
+                    // A refused switch is not reported here; it just shows the
+                    // state the core kept.
+                    Connections {
+                        target: view.policy
+                        function onOperationFailed() {
+                            categorySwitch.checked = Qt.binding(() => modelData.in_force)
+                        }
+                    }
                 }
             }
         }

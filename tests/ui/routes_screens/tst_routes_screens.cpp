@@ -110,6 +110,7 @@ private slots:
     void catalogueFailureOffersRetry();
     void networkSegmentShowsTheTunnelSettings();
     void policySwitchCallsTheCore();
+    void refusedPolicySwitchShowsTheKeptState();
     void directDomainDialog_data();
     void directDomainDialog();
     void directDomainWhileConnectedReconnects();
@@ -605,6 +606,22 @@ void TestRoutesScreens::policySwitchCallsTheCore()
     QTRY_COMPARE(m_core.callCount("HalvexSetPolicyCategoryEnabled"), 1);
     QCOMPARE(m_core.lastArgs("HalvexSetPolicyCategoryEnabled"),
              (QStringList{QStringLiteral("streaming"), QStringLiteral("0")}));
+}
+
+void TestRoutesScreens::refusedPolicySwitchShowsTheKeptState()
+{
+    const QJsonArray categories{category("streaming", "Streaming", 12, true)};
+    m_core.setResult("HalvexGetPolicyStatus", policyStatus(true, "", 12, categories).toUtf8().constData());
+    m_core.setResult("HalvexSetPolicyCategoryEnabled", "bundle locked");
+    signIn(true);
+    openRoutes();
+    openSegment(1);
+    QTRY_VERIFY(shown(QStringLiteral("categorySwitch_streaming")));
+    click(QStringLiteral("categorySwitch_streaming"));
+    QTRY_COMPARE(m_core.callCount("HalvexSetPolicyCategoryEnabled"), 1);
+    QTRY_COMPARE(read(QStringLiteral("categorySwitch_streaming"), "checked").toBool(), true);
+    // Only the routing rules screen reports the refusal.
+    QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
 }
 
 void TestRoutesScreens::directDomainDialog_data()
