@@ -301,6 +301,12 @@ void TestRoutesScreens::segmentStartsAtLocationsEachTime()
     openRoutes();
     QTRY_VERIFY(shown(QStringLiteral("locationsView")));
     QCOMPARE(read(QStringLiteral("routesSegments"), "currentIndex").toInt(), 0);
+    // Wide: the control sits between the title and the view.
+    QQuickItem *segments = item(QStringLiteral("routesSegments"));
+    QVERIFY(segments->mapToScene(QPointF(0, segments->height())).y()
+            <= item(QStringLiteral("routesView"))->mapToScene(QPointF(0, 0)).y());
+    QVERIFY(segments->mapToScene(QPointF(0, 0)).y()
+            >= item(QStringLiteral("routesTitle"))->mapToScene(QPointF(0, 0)).y());
 
     openSegment(1);
     QTRY_VERIFY(shown(QStringLiteral("policiesView")));
