@@ -67,11 +67,13 @@ private slots:
     void settingsRowOpensTheScreen();
     void runOnCurrentServerShowsProgressThenStoresTheResult();
     void runOverAllServersRanksThem();
+    void serverThatDoesNotConnectIsSkipped();
     void allServersNeedsTwoConfigurations_data();
     void allServersNeedsTwoConfigurations();
     void notConnectedShowsTheMessage();
     void failedRunShowsTheErrorAndStoresNothing();
     void stopLeavesTheScreenIdleAndTheResultStillArrives();
+    void leavingTheScreenMidRunStillStoresTheResult();
     void historyListsStoredResultsAndClears();
     void damagedHistoryShowsEmpty();
 
@@ -349,6 +351,32 @@ void TestSpeedTestScreen::runOverAllServersRanksThem()
     QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Connected);
 }
 
+// Guards against a run over all servers that stalls on, or reports, a
+// configuration the tunnel cannot reach: it is skipped without a result
+// and the run ends with the others measured.
+void TestSpeedTestScreen::serverThatDoesNotConnectIsSkipped()
+{
+    m_rig->speedTestConnectWait = SpeedTestConnectWait{10ms, 200ms};
+    startApp({QStringLiteral("a.example:443"), QStringLiteral("b.example:443")});
+    connectTunnel();
+    // Every later start fails: the switch to b never comes up.
+    m_core.setResult("HalvexStartDesktopVPN", "dial failed");
+    m_core.setResult("HalvexStartTunnel", "dial failed");
+    openScreen();
+
+    click(QStringLiteral("speedTestRunAll"));
+    QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
+    QCOMPARE(activeHost(), QStringLiteral("b.example"));
+    QVERIFY(m_rig->app->tunnel().state() != TunnelState::Connected);
+    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 1);
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QVERIFY(!item(QStringLiteral("leaderboardRow1")));
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    // Only a's three measurement connections were ever opened.
+    QCOMPARE(m_proxy->connections().size(), 3);
+}
+
 void TestSpeedTestScreen::allServersNeedsTwoConfigurations_data()
 {
     QTest::addColumn<QStringList>("servers");
@@ -459,6 +487,28 @@ void TestSpeedTestScreen::stopLeavesTheScreenIdleAndTheResultStillArrives()
     openHistoryTab();
     QTRY_VERIFY(item(QStringLiteral("historyCard0")));
     QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("a.example"));
+}
+
+// Guards against a screen that, once closed, is still reached by its run:
+// the measurement under way finishes in the engine and its success is
+// stored, without the closed screen taking any part.
+void TestSpeedTestScreen::leavingTheScreenMidRunStillStoresTheResult()
+{
+    startApp({QStringLiteral("a.example:443"), QStringLiteral("b.example:443")});
+    connectTunnel();
+    m_holdDownloadOf = QStringLiteral("a.example");
+    openScreen();
+    click(QStringLiteral("speedTestRunAll"));
+    QTRY_VERIFY(m_heldDownload);
+
+    click(QStringLiteral("speedTestBack"));
+    QTRY_VERIFY(m_rig->window()->findChildren<QObject *>(QStringLiteral("speedTestController")).isEmpty());
+    m_heldDownload->disconnectFromHost();
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    // The rest of the run was dropped with the screen: no switch to b.
+    QTest::qWait(50);
+    QCOMPARE(activeHost(), QStringLiteral("a.example"));
+    QCOMPARE(m_proxy->connections().size(), 3);
 }
 
 // Guards against history entries shown with the wrong rounding, time or
