@@ -71,6 +71,7 @@ private slots:
     void allServersNeedsTwoConfigurations_data();
     void allServersNeedsTwoConfigurations();
     void notConnectedShowsTheMessage();
+    void noSelectedServerShowsTheMessage();
     void failedRunShowsTheErrorAndStoresNothing();
     void stopLeavesTheScreenIdleAndTheResultStillArrives();
     void leavingTheScreenMidRunStillStoresTheResult();
@@ -414,6 +415,25 @@ void TestSpeedTestScreen::notConnectedShowsTheMessage()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Ready"));
     QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Disconnected);
     QCOMPARE(m_core.callCount("HalvexGetListenAddr"), 0);
+    QVERIFY(m_proxy->connections().isEmpty());
+}
+
+// Guards against a run with nothing to measure: a tunnel that is up while
+// its configuration list has been emptied only gets the message.
+void TestSpeedTestScreen::noSelectedServerShowsTheMessage()
+{
+    startApp({QStringLiteral("a.example:443")});
+    connectTunnel();
+    openScreen();
+    m_rig->app->tunnel().resetAccountState();
+    QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Connected);
+    QTRY_VERIFY(!read(QStringLiteral("speedTestRunAll"), "enabled").toBool());
+
+    click(QStringLiteral("speedTestStart"));
+    QTRY_VERIFY(read(QStringLiteral("speedTestSnackbar"), "visible").toBool());
+    QCOMPARE(read(QStringLiteral("speedTestSnackbar"), "text").toString(), QStringLiteral("No server selected"));
+    QVERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Ready"));
     QVERIFY(m_proxy->connections().isEmpty());
 }
 
