@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Halvex
 
@@ -109,6 +110,9 @@ Page {
             anchors.centerIn: parent
             spacing: 6
             BusyIndicator {
+                // Drawn on the primary fill, so in its foreground colour.
+                Material.accent: Theme.onPrimary
+                padding: 0
                 visible: chip.chipState === "active"
                 running: visible
                 width: 16
