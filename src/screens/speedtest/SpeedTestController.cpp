@@ -149,7 +149,7 @@ void SpeedTestController::testNextServer(quint64 run)
 {
     if (run != m_run)
         return;
-    if (m_pending.isEmpty()) {
+    if (m_pending.isEmpty() || !m_tunnel) {
         finishRun();
         return;
     }
