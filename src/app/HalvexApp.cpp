@@ -9,6 +9,7 @@
 #include "services/account/ClientErrorReporter.h"
 #include "services/announcements/AnnouncementProvider.h"
 #include "services/policy/PolicyProvider.h"
+#include "services/speedtest/SpeedTestService.h"
 #include "services/support/SupportProvider.h"
 #include "services/core/HalvexBridge.h"
 #include "services/locale/LocaleProvider.h"
@@ -119,6 +120,11 @@ AccountConfigBinder *HalvexApp::createSignedInBinder(QObject *owner)
             sendReport(std::move(live), message, serverAddr, sni);
     });
     return new AccountConfigBinder(*m_account, *m_tunnel, m_services.lifecycle, {}, owner);
+}
+
+SpeedTestService *HalvexApp::createSpeedTestService(QObject *owner)
+{
+    return new SpeedTestService(&m_services.bridge, m_services.prefs, m_services.speedTestParameters, owner);
 }
 
 void HalvexApp::followLifecycle()

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "screens/speedtest/SpeedTestConnectWait.h"
 #include "services/account/AccountProviderSettings.h"
+#include "services/speedtest/SpeedTestParameters.h"
 
 #include <QObject>
 #include <QQmlApplicationEngine>
@@ -23,6 +25,7 @@ class PolicyProvider;
 class PreferencesStore;
 class QQuickWindow;
 class SecureStore;
+class SpeedTestService;
 class SplitTunnelProvider;
 class SupportProvider;
 class SystemEventService;
@@ -47,6 +50,9 @@ public:
         AppLifecycle &lifecycle;
         // Built-in account values; tests point the default server at their own.
         AccountProviderSettings accountSettings = {};
+        // The speed test's phases and waits; tests shorten them.
+        SpeedTestParameters speedTestParameters = {};
+        SpeedTestConnectWait speedTestConnectWait = {};
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
@@ -80,6 +86,11 @@ public:
     // holder, then the configuration binder the main screen lives in.
     // The binder is owned by the caller (the page).
     AccountConfigBinder *createSignedInBinder(QObject *owner);
+
+    // A speed test engine of the speed test screen's own, on the root's core
+    // and preferences, owned by owner.
+    SpeedTestService *createSpeedTestService(QObject *owner);
+    SpeedTestConnectWait speedTestConnectWait() const { return m_services.speedTestConnectWait; }
 
     // Engine property under which QML singletons find their root.
     static constexpr const char *kEngineProperty = "halvexApp";

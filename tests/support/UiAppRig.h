@@ -59,7 +59,8 @@ public:
     bool start()
     {
         app = std::make_unique<HalvexApp>(
-            HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle, accountSettings});
+            HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle, accountSettings,
+                                speedTestParameters, speedTestConnectWait});
         return app->start() && window() != nullptr;
     }
 
@@ -97,6 +98,9 @@ public:
     MemorySecureStore secure;
     // The account server the client uses (a test points it at its emulator).
     AccountProviderSettings accountSettings;
+    // The speed test screen's engine and waits (a test shortens them).
+    SpeedTestParameters speedTestParameters;
+    SpeedTestConnectWait speedTestConnectWait;
     FakeHostPlatform host;
     SystemEventService events;
     AppLifecycle lifecycle;

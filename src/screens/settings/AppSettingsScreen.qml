@@ -182,9 +182,7 @@ Page {
                     title: L10n.speedTest
                     subtitle: L10n.speedTestDesc
                     chevron: true
-                    // The speed test screen is not part of the client yet:
-                    // the row stays visible but cannot be used.
-                    enabled: false
+                    onClicked: screen.open("qrc:/Halvex/SpeedTestScreen.qml")
                 }
             }
 

@@ -3,7 +3,7 @@
 // peers: SOCKS5 proxies that misbehave in chosen ways and measurement
 // services that move an injected clock before they answer, so every rate
 // and round trip is checked against recorded times, not real sleeps.
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 
 #include "services/speedtest/ChunkReader.h"
 #include "services/speedtest/ChunkStream.h"

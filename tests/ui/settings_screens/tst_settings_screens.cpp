@@ -389,9 +389,6 @@ void TestSettingsScreens::switchesCallTheirSetters()
     click(QStringLiteral("vpnModeRowSwitch"));
     QTRY_VERIFY(!m_rig->app->tunnel().desktopVpnEnabled());
     QTRY_COMPARE(m_rig->prefs.boolean(QStringLiteral("desktop_vpn")), std::optional<bool>(false));
-
-    // The speed test screen is not there yet: its row cannot be used.
-    QCOMPARE(read(QStringLiteral("speedTestRow"), "enabled").toBool(), false);
 }
 
 void TestSettingsScreens::helpButtonExplainsTheSetting()

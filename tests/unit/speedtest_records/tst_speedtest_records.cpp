@@ -69,6 +69,8 @@ private slots:
     void historyKeepsNewestFirstAndAtMostTen();
     void historyRejectsFailedResults();
     void historyOverwritesUnreadableWithOneEntry();
+    void historyReadLeavesADamagedValueInPlace_data();
+    void historyReadLeavesADamagedValueInPlace();
     void historyClearRemovesTheKey();
 
     void latencyAndJitterFromRoundTrips_data();
@@ -275,6 +277,32 @@ void SpeedTestRecordsTest::historyOverwritesUnreadableWithOneEntry()
     SpeedTestHistory history(store);
     history.persist(resultNamed(QStringLiteral("fresh")));
     QCOMPARE(storedLabels(store), QStringList {QStringLiteral("fresh")});
+}
+
+void SpeedTestRecordsTest::historyReadLeavesADamagedValueInPlace_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addRow("not JSON") << QVariant(QStringLiteral("[{\"server_label\":"));
+    QTest::addRow("array with a text") << QVariant(QStringLiteral(R"([{"server_label":"a"},"b"])"));
+    QTest::addRow("not a text") << QVariant(QStringList {QStringLiteral("x")});
+}
+
+// Guards against a read that "repairs" what it cannot decode: reading shows
+// it as empty but neither the value nor the rest of the store changes; only
+// the next stored success replaces it.
+void SpeedTestRecordsTest::historyReadLeavesADamagedValueInPlace()
+{
+    QFETCH(QVariant, stored);
+    MemoryPreferencesStore store;
+    store.setValue(SpeedTestHistory::storageKey, stored);
+    store.setBool(QStringLiteral("kill_switch"), true);
+    const SpeedTestHistory history(store);
+
+    QVERIFY(history.load().isEmpty());
+    QVERIFY(history.load().isEmpty());
+    QCOMPARE(store.value(SpeedTestHistory::storageKey), stored);
+    QCOMPARE(store.boolean(QStringLiteral("kill_switch")), std::optional<bool>(true));
+    QCOMPARE(store.keys().size(), 2);
 }
 
 // Guards against clearing that leaves an empty array or other residue.

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: MIT
+#include "SpeedTestController.h"
+
+#include "SpeedTestOverallProgress.h"
+#include "SpeedTestTimestampText.h"
+#include "app/HalvexApp.h"
+#include "services/speedtest/SpeedTestProgress.h"
+#include "services/speedtest/SpeedTestProgressStream.h"
+#include "services/speedtest/SpeedTestService.h"
+#include "services/tunnel/TunnelProvider.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+bool isConnected(const QPointer<TunnelProvider> &tunnel)
+{
+    return tunnel && tunnel->state() == TunnelState::Connected;
+}
+
+// Looks at the tunnel every poll interval until it is connected or the
+// limit has passed.
+QCoro::Task<bool> waitForConnect(QPointer<TunnelProvider> tunnel, SpeedTestConnectWait wait)
+{
+    const auto rounds = std::max<qint64>(1, wait.limit / std::max(wait.pollInterval, std::chrono::milliseconds(1)));
+    for (qint64 round = 0; round < rounds; ++round) {
+        if (isConnected(tunnel))
+            co_return true;
+        co_await QCoro::sleepFor(wait.pollInterval);
+    }
+    co_return isConnected(tunnel);
+}
+
+// Moves the tunnel to the configuration at `index` and waits for it to be
+// up. Failures of the tunnel calls show in its state, so they only end the
+// switch here.
+QCoro::Task<bool> switchTunnelTo(QPointer<TunnelProvider> tunnel, int index, SpeedTestConnectWait wait)
+{
+    try {
+        if (!tunnel)
+            co_return false;
+        co_await tunnel->disconnectTunnel();
+        if (!tunnel)
+            co_return false;
+        tunnel->selectConfig(index);
+        co_await tunnel->connectTunnel();
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return co_await waitForConnect(tunnel, wait);
+}
+
+QString phaseText(SpeedTestPhase phase)
+{
+    switch (phase) {
+    case SpeedTestPhase::Idle: return QStringLiteral("idle");
+    case SpeedTestPhase::Latency: return QStringLiteral("latency");
+    case SpeedTestPhase::Download: return QStringLiteral("download");
+    case SpeedTestPhase::Upload: return QStringLiteral("upload");
+    case SpeedTestPhase::Done: return QStringLiteral("done");
+    case SpeedTestPhase::Error: return QStringLiteral("error");
+    }
+    return QStringLiteral("idle");
+}
+
+QVariantList toVariantList(const QList<SpeedTestResult> &results)
+{
+    QVariantList list;
+    list.reserve(results.size());
+    for (const SpeedTestResult &result : results)
+        list.append(SpeedTestController::resultMap(result));
+    return list;
+}
+
+} // namespace
+
+SpeedTestController::SpeedTestController(QObject *parent) : QObject(parent) {}
+
+void SpeedTestController::componentComplete()
+{
+    HalvexApp *root = HalvexApp::fromEngine(qmlEngine(this));
+    if (!root)
+        return;
+    m_tunnel = &root->tunnel();
+    m_service = root->createSpeedTestService(this);
+    m_connectWait = root->speedTestConnectWait();
+    loadHistory();
+}
+
+QString SpeedTestController::phaseName() const
+{
+    return phaseText(m_phase);
+}
+
+double SpeedTestController::globalProgress() const
+{
+    return speedTestOverallProgress(m_running, m_phase, m_phaseFraction, m_serverIndex, m_serverCount);
+}
+
+bool SpeedTestController::tunnelConnected() const
+{
+    return isConnected(m_tunnel);
+}
+
+void SpeedTestController::runTest(bool all)
+{
+    if (m_running || !m_service || !m_tunnel)
+        return;
+    if (!tunnelConnected()) {
+        emit notice(QStringLiteral("speedTestNotConnected"));
+        return;
+    }
+    const QString fallback = m_service->resolveSocksListen();
+    QList<TunnelConfig> servers;
+    if (all) {
+        servers = m_tunnel->configs();
+    } else if (const std::optional<TunnelConfig> selected = m_tunnel->activeConfig()) {
+        servers.append(*selected);
+    }
+    if (servers.isEmpty()) {
+        emit notice(QStringLiteral("speedTestNoServer"));
+        return;
+    }
+
+    const quint64 run = ++m_run;
+    m_resultsRun = run;
+    m_allServers = all;
+    m_pending = servers;
+    m_listenFallback = fallback;
+    m_lastMeasurementFailed = false;
+    m_running = true;
+    m_runResults.clear();
+    m_phase = SpeedTestPhase::Idle;
+    m_currentMbps = 0.0;
+    m_phaseFraction = 0.0;
+    m_serverIndex = 0;
+    m_serverCount = int(servers.size());
+    emit changed();
+    testNextServer(run);
+}
+
+void SpeedTestController::testNextServer(quint64 run)
+{
+    if (run != m_run)
+        return;
+    if (m_pending.isEmpty() || !m_tunnel) {
+        finishRun();
+        return;
+    }
+    const TunnelConfig config = m_pending.takeFirst();
+    ++m_serverIndex;
+    emit changed();
+
+    const int index = int(m_tunnel->configs().indexOf(config));
+    if (!m_allServers || index < 0 || index == m_tunnel->activeIndex()) {
+        measure(config, run);
+        return;
+    }
+    QCoro::connect(switchTunnelTo(m_tunnel, index, m_connectWait), this, [this, config, run](bool connected) {
+        if (run != m_run)
+            return;
+        // A configuration that does not come up is skipped without a result.
+        if (connected)
+            measure(config, run);
+        else
+            testNextServer(run);
+    });
+}
+
+void SpeedTestController::measure(const TunnelConfig &config, quint64 run)
+{
+    const QString listen = m_service->resolveSocksListen();
+    m_currentLabel = TunnelProvider::configLabel(config.server);
+    emit changed();
+
+    const QPointer<SpeedTestController> self(this);
+    const quint64 resultsRun = m_resultsRun;
+    auto deliver = [self, resultsRun](const SpeedTestResult &result) {
+        if (!self || self->m_resultsRun != resultsRun)
+            return;
+        self->m_runResults.append(result);
+        emit self->changed();
+    };
+    SpeedTestProgressStream *stream = m_service->run(listen.isEmpty() ? m_listenFallback : listen,
+                                                     m_currentLabel, config.server, std::move(deliver));
+    connect(stream, &SpeedTestProgressStream::progress, this, [this, run](const SpeedTestProgress &event) {
+        if (run == m_run)
+            onProgress(event);
+    });
+    // The stream goes once the run has stored its result, whether or not
+    // the screen still listens: the history is read again then.
+    connect(stream, &QObject::destroyed, this, [this, run] {
+        onMeasurementEnded(run, m_phase == SpeedTestPhase::Error);
+    });
+}
+
+void SpeedTestController::onProgress(const SpeedTestProgress &event)
+{
+    m_phase = event.phase;
+    m_currentMbps = event.mbps;
+    m_phaseFraction = event.fraction;
+    emit changed();
+}
+
+void SpeedTestController::onMeasurementEnded(quint64 run, bool failed)
+{
+    loadHistory();
+    if (run != m_run)
+        return;
+    m_lastMeasurementFailed = failed;
+    testNextServer(run);
+}
+
+void SpeedTestController::finishRun()
+{
+    m_running = false;
+    // A run whose last server failed keeps showing the failure rather than
+    // "done".
+    m_phase = m_lastMeasurementFailed ? SpeedTestPhase::Error : SpeedTestPhase::Done;
+    m_currentMbps = 0.0;
+    m_phaseFraction = 0.0;
+    emit changed();
+    loadHistory();
+}
+
+void SpeedTestController::stopTest()
+{
+    if (!m_running)
+        return;
+    ++m_run;
+    m_pending.clear();
+    m_running = false;
+    m_phase = SpeedTestPhase::Idle;
+    m_serverIndex = 0;
+    m_serverCount = 0;
+    emit changed();
+}
+
+void SpeedTestController::loadHistory()
+{
+    if (!m_service)
+        return;
+    const quint64 read = ++m_historyRead;
+    // Read on the next turn so that a screen opening paints at once.
+    QTimer::singleShot(0, this, [this, read] {
+        if (read != m_historyRead)
+            return;
+        m_history = m_service->loadHistory();
+        m_historyLoading = false;
+        emit historyChanged();
+    });
+}
+
+void SpeedTestController::clearHistory()
+{
+    if (!m_service)
+        return;
+    m_service->clearHistory();
+    loadHistory();
+}
+
+QVariantMap SpeedTestController::resultMap(const SpeedTestResult &result)
+{
+    const SpeedTestSample &sample = result.sample;
+    return QVariantMap{
+        {QStringLiteral("serverLabel"), result.serverLabel},
+        {QStringLiteral("serverAddress"), result.serverAddress},
+        {QStringLiteral("title"), result.serverLabel.isEmpty() ? result.serverAddress : result.serverLabel},
+        {QStringLiteral("timestamp"), speedTestTimestampText(result.timestamp)},
+        {QStringLiteral("downloadMbps"), sample.downloadMbps},
+        {QStringLiteral("uploadMbps"), sample.uploadMbps},
+        {QStringLiteral("latencyMs"), sample.latencyMs},
+        {QStringLiteral("jitterMs"), sample.jitterMs},
+        {QStringLiteral("error"), sample.error.value_or(QString())},
+    };
+}
+
+QVariantList SpeedTestController::runResultsForQml() const
+{
+    return toVariantList(m_runResults);
+}
+
+QVariantList SpeedTestController::leaderboardForQml() const
+{
+    QList<SpeedTestResult> ranked = m_runResults;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const SpeedTestResult &a, const SpeedTestResult &b) {
+        return a.sample.downloadMbps > b.sample.downloadMbps;
+    });
+    return toVariantList(ranked);
+}
+
+QVariantList SpeedTestController::historyForQml() const
+{
+    return toVariantList(m_history);
+}
