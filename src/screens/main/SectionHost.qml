@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls
 import Halvex
 
-// One section of the main screen: the connect screen first, the settings
-// last; the others show their title until their screens exist.
+// One section of the main screen: the connect screen first, the account
+// third, the settings last; the others show their title until their
+// screens exist.
 Item {
     id: host
 
@@ -19,6 +20,7 @@ Item {
     Loader {
         anchors.fill: parent
         sourceComponent: host.sectionIndex === 0 ? connectSection
+                         : host.sectionIndex === 2 ? accountSection
                          : host.sectionIndex === 3 ? settingsSection
                          : titleSection
     }
@@ -27,6 +29,13 @@ Item {
         id: connectSection
         ConnectScreen {
             onOpenLocations: host.openLocations()
+        }
+    }
+
+    Component {
+        id: accountSection
+        AccountScreen {
+            navigator: host.navigator
         }
     }
 

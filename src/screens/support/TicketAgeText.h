@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The ticket screens' age texts (humanDelta) in the engine's UI language.
+class TicketAgeText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit TicketAgeText(QQmlEngine *engine, QObject *parent = nullptr);
+    static TicketAgeText *create(QQmlEngine *engine, QJSEngine *);
+
+    // Empty for an invalid (absent) time.
+    Q_INVOKABLE QString of(const QDateTime &time) const;
+
+    // Tests fix "now" here.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+private:
+    QQmlEngine *m_engine;
+    Clock m_clock;
+};
