@@ -89,6 +89,9 @@ public:
     // false when it is not shown.
     bool click(const QString &name) const
     {
+        // The main screen's stack ignores the mouse while a screen slides,
+        // and what slides is not where it will be.
+        QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 3000);
         QQuickItem *target = item(name);
         if (!target || !isShown(target) || target->width() <= 0)
             return false;
@@ -103,8 +106,6 @@ public:
     {
         if (!QTest::qWaitFor([&] { return shown(name); }, 10000))
             return false;
-        // The main screen's stack ignores the mouse while a screen slides.
-        QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 3000);
         return click(name);
     }
 
@@ -129,6 +130,18 @@ public:
         if (!clickWhenShown(QStringLiteral("railDestination2")))
             return false;
         return QTest::qWaitFor([this] { return shown(QStringLiteral("accountScreen")); }, 5000);
+    }
+
+    // Whether the popup (dialog, sheet) called name is open: popups are
+    // not items, so the visual tree walk does not see them.
+    bool popupOpen(const QString &name) const
+    {
+        const auto popups = rig->window()->findChildren<QObject *>(name);
+        for (QObject *popup : popups) {
+            if (popup->property("opened").toBool())
+                return true;
+        }
+        return false;
     }
 
     QString snackbarText() const

@@ -12,6 +12,20 @@
 
 #include <exception>
 
+namespace {
+
+void resetTunnelAccountState(TunnelProvider &tunnel)
+{
+    try {
+        tunnel.resetAccountState();
+    } catch (const std::exception &error) {
+        consoleLog(QStringLiteral("[account] forgetting the account's tunnel configurations failed: ")
+                   + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
 AccountActionsController::AccountActionsController(QObject *parent) : QObject(parent) {}
 
 void AccountActionsController::setDisconnectLimitMs(int value)
@@ -69,12 +83,12 @@ QCoro::Task<void> AccountActionsController::runSignOut()
         TunnelProvider &tunnel = root->tunnel();
         AccountProvider &account = root->account();
         co_await stopTunnelWithin(tunnel, std::chrono::milliseconds(m_disconnectLimitMs));
-        try {
-            tunnel.resetAccountState();
-        } catch (const std::exception &error) {
-            consoleLog(QStringLiteral("[account] reset before sign-out failed: ") + QString::fromUtf8(error.what()));
-        }
+        resetTunnelAccountState(tunnel);
         co_await account.logout();
+        // While the session still held its configuration, the configuration
+        // binder answered the reset by putting the managed servers back;
+        // with the session gone it has nothing left to put back.
+        resetTunnelAccountState(tunnel);
     }
     if (!self)
         co_return;

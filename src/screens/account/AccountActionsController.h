@@ -11,8 +11,10 @@
 
 // The account screen's actions: a configuration sync, and signing out in
 // order (take the tunnel down, waiting at most `disconnectLimitMs`; forget
-// the account's tunnel configurations; end the session). Failures of the
-// first two steps do not stop the sign-out.
+// the account's tunnel configurations; end the session; forget them once
+// more, as the configuration binder restores managed servers while a
+// session remains). Failures of the first two steps do not stop the
+// sign-out.
 class AccountActionsController : public QObject
 {
     Q_OBJECT

@@ -38,7 +38,7 @@ Page {
         id: ticketsComponent
         SupportTicketsScreen {
             // Back from the list: the unread count may have dropped.
-            onLeft: if (App.support) App.support.refreshFromUi()
+            onDismissed: if (App.support) App.support.refreshFromUi()
         }
     }
     Component {

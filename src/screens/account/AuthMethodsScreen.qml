@@ -112,15 +112,15 @@ LoginSubpage {
         }
     }
 
-    // A yes-or-no question; `ask` runs `onYes` after "Удалить".
+    // A yes-or-no question; `ask` runs its action after "Удалить".
     Dialog {
         id: confirm
         objectName: "methodConfirmDialog"
-        property var onYes: null
+        property var action: null
         function ask(title, body, action) {
             confirm.title = title
             confirmBody.text = body
-            confirm.onYes = action
+            confirm.action = action
             confirm.open()
         }
         parent: Overlay.overlay
@@ -143,8 +143,8 @@ LoginSubpage {
                 text: "Удалить"
                 flat: true
                 onClicked: {
-                    const action = confirm.onYes
-                    confirm.onYes = null
+                    const action = confirm.action
+                    confirm.action = null
                     confirm.close()
                     if (action)
                         action()

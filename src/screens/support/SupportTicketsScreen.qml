@@ -12,12 +12,12 @@ SupportPage {
     objectName: "supportTicketsScreen"
 
     // Emitted when the list leaves the stack.
-    signal left()
+    signal dismissed()
 
     title: L10n.myTickets
 
     StackView.onActivated: tickets.reload()
-    StackView.onRemoved: page.left()
+    StackView.onRemoved: page.dismissed()
 
     Component {
         id: threadComponent

@@ -94,19 +94,6 @@ SupportPage {
                 message: modelData
                 maxWidth: page.width * 0.82
             }
-
-            TicketLoadError {
-                objectName: "threadError"
-                anchors.centerIn: parent
-                visible: conversation.failed
-                text: L10n.ticketsListError
-            }
-
-            PullToReload {
-                flickable: messages
-                busy: conversation.loading && conversation.loaded
-                onReloadRequested: conversation.reload()
-            }
         }
 
         Rectangle {
@@ -179,6 +166,19 @@ SupportPage {
                 }
             }
         }
+    }
+
+    TicketLoadError {
+        objectName: "threadError"
+        anchors.centerIn: parent
+        visible: conversation.loaded && conversation.failed
+        text: L10n.ticketsListError
+    }
+
+    PullToReload {
+        flickable: messages
+        busy: conversation.loading && conversation.loaded
+        onReloadRequested: conversation.reload()
     }
 
     component MessageBubble: Item {

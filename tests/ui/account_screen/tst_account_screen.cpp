@@ -5,6 +5,7 @@
 // sign-in methods screen attaching and detaching for real.
 #include "services/host/UserAgent.h"
 #include "services/lock/LockProvider.h"
+#include "services/support/SupportProvider.h"
 #include "services/tunnel/TunnelProvider.h"
 
 #include "support/AccountUiDriver.h"
@@ -116,13 +117,13 @@ void TestAccountScreen::openMethods()
 
 void TestAccountScreen::confirmMethodDialog()
 {
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("methodConfirmDialog")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("methodConfirmYes")));
 }
 
 bool TestAccountScreen::signedInLocally()
 {
-    return AwaitTask::run(m_ui->rig->secure.read(AccountProvider::AccessTokenKey)).has_value();
+    return AwaitTask::run(m_ui->rig->secure.read(AccountProvider::AccessTokenKey)).ok();
 }
 
 // The managed configuration from the server, started on the fake core.
@@ -217,9 +218,9 @@ void TestAccountScreen::signOutCancelledChangesNothing()
     startSignedIn();
     connectTunnel();
     QVERIFY(m_ui->click(QStringLiteral("accountSignOut")));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("signOutDialog")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("signOutDialog")));
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("signOutCancel")));
-    QTRY_VERIFY(!m_ui->shown(QStringLiteral("signOutDialog")));
+    QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("signOutDialog")));
     QTest::qWait(200);
     QCOMPARE(m_ui->rig->app->tunnel().state(), TunnelState::Connected);
     QVERIFY(m_ui->account().signedIn());
@@ -286,14 +287,15 @@ void TestAccountScreen::detachAndAttachPassphrase()
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodPassphraseAttach")));
     QVERIFY(!m_ui->account().me()->hasPassphrase);
 
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->snackbarText().isEmpty(), 8000);
     QVERIFY(m_ui->click(QStringLiteral("methodPassphraseAttach")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("passphraseDisclosure")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("passphraseDisclosure")), 10000);
     const QString phrase = m_ui->read(QStringLiteral("passphraseDisclosureText"), "text").toString();
     QVERIFY(phrase.split(QLatin1Char(' ')).size() >= 4);
     QVERIFY(m_ui->click(QStringLiteral("passphraseDisclosureCopy")));
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), phrase);
     QVERIFY(m_ui->click(QStringLiteral("passphraseDisclosureDone")));
-    QTRY_VERIFY(!m_ui->shown(QStringLiteral("passphraseDisclosure")));
+    QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("passphraseDisclosure")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodPassphraseRemove")));
 
     // The new phrase signs in.
@@ -335,7 +337,7 @@ void TestAccountScreen::attachEmailChecksItsFields()
     startWithNewPassphraseAccount();
     openMethods();
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("methodEmailAttach")));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("attachEmailDialog")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("attachEmailDialog")));
     QVERIFY(m_ui->write(QStringLiteral("attachEmailField"), "text", email));
     QVERIFY(m_ui->write(QStringLiteral("attachPasswordField"), "text", password));
     m_server.resetCounters();
@@ -346,7 +348,7 @@ void TestAccountScreen::attachEmailChecksItsFields()
         QCOMPARE(m_ui->read(QStringLiteral("attachEmailError"), "text").toString(), QStringLiteral("invalid"));
     if (passwordError)
         QCOMPARE(m_ui->read(QStringLiteral("attachPasswordError"), "text").toString(), QStringLiteral("min 8 chars"));
-    QVERIFY(m_ui->shown(QStringLiteral("attachEmailDialog")));
+    QVERIFY(m_ui->popupOpen(QStringLiteral("attachEmailDialog")));
     QCOMPARE(m_server.requestCount(EmailPath), 0);
 }
 
@@ -355,7 +357,7 @@ void TestAccountScreen::attachEmailTakenByAnotherAccount()
     startWithNewPassphraseAccount();
     openMethods();
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("methodEmailAttach")));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("attachEmailDialog")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("attachEmailDialog")));
     QVERIFY(m_ui->write(QStringLiteral("attachEmailField"), "text", AccountUiDriver::DemoEmail));
     QVERIFY(m_ui->write(QStringLiteral("attachPasswordField"), "text", QStringLiteral("long-password-2")));
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("attachEmailSubmit")));
@@ -368,7 +370,7 @@ void TestAccountScreen::attachEmailToAPassphraseAccount()
     startWithNewPassphraseAccount();
     openMethods();
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("methodEmailAttach")));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("attachEmailDialog")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("attachEmailDialog")));
     QVERIFY(m_ui->write(QStringLiteral("attachEmailField"), "text", QStringLiteral("  second@halvex.test ")));
     QVERIFY(m_ui->write(QStringLiteral("attachPasswordField"), "text", QStringLiteral(" spaced-password ")));
     // Enter in the password field submits.
@@ -394,12 +396,12 @@ void TestAccountScreen::buttonsAreInertWhileAnOperationRuns()
     m_server.delay(PassphrasePath, 800, 1, QStringLiteral("DELETE"));
     QVERIFY(m_ui->click(QStringLiteral("methodPassphraseRemove")));
     confirmMethodDialog();
-    QTRY_VERIFY(!m_ui->shown(QStringLiteral("methodConfirmDialog")));
+    QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
 
     // The e-mail row's remove button does nothing while the detach runs.
     QVERIFY(m_ui->click(QStringLiteral("methodEmailRemove")));
     QTest::qWait(200);
-    QVERIFY(!m_ui->shown(QStringLiteral("methodConfirmDialog")));
+    QVERIFY(!m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Парольная фраза удалена"), 10000);
     QCOMPARE(m_server.requestCount(EmailPath), 0);
     QVERIFY(m_ui->account().me()->hasPassword);

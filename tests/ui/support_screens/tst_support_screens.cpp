@@ -160,7 +160,7 @@ void TestSupportScreens::submissionReachesTheServer()
     QCOMPARE(m_ui->read(QStringLiteral("supportAnonymousBox"), "checked").toBool(), anonymous);
     QVERIFY(m_ui->click(QStringLiteral("supportSubmit")));
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("supportSuccessDialog")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
     const QJsonObject payload = lastTicketPayload();
     QCOMPARE(payload.value(QStringLiteral("body")).toString(), QStringLiteral("The tunnel drops every few minutes."));
     QCOMPARE(payload.value(QStringLiteral("category")).toString(), category);
@@ -190,7 +190,7 @@ void TestSupportScreens::submissionWithoutNumberSaysSo()
     openForm();
     typeDescription(QStringLiteral("Billing page shows the wrong plan."));
     QVERIFY(m_ui->click(QStringLiteral("supportSubmit")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("supportSuccessDialog")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
     QCOMPARE(m_ui->read(QStringLiteral("supportSuccessBody"), "text").toString(),
              QStringLiteral("Your ticket has been created. Replies arrive in your account email."));
 }
@@ -206,7 +206,7 @@ void TestSupportScreens::refusedSubmissionKeepsTheForm()
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Couldn't submit the ticket. Please try again later."),
                               10000);
     QVERIFY(m_ui->shown(QStringLiteral("supportScreen")));
-    QVERIFY(!m_ui->shown(QStringLiteral("supportSuccessDialog")));
+    QVERIFY(!m_ui->popupOpen(QStringLiteral("supportSuccessDialog")));
     QCOMPARE(m_ui->read(QStringLiteral("supportDescription"), "text").toString(), text);
     QVERIFY(m_ui->read(QStringLiteral("supportAnonymousBox"), "checked").toBool());
     QVERIFY(m_ui->read(QStringLiteral("supportSubmit"), "enabled").toBool());
