@@ -39,6 +39,8 @@ private slots:
     void listShowsTicketsAndOpensAThreadWithReply();
     void replyPressedTwicePostsOnce();
     void closedTicketShowsTheNoticeInsteadOfTheComposer();
+    void statusChipNamesTheStatus_data();
+    void statusChipNamesTheStatus();
     void listErrorThenPullRetries();
     void formLeadsToTheList();
 
@@ -307,6 +309,51 @@ void TestSupportScreens::closedTicketShowsTheNoticeInsteadOfTheComposer()
     QTRY_VERIFY(m_ui->shown(QStringLiteral("ticketThreadScreen")));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadClosedNotice")), 10000);
     QVERIFY(!m_ui->shown(QStringLiteral("threadComposer")));
+}
+
+void TestSupportScreens::statusChipNamesTheStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("open") << QStringLiteral("open") << QStringLiteral("Open");
+    QTest::newRow("pending") << QStringLiteral("pending") << QStringLiteral("In progress");
+    QTest::newRow("resolved") << QStringLiteral("resolved") << QStringLiteral("Resolved");
+    QTest::newRow("unknown shown as it is") << QStringLiteral("waiting") << QStringLiteral("waiting");
+}
+
+void TestSupportScreens::statusChipNamesTheStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, label);
+
+    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
+                                   .value(QStringLiteral("tickets"))
+                                   .toArray();
+    QVERIFY(!tickets.isEmpty());
+    const QString id = tickets.first().toObject().value(QStringLiteral("id")).toString();
+    m_server.call("POST", QStringLiteral("/__control/support/tickets/%1/reply").arg(id),
+                  {{QStringLiteral("body"), QStringLiteral("Status change.")}, {QStringLiteral("status"), status}});
+
+    openList();
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
+    bool found = false;
+    for (int row = 0; m_ui->item(QStringLiteral("ticketRow%1").arg(row)); ++row) {
+        QQuickItem *rowItem = m_ui->item(QStringLiteral("ticketRow%1").arg(row));
+        if (QQmlProperty::read(rowItem, QStringLiteral("ticket")).toMap().value(QStringLiteral("id")).toString() != id)
+            continue;
+        QList<QQuickItem *> labels;
+        collectItems(rowItem, QStringLiteral("ticketStatusLabel"), labels);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first()->property("text").toString(), label);
+        // Just answered: the age is "just now".
+        QList<QQuickItem *> ages;
+        collectItems(rowItem, QStringLiteral("ticketAge"), ages);
+        QCOMPARE(ages.size(), 1);
+        QCOMPARE(ages.first()->property("text").toString(), QStringLiteral("just now"));
+        found = true;
+    }
+    QVERIFY(found);
 }
 
 void TestSupportScreens::listErrorThenPullRetries()
