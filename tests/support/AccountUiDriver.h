@@ -144,6 +144,18 @@ public:
         return false;
     }
 
+    // Whether the popup is on screen at all, a closing one included: a
+    // modal one takes every click until its exit transition ends.
+    bool popupVisible(const QString &name) const
+    {
+        const auto popups = rig->window()->findChildren<QObject *>(name);
+        for (QObject *popup : popups) {
+            if (popup->property("visible").toBool())
+                return true;
+        }
+        return false;
+    }
+
     QString snackbarText() const
     {
         QList<QQuickItem *> items;

@@ -287,7 +287,7 @@ void TestAccountScreen::detachAndAttachPassphrase()
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodPassphraseAttach")));
     QVERIFY(!m_ui->account().me()->hasPassphrase);
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_ui->snackbarText().isEmpty(), 8000);
+    QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("methodConfirmDialog")));
     QVERIFY(m_ui->click(QStringLiteral("methodPassphraseAttach")));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("passphraseDisclosure")), 10000);
     const QString phrase = m_ui->read(QStringLiteral("passphraseDisclosureText"), "text").toString();
@@ -396,15 +396,20 @@ void TestAccountScreen::buttonsAreInertWhileAnOperationRuns()
     m_server.delay(PassphrasePath, 800, 1, QStringLiteral("DELETE"));
     QVERIFY(m_ui->click(QStringLiteral("methodPassphraseRemove")));
     confirmMethodDialog();
-    QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
+    QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("methodConfirmDialog")));
 
     // The e-mail row's remove button does nothing while the detach runs.
+    QVERIFY(m_ui->snackbarText().isEmpty());
     QVERIFY(m_ui->click(QStringLiteral("methodEmailRemove")));
     QTest::qWait(200);
     QVERIFY(!m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Парольная фраза удалена"), 10000);
     QCOMPARE(m_server.requestCount(EmailPath), 0);
     QVERIFY(m_ui->account().me()->hasPassword);
+
+    // Once it has ended, the same press asks for confirmation.
+    QVERIFY(m_ui->click(QStringLiteral("methodEmailRemove")));
+    QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
 }
 
 QTEST_MAIN(TestAccountScreen)
