@@ -112,6 +112,7 @@ public:
     // Drags the list down by `distance` pixels and lets go.
     void pullDown(const QString &name, int distance = 200) const
     {
+        QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 3000);
         QQuickItem *list = item(name);
         if (!list)
             return;

@@ -18,5 +18,5 @@ QString TicketAgeText::of(const QDateTime &time) const
     L10n *l10n = L10n::fromEngine(m_engine);
     if (!time.isValid() || !l10n)
         return {};
-    return humanDelta(l10n->table(), time, m_clock ? m_clock() : QDateTime::currentDateTime());
+    return humanDelta(l10n->table(), time, QDateTime::currentDateTime());
 }

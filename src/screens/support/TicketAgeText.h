@@ -6,8 +6,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 class QJSEngine;
 class QQmlEngine;
 
@@ -19,18 +17,12 @@ class TicketAgeText : public QObject
     QML_SINGLETON
 
 public:
-    using Clock = std::function<QDateTime()>;
-
     explicit TicketAgeText(QQmlEngine *engine, QObject *parent = nullptr);
     static TicketAgeText *create(QQmlEngine *engine, QJSEngine *);
 
     // Empty for an invalid (absent) time.
     Q_INVOKABLE QString of(const QDateTime &time) const;
 
-    // Tests fix "now" here.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-
 private:
     QQmlEngine *m_engine;
-    Clock m_clock;
 };

@@ -42,6 +42,7 @@ private slots:
     void statusChipNamesTheStatus_data();
     void statusChipNamesTheStatus();
     void listErrorThenPullRetries();
+    void threadErrorThenPullRetries();
     void formLeadsToTheList();
 
 private:
@@ -366,6 +367,30 @@ void TestSupportScreens::listErrorThenPullRetries()
     m_ui->pullDown(QStringLiteral("ticketsList"));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
     QVERIFY(!m_ui->shown(QStringLiteral("ticketsError")));
+}
+
+void TestSupportScreens::threadErrorThenPullRetries()
+{
+    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
+                                   .value(QStringLiteral("tickets"))
+                                   .toArray();
+    QVERIFY(!tickets.isEmpty());
+    openList();
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
+    const QString id = QQmlProperty::read(m_ui->item(QStringLiteral("ticketRow0")), QStringLiteral("ticket"))
+                           .toMap()
+                           .value(QStringLiteral("id"))
+                           .toString();
+    m_server.forceStatus(TicketsPath + QStringLiteral("/") + id, 500, 1, {}, QStringLiteral("GET"));
+    QVERIFY(m_ui->click(QStringLiteral("ticketRow0")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadError")), 10000);
+    QCOMPARE(m_ui->read(QStringLiteral("threadError"), "text").toString(),
+             QStringLiteral("Couldn't load your tickets. Pull to retry."));
+    QVERIFY(!m_ui->shown(QStringLiteral("threadComposer")));
+
+    m_ui->pullDown(QStringLiteral("threadMessages"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadMessage0")), 10000);
+    QVERIFY(!m_ui->shown(QStringLiteral("threadError")));
 }
 
 void TestSupportScreens::formLeadsToTheList()
