@@ -178,21 +178,47 @@ SupportPage {
             }
 
             HalvexFilledButton {
+                id: submitButton
                 objectName: "supportSubmit"
                 Layout.fillWidth: true
                 enabled: !form.submitting
                 text: form.submitting ? L10n.supportSubmitting : L10n.supportSubmit
-                icon.source: form.submitting ? "" : "qrc:/Halvex/screens/support/icons/send.svg"
                 onClicked: page.submit()
 
-                BusyIndicator {
-                    objectName: "supportSubmitProgress"
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 16
-                    width: 20
-                    height: 20
-                    running: form.submitting
-                    visible: form.submitting
+                // A send icon, or a small progress indicator while sending,
+                // before the text.
+                contentItem: Item {
+                    implicitWidth: submitRow.implicitWidth
+                    implicitHeight: submitRow.implicitHeight
+                    Row {
+                        id: submitRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        HalvexIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !form.submitting
+                            folder: "screens/support/icons"
+                            iconName: "send"
+                            size: 18
+                            color: Theme.filledButtonForeground
+                        }
+                        BusyIndicator {
+                            objectName: "supportSubmitProgress"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 20
+                            height: 20
+                            running: form.submitting
+                            visible: form.submitting
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: submitButton.text
+                            font: submitButton.font
+                            color: submitButton.enabled ? Theme.filledButtonForeground
+                                                        : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g,
+                                                                  Theme.onSurface.b, 0.38)
+                        }
+                    }
                 }
             }
         }

@@ -190,9 +190,16 @@ void TestSupportScreens::submissionReachesTheServer()
 void TestSupportScreens::submissionWithoutNumberSaysSo()
 {
     m_server.forceStatus(TicketsPath, 201, 1, QJsonObject{{QStringLiteral("id"), QStringLiteral("t-x")}}, QStringLiteral("POST"));
+    m_server.delay(TicketsPath, 600, 1, QStringLiteral("POST"));
     openForm();
     typeDescription(QStringLiteral("Billing page shows the wrong plan."));
     QVERIFY(m_ui->click(QStringLiteral("supportSubmit")));
+    // While it is on its way the form is locked and says so.
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("supportSubmitProgress")));
+    QCOMPARE(m_ui->read(QStringLiteral("supportSubmit"), "text").toString(), QStringLiteral("Submitting…"));
+    QVERIFY(!m_ui->read(QStringLiteral("supportSubmit"), "enabled").toBool());
+    QVERIFY(!m_ui->read(QStringLiteral("supportDescription"), "enabled").toBool());
+    QVERIFY(!m_ui->read(QStringLiteral("supportAnonymousBox"), "enabled").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
     QCOMPARE(m_ui->read(QStringLiteral("supportSuccessBody"), "text").toString(),
              QStringLiteral("Your ticket has been created. Replies arrive in your account email."));
