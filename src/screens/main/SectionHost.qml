@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Halvex
 
-// One section of the main screen: the connect screen, the routes, and the
-// settings last; the others show their title until their screens exist.
+// One section of the main screen: the connect screen, the routes, the
+// account and the settings, in the navigation's order.
 Item {
     id: host
 
@@ -13,15 +13,12 @@ Item {
     property var navigator: null
     signal openLocations()
 
-    readonly property var titles: [L10n.tabServers, L10n.pick("Маршруты", "Routes"), L10n.tabAccount,
-                                   L10n.tabSettings]
-
     Loader {
         anchors.fill: parent
         sourceComponent: host.sectionIndex === 0 ? connectSection
                          : host.sectionIndex === 1 ? routesSection
-                         : host.sectionIndex === 3 ? settingsSection
-                         : titleSection
+                         : host.sectionIndex === 2 ? accountSection
+                         : settingsSection
     }
 
     Component {
@@ -43,25 +40,16 @@ Item {
     }
 
     Component {
-        id: settingsSection
-        AppSettingsScreen {
+        id: accountSection
+        AccountScreen {
             navigator: host.navigator
         }
     }
 
     Component {
-        id: titleSection
-        Page {
-            objectName: "sectionTitle" + host.sectionIndex
-            Label {
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.margins: 24
-                anchors.topMargin: 48
-                text: host.titles[host.sectionIndex] || ""
-                font.pixelSize: 24
-                font.weight: Font.DemiBold
-            }
+        id: settingsSection
+        AppSettingsScreen {
+            navigator: host.navigator
         }
     }
 }

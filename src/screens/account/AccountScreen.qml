@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvex
+
+// The account section of the main screen: who is signed in, the account
+// number to quote to support, the entries to the account's other screens,
+// the sign-in methods and the actions card. Empty while signed out; it
+// follows every change of the account holder.
+Page {
+    id: page
+    objectName: "accountScreen"
+
+    // The main screen: `openScreen(component, properties)`.
+    property var navigator: null
+
+    readonly property var account: App.account
+    readonly property bool signedIn: account.signedIn
+    readonly property var me: account.me
+    readonly property bool hasProfile: me !== undefined && me !== null
+    readonly property string accountNumber: hasProfile ? me.accountNumber : ""
+    readonly property int unread: App.support ? App.support.unread : 0
+
+    background: Rectangle { color: Theme.windowBackground }
+
+    function open(component) {
+        if (navigator)
+            return navigator.openScreen(component, {})
+        return null
+    }
+
+    Component {
+        id: supportComponent
+        SupportScreen {}
+    }
+    Component {
+        id: ticketsComponent
+        SupportTicketsScreen {
+            // Back from the list: the unread count may have dropped.
+            onDismissed: if (App.support) App.support.refreshFromUi()
+        }
+    }
+    Component {
+        id: methodsComponent
+        AuthMethodsScreen {}
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        visible: page.signedIn
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(720, scroller.width - 32)
+            x: (scroller.width - width) / 2
+            y: 24
+            spacing: 12
+
+            Label {
+                objectName: "accountTitle"
+                text: L10n.account
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+            }
+
+            // Profile header.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 16
+                Rectangle {
+                    width: 56
+                    height: 56
+                    radius: 28
+                    color: Theme.primaryContainer
+                    HalvexIcon {
+                        anchors.centerIn: parent
+                        folder: "screens/account/icons"
+                        iconName: "person"
+                        size: 32
+                        color: Theme.onPrimaryContainer
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Label {
+                        objectName: "accountNameLine"
+                        Layout.fillWidth: true
+                        text: AccountProfileText.nameLine(page.me)
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 18
+                        font.weight: Font.DemiBold
+                    }
+                    RowLayout {
+                        spacing: 8
+                        Rectangle {
+                            implicitWidth: planText.implicitWidth + 16
+                            implicitHeight: planText.implicitHeight + 6
+                            radius: height / 2
+                            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+                            Label {
+                                id: planText
+                                objectName: "accountPlan"
+                                anchors.centerIn: parent
+                                text: page.hasProfile ? page.me.plan : "—"
+                                color: Theme.primary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                            }
+                        }
+                        Label {
+                            objectName: "accountDeviceCount"
+                            text: L10n.deviceCountLabel(page.hasProfile ? page.me.deviceCount : 0)
+                            color: Theme.onSurfaceVariant
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+            }
+
+            // Account number.
+            SectionHeading {
+                visible: page.accountNumber.length > 0
+                text: "ID аккаунта"
+            }
+            HalvexCard {
+                objectName: "accountNumberCard"
+                Layout.fillWidth: true
+                visible: page.accountNumber.length > 0
+                RowLayout {
+                    width: parent.width
+                    spacing: 8
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 16
+                        spacing: 4
+                        TextEdit {
+                            objectName: "accountNumber"
+                            Layout.fillWidth: true
+                            text: page.accountNumber
+                            readOnly: true
+                            selectByMouse: true
+                            color: Theme.onSurface
+                            selectionColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.35)
+                            font.family: "monospace"
+                            font.pixelSize: 18
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: "Назовите этот номер при обращении в поддержку"
+                            wrapMode: Text.Wrap
+                            color: Theme.onSurfaceVariant
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                    ToolButton {
+                        objectName: "accountNumberCopy"
+                        Layout.rightMargin: 8
+                        icon.source: "qrc:/Halvex/screens/account/icons/copy.svg"
+                        icon.color: Theme.onSurfaceVariant
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Скопировать"
+                        onClicked: {
+                            Clipboard.setText(page.accountNumber)
+                            snackbar.timeout = 2000
+                            snackbar.show("Скопировано")
+                        }
+                    }
+                }
+            }
+
+            // Subscription: these screens are not in the client yet.
+            SectionHeading { text: L10n.subscription }
+            HalvexCard {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 0
+                    AccountTile {
+                        objectName: "accountManageSubscription"
+                        enabled: false
+                        iconName: "card"
+                        title: L10n.manageSubscription
+                        subtitle: L10n.manageSubscriptionDesc
+                        chevron: true
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountReferral"
+                        enabled: false
+                        iconName: "gift"
+                        title: L10n.referralTitle
+                        subtitle: L10n.referralTileSubtitle
+                        chevron: true
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountReferralStats"
+                        enabled: false
+                        iconName: "gift"
+                        title: L10n.referralStatsTitle
+                        subtitle: L10n.referralStatsTileSubtitle
+                        chevron: true
+                    }
+                }
+            }
+
+            HalvexCard {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 0
+                    AccountTile {
+                        objectName: "accountUsage"
+                        enabled: false
+                        iconName: "usage"
+                        title: L10n.statsTitle
+                        subtitle: L10n.statsTileDesc
+                        chevron: true
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountDevices"
+                        enabled: false
+                        iconName: "devices"
+                        title: L10n.myDevices
+                        subtitle: L10n.myDevicesDesc
+                        chevron: true
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountSessions"
+                        enabled: false
+                        iconName: "key"
+                        title: L10n.mySessions
+                        subtitle: L10n.mySessionsDesc
+                        chevron: true
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountSupport"
+                        iconName: "support"
+                        title: L10n.support
+                        subtitle: L10n.supportDesc
+                        chevron: true
+                        onClicked: page.open(supportComponent)
+                    }
+                    HalvexDivider { Layout.fillWidth: true }
+                    AccountTile {
+                        objectName: "accountTickets"
+                        iconName: "inbox"
+                        title: L10n.myTickets
+                        subtitle: L10n.myTicketsDesc
+                        chevron: true
+                        onClicked: page.open(ticketsComponent)
+                        CountBadge {
+                            objectName: "accountTicketsBadge"
+                            count: page.unread
+                        }
+                    }
+                }
+            }
+
+            // Sign-in methods, once the profile shows at least one.
+            SectionHeading {
+                visible: methodsCard.visible
+                text: "Способы входа"
+            }
+            HalvexCard {
+                id: methodsCard
+                Layout.fillWidth: true
+                visible: AccountProfileText.hasMethod(page.me)
+                AccountTile {
+                    objectName: "accountAuthMethods"
+                    width: parent.width
+                    iconName: "key"
+                    title: "Управление способами входа"
+                    subtitle: AccountProfileText.summary(page.me)
+                    chevron: true
+                    onClicked: page.open(methodsComponent)
+                }
+            }
+
+            AccountActionsCard {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                account: page.account
+                onMessage: (text, timeout) => {
+                    snackbar.timeout = timeout
+                    snackbar.show(text)
+                }
+            }
+        }
+    }
+
+    component SectionHeading: Label {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        Layout.leftMargin: 4
+        color: Theme.onSurfaceVariant
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+    }
+
+    HalvexSnackbar {
+        id: snackbar
+        objectName: "accountSnackbar"
+    }
+}

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Halvex
+
+// Attaches and detaches the account's sign-in methods (passphrase, e-mail
+// with password) and shows whether Google is linked. One operation runs
+// at a time; while it does, every attach and remove button is inert. The
+// account holder pulls the profile after each success, so the rows follow.
+LoginSubpage {
+    id: page
+    objectName: "authMethodsScreen"
+
+    readonly property var me: App.account.me
+    readonly property bool hasProfile: me !== undefined && me !== null
+    readonly property bool hasPassphrase: hasProfile && me.hasPassphrase
+    readonly property bool hasPassword: hasProfile && me.hasPassword
+    readonly property bool googleLinked: hasProfile && me.oauthProvider === "google"
+
+    title: "Способы входа"
+    maxContentWidth: 640
+
+    AuthMethodsController {
+        id: methods
+        onPassphraseAttached: passphrase => {
+            disclosure.passphrase = passphrase
+            disclosure.open()
+        }
+        onPassphraseDetached: snackbar.show("Парольная фраза удалена")
+        onEmailAttached: snackbar.show("Email привязан. Проверьте почту для подтверждения.")
+        onEmailDetached: snackbar.show("Email удалён")
+        onFailed: message => snackbar.show(message)
+    }
+
+    Label {
+        Layout.fillWidth: true
+        text: "У каждого аккаунта может быть несколько способов входа. Хотя бы один должен быть привязан всегда."
+        wrapMode: Text.Wrap
+        color: Theme.onSurfaceVariant
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+    }
+
+    HalvexCard {
+        Layout.fillWidth: true
+        ColumnLayout {
+            width: parent.width
+            spacing: 0
+
+            MethodTile {
+                objectName: "methodPassphrase"
+                iconName: "key"
+                title: "Парольная фраза"
+                attached: page.hasPassphrase
+                onAttach: methods.attachPassphrase()
+                onDetach: confirm.ask("Удалить парольную фразу?",
+                                      "После удаления вход по фразе работать не будет. Убедитесь, что у вас остался хотя бы один способ входа.",
+                                      () => methods.detachPassphrase())
+            }
+            HalvexDivider { Layout.fillWidth: true }
+            MethodTile {
+                objectName: "methodEmail"
+                iconName: "email"
+                title: "Email + пароль"
+                subtitle: page.hasPassword && page.me.email.length > 0 ? page.me.email : ""
+                attached: page.hasPassword
+                onAttach: emailDialog.openEmpty()
+                onDetach: confirm.ask("Удалить email и пароль?",
+                                      "Восстановление по email перестанет работать. Убедитесь, что у вас остался хотя бы один способ входа.",
+                                      () => methods.detachEmail())
+            }
+            HalvexDivider { Layout.fillWidth: true }
+            AccountTile {
+                objectName: "methodGoogle"
+                title: "Google"
+                subtitle: page.googleLinked ? "Привязан" : "Привяжите через экран входа Google"
+                HalvexIcon {
+                    objectName: "methodGoogleCheck"
+                    visible: page.googleLinked
+                    folder: "screens/account/icons"
+                    iconName: "check"
+                    color: Theme.primary
+                }
+            }
+        }
+    }
+
+    component MethodTile: AccountTile {
+        id: tile
+        property bool attached: false
+        signal attach()
+        signal detach()
+
+        HalvexTextButton {
+            objectName: tile.objectName + "Remove"
+            visible: tile.attached
+            text: "Удалить"
+            onClicked: if (!methods.busy) tile.detach()
+        }
+        Button {
+            objectName: tile.objectName + "Attach"
+            visible: !tile.attached
+            text: "Привязать"
+            flat: false
+            highlighted: false
+            Material.elevation: 0
+            Material.background: Theme.secondaryContainer
+            Material.foreground: Theme.onSecondaryContainer
+            onClicked: if (!methods.busy) tile.attach()
+        }
+    }
+
+    // A yes-or-no question; `ask` runs its action after "Удалить".
+    Dialog {
+        id: confirm
+        objectName: "methodConfirmDialog"
+        property var action: null
+        function ask(title, body, action) {
+            confirm.title = title
+            confirmBody.text = body
+            confirm.action = action
+            confirm.open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        modal: true
+        contentItem: Label {
+            id: confirmBody
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "methodConfirmCancel"
+                text: "Отмена"
+                flat: true
+                onClicked: confirm.close()
+            }
+            Button {
+                objectName: "methodConfirmYes"
+                text: "Удалить"
+                flat: true
+                onClicked: {
+                    const action = confirm.action
+                    confirm.action = null
+                    confirm.close()
+                    if (action)
+                        action()
+                }
+            }
+        }
+    }
+
+    AttachEmailDialog {
+        id: emailDialog
+        onEmailChosen: (email, password) => methods.attachEmail(email, password)
+    }
+
+    // The new passphrase, shown this once.
+    Dialog {
+        id: disclosure
+        objectName: "passphraseDisclosure"
+        property string passphrase
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 460)
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: "Сохраните фразу"
+        onClosed: passphrase = ""
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: "Это единственный раз, когда вы её видите. Запишите в надёжное место."
+                wrapMode: Text.Wrap
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: phraseText.implicitHeight + 24
+                radius: 8
+                color: Theme.fieldFill
+                TextEdit {
+                    id: phraseText
+                    objectName: "passphraseDisclosureText"
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    text: disclosure.passphrase
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    color: Theme.onSurface
+                    font.family: "monospace"
+                    font.pixelSize: 16
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "passphraseDisclosureCopy"
+                text: "Скопировать"
+                flat: true
+                onClicked: {
+                    if (Clipboard.setText(disclosure.passphrase))
+                        snackbar.show("Скопировано")
+                }
+            }
+            Button {
+                objectName: "passphraseDisclosureDone"
+                text: "Я сохранил"
+                flat: true
+                onClicked: disclosure.close()
+            }
+        }
+    }
+
+    HalvexSnackbar {
+        id: snackbar
+        objectName: "authMethodsSnackbar"
+    }
+}
