@@ -85,13 +85,19 @@ public:
         return found && QQmlProperty::write(found, QString::fromLatin1(property), value);
     }
 
+    // The main screen's stack ignores the mouse while a screen slides, and
+    // what slides is not where it will be.
+    bool stackSettled() const
+    {
+        return QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 10000);
+    }
+
     // Scrolls the item into its Flickable's view and clicks its centre;
     // false when it is not shown.
     bool click(const QString &name) const
     {
-        // The main screen's stack ignores the mouse while a screen slides,
-        // and what slides is not where it will be.
-        QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 3000);
+        if (!stackSettled())
+            return false;
         QQuickItem *target = item(name);
         if (!target || !isShown(target) || target->width() <= 0)
             return false;
@@ -112,8 +118,7 @@ public:
     // Drags the list down by `distance` pixels and lets go.
     void pullDown(const QString &name, int distance = 200) const
     {
-        QTest::qWaitFor([this] { return !read(QStringLiteral("screenStack"), "busy").toBool(); }, 3000);
-        QQuickItem *list = item(name);
+        QQuickItem *list = stackSettled() ? item(name) : nullptr;
         if (!list)
             return;
         const QPoint start = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
