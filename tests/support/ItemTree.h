@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QString>
 
@@ -15,4 +16,23 @@ inline void collectItems(QQuickItem *root, const QString &name, QList<QQuickItem
     const auto children = root->childItems();
     for (QQuickItem *child : children)
         collectItems(child, name, found);
+}
+
+// The first visible item called `name` below `root`; the first of them when
+// none is visible (a test may wait for it to show), null when there is none.
+inline QQuickItem *findItemPreferringVisible(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items;
+    collectItems(root, name, items);
+    for (QQuickItem *candidate : std::as_const(items)) {
+        if (candidate->isVisible())
+            return candidate;
+    }
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+// A QML property of the item, or an invalid QVariant when there is no item.
+inline QVariant readItemProperty(QQuickItem *item, const char *property)
+{
+    return item ? QQmlProperty::read(item, QString::fromLatin1(property)) : QVariant();
 }

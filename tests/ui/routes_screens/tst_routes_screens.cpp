@@ -217,13 +217,7 @@ void TestRoutesScreens::openRoutingRules()
 
 QQuickItem *TestRoutesScreens::item(const QString &name) const
 {
-    QList<QQuickItem *> items;
-    collectItems(m_rig->window()->contentItem(), name, items);
-    for (QQuickItem *candidate : std::as_const(items)) {
-        if (candidate->isVisible())
-            return candidate;
-    }
-    return items.isEmpty() ? nullptr : items.first();
+    return findItemPreferringVisible(m_rig->window()->contentItem(), name);
 }
 
 QObject *TestRoutesScreens::object(const QString &name) const
@@ -234,8 +228,7 @@ QObject *TestRoutesScreens::object(const QString &name) const
 
 QVariant TestRoutesScreens::read(const QString &name, const char *property) const
 {
-    QQuickItem *found = item(name);
-    return found ? QQmlProperty::read(found, QString::fromLatin1(property)) : QVariant();
+    return readItemProperty(item(name), property);
 }
 
 bool TestRoutesScreens::shown(const QString &name) const

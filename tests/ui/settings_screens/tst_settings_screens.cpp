@@ -111,13 +111,7 @@ void TestSettingsScreens::openSettings()
 
 QQuickItem *TestSettingsScreens::item(const QString &name) const
 {
-    QList<QQuickItem *> items;
-    collectItems(m_rig->window()->contentItem(), name, items);
-    for (QQuickItem *candidate : std::as_const(items)) {
-        if (candidate->isVisible())
-            return candidate;
-    }
-    return items.isEmpty() ? nullptr : items.first();
+    return findItemPreferringVisible(m_rig->window()->contentItem(), name);
 }
 
 QObject *TestSettingsScreens::object(const QString &name) const
@@ -128,8 +122,7 @@ QObject *TestSettingsScreens::object(const QString &name) const
 
 QVariant TestSettingsScreens::read(const QString &name, const char *property) const
 {
-    QQuickItem *found = item(name);
-    return found ? QQmlProperty::read(found, QString::fromLatin1(property)) : QVariant();
+    return readItemProperty(item(name), property);
 }
 
 // Brings a row of the settings page into the window, as scrolling would.

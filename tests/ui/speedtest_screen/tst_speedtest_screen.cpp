@@ -188,13 +188,7 @@ void TestSpeedTestScreen::openHistoryTab()
 
 QQuickItem *TestSpeedTestScreen::item(const QString &name) const
 {
-    QList<QQuickItem *> items;
-    collectItems(m_rig->window()->contentItem(), name, items);
-    for (QQuickItem *candidate : std::as_const(items)) {
-        if (candidate->isVisible())
-            return candidate;
-    }
-    return items.isEmpty() ? nullptr : items.first();
+    return findItemPreferringVisible(m_rig->window()->contentItem(), name);
 }
 
 QVariant TestSpeedTestScreen::read(const QString &name, const char *property) const
