@@ -4,6 +4,7 @@
 #include "app/WindowScreenshot.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
+#include "services/core/WorkerThreads.h"
 #include "services/host/HostPlatform.h"
 #include "services/host/UserAgent.h"
 #include "services/storage/KeychainSecureStore.h"
@@ -11,6 +12,7 @@
 #include "services/system/AppLifecycle.h"
 #include "services/system/SystemEventService.h"
 #include "theme/ThemeFont.h"
+#include "util/ConsoleLog.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -18,6 +20,9 @@
 #include <QQuickStyle>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(HalvexPlugin)
@@ -43,6 +48,23 @@ void processCommandLine(QCommandLineParser &parser, QCoreApplication &app)
     parser.addVersionOption();
     parser.addOption(kScreenshotOption);
     parser.process(app);
+}
+
+// How long the quit waits for core calls still inside the library.
+constexpr std::chrono::seconds kCoreCallGrace{5};
+
+// A core call that outlives the window (a hung stop, say) must neither hold
+// up the quit nor run into the destructors of the objects it reports to.
+// Preferences are written through on every change, so leaving at once loses
+// nothing.
+void leaveIfCoreCallsRun(int code)
+{
+    if (WorkerThreads::waitUntilIdle(kCoreCallGrace))
+        return;
+    consoleLog(QStringLiteral("[halvex-bridge] %1 core call(s) still running at exit; leaving without cleanup")
+                   .arg(WorkerThreads::running()));
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 bool asksForTextOnly(int argc, char *argv[])
@@ -100,5 +122,6 @@ int main(int argc, char *argv[])
     });
     const int code = app.exec();
     root.reset();
+    leaveIfCoreCallsRun(code);
     return code;
 }

@@ -2,78 +2,132 @@
 #pragma once
 
 #include "services/core/CoreCallError.h"
+#include "services/core/WorkerThreads.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 
-// Runs one blocking core call on a short-lived thread of its own and awaits
-// it. A dedicated thread per call (not a pool) keeps a hung core call from
-// holding up any other call; the thread is detached so process exit never
-// waits for it. Only the result text crosses back to the caller's thread.
+// Runs one blocking core call on a worker thread of its own (WorkerThreads)
+// and awaits it on the calling thread.
+//
+// Ownership is one-way: the awaiting side creates and owns every Qt object
+// involved; the worker only holds plain data (the callable and a shared
+// hand-off record) and, when the outcome is ready, posts an event to the
+// awaiting side's receiver if that receiver still exists. The worker never
+// creates, owns or frees a QObject, so Qt never adopts its thread.
 namespace WorkerCall {
 
-// Calls whose worker thread has not yet handed its outcome back. A call the
-// caller stopped waiting for (a time-out) still counts until the core returns.
-inline std::atomic<int> &runningCount()
-{
-    static std::atomic<int> count{0};
-    return count;
-}
-
-// Lives on the awaiting thread; the worker posts the outcome to it.
+// Lives in the awaiting coroutine's frame; turns the worker's event into a
+// signal the coroutine awaits.
 class Completion : public QObject
 {
     Q_OBJECT
 public:
-    std::optional<QString> value;
-    QString failure;
+    static QEvent::Type eventType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() != eventType())
+            return QObject::event(e);
+        emit finished();
+        return true;
+    }
 
 signals:
     void finished();
 };
 
+// What the worker and the awaiting side share. The receiver is cleared by
+// the awaiting side, under the lock, before the receiver is destroyed.
+template<typename T>
+struct Handoff
+{
+    std::mutex mutex;
+    Completion *receiver = nullptr;
+    std::optional<T> value;
+    QString failure;
+};
+
+template<typename T>
+void deliver(Handoff<T> &handoff, const std::function<T()> &call)
+{
+    std::optional<T> value;
+    QString failure;
+    try {
+        value = call();
+    } catch (const CoreCallError &e) {
+        failure = e.text();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("core call failed");
+    }
+    const std::lock_guard lock(handoff.mutex);
+    handoff.value = std::move(value);
+    handoff.failure = std::move(failure);
+    if (handoff.receiver)
+        QCoreApplication::postEvent(handoff.receiver, new QEvent(Completion::eventType()));
+}
+
+// Detaches the receiver from the hand-off when the awaiting frame goes,
+// whether the call finished or the frame was dropped while waiting.
+template<typename T>
+class ReceiverLease
+{
+public:
+    ReceiverLease(std::shared_ptr<Handoff<T>> handoff, Completion *receiver) : m_handoff(std::move(handoff))
+    {
+        const std::lock_guard lock(m_handoff->mutex);
+        m_handoff->receiver = receiver;
+    }
+    ~ReceiverLease()
+    {
+        const std::lock_guard lock(m_handoff->mutex);
+        m_handoff->receiver = nullptr;
+    }
+    ReceiverLease(const ReceiverLease &) = delete;
+    ReceiverLease &operator=(const ReceiverLease &) = delete;
+
+private:
+    std::shared_ptr<Handoff<T>> m_handoff;
+};
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 template<typename T>
 QCoro::Task<T> run(std::function<T()> call)
 {
-    // deleteLater: the last reference may be dropped on the worker thread.
-    std::shared_ptr<Completion> done(new Completion, [](Completion *c) { c->deleteLater(); });
-    runningCount().fetch_add(1);
-    std::thread([done, call = std::move(call)]() mutable {
-        std::optional<T> value;
-        QString failure;
-        try {
-            value = call();
-        } catch (const CoreCallError &e) {
-            failure = e.text();
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        Completion *target = done.get();
-        // Queued to the awaiting thread, which sets the outcome and resumes.
-        QMetaObject::invokeMethod(
-            target,
-            [done, value = std::move(value), failure]() mutable {
-                done->value = std::move(value);
-                done->failure = failure;
-                emit done->finished();
-            },
-            Qt::QueuedConnection);
-        runningCount().fetch_sub(1);
-    }).detach();
+    // The coroutine resumes from inside the receiver's own event handling
+    // and may finish there, so the receiver goes later, not with the frame.
+    const std::unique_ptr<Completion, DeleteLater> completion(new Completion);
+    auto handoff = std::make_shared<Handoff<T>>();
+    const ReceiverLease<T> lease(handoff, completion.get());
+    // Named rather than a temporary: GCC 12 mishandles lambda temporaries in
+    // coroutine bodies.
+    std::function<void()> work = [handoff, call = std::move(call)] { deliver(*handoff, call); };
+    WorkerThreads::start(std::move(work));
 
-    co_await qCoro(done.get(), &Completion::finished);
-    if (!done->value)
-        throw CoreCallError(done->failure);
-    co_return *done->value;
+    co_await qCoro(completion.get(), &Completion::finished);
+    const std::lock_guard lock(handoff->mutex);
+    if (!handoff->value)
+        throw CoreCallError(handoff->failure);
+    co_return std::move(*handoff->value);
 }
 
 } // namespace WorkerCall
