@@ -211,8 +211,10 @@ void TestControlRoutes::accounts(httplib::Response &res)
     const QJsonArray list = m_context.store.access([](ServerState &state) {
         QJsonArray out;
         for (const auto &[id, account] : state.accounts) {
+            // A named copy: structured bindings cannot be captured before C++20 in clang 14.
+            const auto &accountId = id;
             const auto sessions = std::count_if(state.sessions.begin(), state.sessions.end(),
-                                                [&](const auto &entry) { return entry.second.accountId == id; });
+                                                [&](const auto &entry) { return entry.second.accountId == accountId; });
             out.append(QJsonObject{{"id", id},
                                    {"email", account.email},
                                    {"account_number", AccountNumber::display(account.accountNumber)},

@@ -278,7 +278,8 @@ private slots:
             << "Halvex — anonymous account\n\nAccount number: 1234 5678\nPassphrase: alpha beta\n\n"
                "Keep this file safe. There is no recovery if you lose either value. "
                "Sign in via 'Sign in by passphrase' on the login screen.";
-        QTest::addRow("en %-sign in argument")
+        // newRow, not addRow: addRow formats its name as printf would.
+        QTest::newRow("en %-sign in argument")
             << "en" << "errLoginFailedGeneric" << QVariantList{QStringLiteral("100% %1 failed")}
             << "Login failed: 100% %1 failed";
         QTest::addRow("ru lockAppLockOn") << "ru" << "lockAppLockOn" << QVariantList{} << QStringLiteral("Вкл");
