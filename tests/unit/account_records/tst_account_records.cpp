@@ -51,6 +51,15 @@ private slots:
         QTest::addRow("absent: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << 900LL;
         QTest::addRow("text: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":"60"})") << 900LL;
         QTest::addRow("null: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":null})") << 900LL;
+        // An expiry the session store cannot write would be lost at the next start.
+        QTest::addRow("past year 9999: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1111111111111111})") << 900LL;
+        QTest::addRow("before year 1: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-1e14})") << 900LL;
+        QTest::addRow("beyond 64 bits: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})") << 900LL;
+        QTest::addRow("negative: expired") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-60})")
+                                           << -60LL;
     }
 
     void sessionFromJson()
