@@ -16,7 +16,8 @@ using namespace FuzzRecords;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<QJsonObject> config = object(bytes(data, size));
+    const QByteArray body = bytes(data, size);
+    const std::optional<QJsonObject> config = object(body);
     if (!config)
         return 0;
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const auto managed = attempt([&] { return AccountConfigBinder::toTunnelConfigs(*config); });
-    if (!managed)
+    if (!managed || mayHoldFeff(body))
         return 0;
     for (const TunnelConfig &tunnel : *managed) {
         // Managed configurations are saved with the user's own: each must

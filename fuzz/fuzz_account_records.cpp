@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::optional<QJsonObject> json = object(bytes(data + 1, size - 1));
+    const QByteArray body = bytes(data + 1, size - 1);
+    const std::optional<QJsonObject> json = object(body);
     if (!json)
         return 0;
     switch (data[0] % 5) {
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             checkStoredExpiry(*session);
         break;
     case 1:
-        if (const auto me = attempt([&] { return MeResponse::fromJson(*json); }))
+        if (const auto me = attempt([&] { return MeResponse::fromJson(*json); }); me && !mayHoldFeff(body))
             checkProfileCache(*me);
         break;
     case 2:

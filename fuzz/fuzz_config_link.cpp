@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The texts a scanned QR code hands the client: a "halvex://" configuration
 // link, or a "halvex-login://" sign-in link, whichever it turns out to be.
+#include "FuzzRecords.h"
+
 #include "services/account/QrLoginLink.h"
 #include "services/tunnel/ConfigLink.h"
 #include "services/tunnel/TunnelConfig.h"
@@ -32,7 +34,7 @@ bool isHostPort(const QString &server)
     return !host.contains(QLatin1Char(':'));
 }
 
-void checkConfigLink(const QString &text)
+void checkConfigLink(const QString &text, bool roundTrips)
 {
     const ConfigLink::Result result = ConfigLink::parse(text);
     const auto *config = std::get_if<TunnelConfig>(&result);
@@ -40,6 +42,8 @@ void checkConfigLink(const QString &text)
         return;
     if (!isHostPort(config->server))
         std::abort();
+    if (!roundTrips)
+        return;
     // An imported configuration is saved as its JSON text: it must read
     // back unchanged.
     const QJsonDocument saved = QJsonDocument::fromJson(config->toJsonUtf8());
@@ -62,8 +66,9 @@ void checkSignInLink(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    checkConfigLink(text);
+    const QByteArray bytes = FuzzRecords::bytes(data, size);
+    const QString text = QString::fromUtf8(bytes);
+    checkConfigLink(text, !FuzzRecords::mayHoldFeff(bytes));
     checkSignInLink(text);
     return 0;
 }

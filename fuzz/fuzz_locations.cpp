@@ -37,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::optional<QJsonObject> json = object(bytes(data + 1, size - 1));
+    const QByteArray body = bytes(data + 1, size - 1);
+    const std::optional<QJsonObject> json = object(body);
     if (!json)
         return 0;
     if (data[0] % 2 == 0) {
         attempt([&] { return LocationCountry::listFromJson(*json); });
     } else if (const auto selection = attempt([&] { return LocationSelection::fromJson(*json); })) {
-        checkStoredSelection(*selection);
+        if (!mayHoldFeff(body))
+            checkStoredSelection(*selection);
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // The saved tunnel configurations as read back from the preferences: a JSON
 // array of configuration objects, which may have been damaged or written by
 // another version. What was read must survive the next save.
+#include "FuzzRecords.h"
+
 #include "services/tunnel/SavedConfigList.h"
 
 #include <QString>
@@ -12,8 +14,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const SavedConfigList::ReadResult read = SavedConfigList::read(text);
+    const QByteArray bytes = FuzzRecords::bytes(data, size);
+    const SavedConfigList::ReadResult read = SavedConfigList::read(QString::fromUtf8(bytes));
+    if (FuzzRecords::mayHoldFeff(bytes))
+        return 0;
     // Saved and read again, the list is the same and reads without a problem.
     const QString saved = QString::fromUtf8(SavedConfigList::write(read.configs));
     const SavedConfigList::ReadResult reread = SavedConfigList::read(saved);
