@@ -362,6 +362,9 @@ void JsonValue::dumpTo(std::string &out) const
     } else if (const auto *number = std::get_if<double>(&m_value)) {
         if (!std::isfinite(*number)) {
             out += "null";
+        } else if (*number == 0 && std::signbit(*number)) {
+            // "-0" would read back as the integer 0; the fraction keeps the sign.
+            out += "-0.0";
         } else {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.17g", *number);

@@ -8,9 +8,18 @@ namespace JsonText {
 
 namespace {
 
-void appendEscaped(QByteArray &out, char16_t unit)
+void appendUnicodeEscape(QByteArray &out, char16_t unit)
 {
     static const char hex[] = "0123456789abcdef";
+    out += "\\u";
+    out += hex[(unit >> 12) & 0xf];
+    out += hex[(unit >> 8) & 0xf];
+    out += hex[(unit >> 4) & 0xf];
+    out += hex[unit & 0xf];
+}
+
+void appendEscaped(QByteArray &out, char16_t unit)
+{
     switch (unit) {
     case u'"': out += "\\\""; return;
     case u'\\': out += "\\\\"; return;
@@ -20,9 +29,7 @@ void appendEscaped(QByteArray &out, char16_t unit)
     case u'\r': out += "\\r"; return;
     case u'\t': out += "\\t"; return;
     default:
-        out += "\\u00";
-        out += hex[(unit >> 4) & 0xf];
-        out += hex[unit & 0xf];
+        appendUnicodeEscape(out, unit);
     }
 }
 
@@ -60,10 +67,24 @@ void appendString(QByteArray &out, const QString &value)
             ++i;
             continue;
         }
-        end = i + 1;
-        while (end < size && units[end] >= 0x80)
-            ++end;
-        out += QStringView(units + i, end - i).toUtf8();
+        // A run of other characters goes out as UTF-8, except a surrogate
+        // without its partner: it has no UTF-8 form and is escaped, as
+        // QJsonDocument does, so that it reads back as itself.
+        qsizetype start = i;
+        end = i;
+        while (end < size && units[end] >= 0x80) {
+            const char16_t unit = units[end];
+            if (QChar::isHighSurrogate(unit) && end + 1 < size && QChar::isLowSurrogate(units[end + 1])) {
+                end += 2;
+            } else if (QChar::isSurrogate(unit)) {
+                out += QStringView(units + start, end - start).toUtf8();
+                appendUnicodeEscape(out, unit);
+                start = ++end;
+            } else {
+                ++end;
+            }
+        }
+        out += QStringView(units + start, end - start).toUtf8();
         i = end;
     }
     out += '"';

@@ -2,6 +2,7 @@
 #include "AccountConfigBinder.h"
 
 #include "AccountProvider.h"
+#include "JsonFields.h"
 #include "ResponseTypeException.h"
 #include "services/system/AppLifecycle.h"
 #include "services/tunnel/TunnelProvider.h"
@@ -91,8 +92,9 @@ QString tagText(const QJsonValue &value)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
+        const std::optional<qint64> whole = JsonFields::truncatedInteger(number);
+        if (whole && static_cast<double>(*whole) == number)
+            return QString::number(*whole);
         return QString::number(number, 'g', 17);
     }
     case QJsonValue::Array:

@@ -12,33 +12,10 @@
 
 namespace {
 
-const QLatin1String EventPrefix("event:");
-
 template<typename T>
 void startDetached(QCoro::Task<T> &&task)
 {
     [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
-
-// How many bytes at the end begin a UTF-8 character that is not complete
-// yet (0 when the text ends on a boundary or the bytes are invalid anyway,
-// which the decoder then reports).
-qsizetype incompleteTail(const QByteArray &bytes)
-{
-    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
-        if ((byte & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back for the lead
-        qsizetype length = 1;
-        if ((byte & 0xE0) == 0xC0)
-            length = 2;
-        else if ((byte & 0xF0) == 0xE0)
-            length = 3;
-        else if ((byte & 0xF8) == 0xF0)
-            length = 4;
-        return length > back ? back : 0;
-    }
-    return 0;
 }
 
 ResponseFormatException notUtf8()
@@ -131,18 +108,12 @@ void ConfigEventStream::readAvailable()
     const QByteArray received = m_stream->reply()->readAll();
     if (received.isEmpty())
         return;
-    // A character split between two reads is decoded once it is whole.
-    QByteArray bytes = m_incompleteCharacter + received;
-    const qsizetype tail = incompleteTail(bytes);
-    m_incompleteCharacter = bytes.right(tail);
-    bytes.chop(tail);
-    m_decoder.resetState();
-    const QString text = m_decoder.decode(bytes);
-    if (m_decoder.hasError()) {
+    const std::optional<QStringList> events = m_reader.feed(received);
+    if (!events) {
         fail(std::make_exception_ptr(notUtf8()));
         return;
     }
-    consume(text);
+    deliver(*events);
 }
 
 void ConfigEventStream::onReplyFinished()
@@ -158,58 +129,27 @@ void ConfigEventStream::onReplyFinished()
         fail(std::make_exception_ptr(HttpClientException::fromReply(*reply)));
         return;
     }
-    if (!m_incompleteCharacter.isEmpty()) {
+    const std::optional<QStringList> last = m_reader.finish();
+    if (!last) {
         fail(std::make_exception_ptr(notUtf8()));
         return;
     }
-    // The last line may end without a line break.
-    if (!m_partialLine.isEmpty()) {
-        const QString last = std::exchange(m_partialLine, QString());
-        handleLine(last);
-        if (!self || m_finished)
-            return;
-    }
-    finish();
+    if (deliver(*last))
+        finish();
 }
 
-void ConfigEventStream::consume(const QString &text)
+bool ConfigEventStream::deliver(const QStringList &events)
 {
     QPointer<ConfigEventStream> self(this);
-    qsizetype start = 0;
-    if (m_afterCarriageReturn && text.startsWith(QLatin1Char('\n')))
-        start = 1;
-    m_afterCarriageReturn = false;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            continue;
-        const QString line = m_partialLine + text.mid(start, i - start);
-        m_partialLine.clear();
-        if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size()) {
-                if (text.at(i + 1) == QLatin1Char('\n'))
-                    ++i;
-            } else {
-                m_afterCarriageReturn = true;
-            }
-        }
-        start = i + 1;
-        handleLine(line);
+    for (const QString &name : events) {
+        // A copy: the listener may cancel (and so clear) this stream.
+        const auto onEvent = m_listener.onEvent;
+        if (onEvent)
+            onEvent(name);
         if (!self || m_finished)
-            return;
+            return false;
     }
-    m_partialLine += text.mid(start);
-}
-
-void ConfigEventStream::handleLine(const QString &line)
-{
-    if (!line.startsWith(EventPrefix))
-        return;
-    const QString name = line.mid(EventPrefix.size()).trimmed();
-    // A copy: the listener may cancel (and so clear) this stream.
-    const auto onEvent = m_listener.onEvent;
-    if (onEvent)
-        onEvent(name);
+    return true;
 }
 
 void ConfigEventStream::fail(std::exception_ptr error)

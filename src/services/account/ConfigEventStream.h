@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "EventStreamReader.h"
 #include "HttpRequest.h"
 #include "ResponseStream.h"
 
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringDecoder>
 
 #include <exception>
 #include <functional>
@@ -54,8 +54,8 @@ private:
     void accept(ResponseStream stream);
     void readAvailable();
     void onReplyFinished();
-    void consume(const QString &text);
-    void handleLine(const QString &line);
+    // Hands the events to the listener; false when it cancelled the stream.
+    bool deliver(const QStringList &events);
     void fail(std::exception_ptr error);
     void finish();
     void release();
@@ -64,12 +64,7 @@ private:
     HttpRequest m_request;
     Listener m_listener;
     std::optional<ResponseStream> m_stream;
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    // The start of a character whose remaining bytes have not arrived yet.
-    QByteArray m_incompleteCharacter;
-    QString m_partialLine;
-    // A CR ended the last piece: a LF at the start of the next belongs to it.
-    bool m_afterCarriageReturn = false;
+    EventStreamReader m_reader;
     bool m_started = false;
     bool m_finished = false;
 };

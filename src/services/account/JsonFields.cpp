@@ -68,7 +68,21 @@ bool optionalBool(const QJsonObject &json, const QString &key, bool fallback)
 qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback)
 {
     const std::optional<double> number = optionalNumber(json, key);
-    return number ? static_cast<qint64>(std::trunc(*number)) : fallback;
+    if (!number)
+        return fallback;
+    const std::optional<qint64> integer = truncatedInteger(*number);
+    if (!integer)
+        wrongType(key, "a number within the 64-bit range");
+    return *integer;
+}
+
+std::optional<qint64> truncatedInteger(double number)
+{
+    const double truncated = std::trunc(number);
+    // 2^63 itself is out of range; every double below it converts exactly.
+    if (!(truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0))
+        return std::nullopt;
+    return static_cast<qint64>(truncated);
 }
 
 std::optional<double> optionalNumber(const QJsonObject &json, const QString &key)

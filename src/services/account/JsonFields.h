@@ -18,10 +18,13 @@ QJsonObject decodeObject(const QByteArray &body);
 QString requiredString(const QJsonObject &json, const QString &key);
 QString optionalString(const QJsonObject &json, const QString &key, const QString &fallback = {});
 bool optionalBool(const QJsonObject &json, const QString &key, bool fallback = false);
-// Numbers are truncated toward zero.
+// Numbers are truncated toward zero; one beyond the 64-bit range is of the
+// wrong type.
 qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback = 0);
 std::optional<double> optionalNumber(const QJsonObject &json, const QString &key);
 double requiredNumber(const QJsonObject &json, const QString &key);
+// A number truncated toward zero; none when that does not fit in 64 bits.
+std::optional<qint64> truncatedInteger(double number);
 // A list of objects; absent or null gives an empty list.
 QList<QJsonObject> optionalObjectList(const QJsonObject &json, const QString &key);
 

@@ -12,7 +12,8 @@ struct QrLoginStart
     QString nonce;
     QDateTime expiresAt; // UTC
 
-    // "nonce" (string) and "expires_at" (Unix seconds, truncated) required;
+    // "nonce" (string) and "expires_at" (Unix seconds, truncated, within
+    // the 64-bit range) required;
     // "ttl_seconds" must be a number when present and is not used.
     static QrLoginStart fromJson(const QJsonObject &json);
 };

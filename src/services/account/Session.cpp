@@ -3,18 +3,26 @@
 
 #include "JsonFields.h"
 
-#include <cmath>
-
 Session Session::fromJson(const QJsonObject &json, const QDateTime &now)
 {
     Session session;
     session.accessToken = JsonFields::requiredString(json, QStringLiteral("access_token"));
     session.refreshToken = JsonFields::requiredString(json, QStringLiteral("refresh_token"));
     const QJsonValue expiresIn = json.value(QLatin1String("expires_in"));
-    const qint64 seconds = expiresIn.isDouble() ? static_cast<qint64>(std::trunc(expiresIn.toDouble()))
-                                                : DefaultLifetimeSeconds;
-    session.expiresAt = now.addSecs(seconds);
+    const std::optional<qint64> lifetime =
+        expiresIn.isDouble() ? JsonFields::truncatedInteger(expiresIn.toDouble()) : std::nullopt;
+    session.expiresAt = lifetime ? now.addSecs(*lifetime) : QDateTime();
+    if (!isStorableExpiry(session.expiresAt))
+        session.expiresAt = now.addSecs(DefaultLifetimeSeconds);
     return session;
+}
+
+bool Session::isStorableExpiry(const QDateTime &expiresAt)
+{
+    if (!expiresAt.isValid())
+        return false;
+    const int year = expiresAt.toLocalTime().date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QString Session::expiryText(const QDateTime &expiresAt)

@@ -18,8 +18,12 @@ struct Session
 
     // From the response of every endpoint that creates or renews a session:
     // "access_token" and "refresh_token" (required strings); "expires_in"
-    // (seconds from `now`, truncated; 900 when absent or not a number).
+    // (seconds from `now`, truncated; 900 when absent, not a number, or so
+    // far from `now` that the expiry could not be stored).
     static Session fromJson(const QJsonObject &json, const QDateTime &now);
+    // Whether expiryText() can write the moment so that parseExpiry() reads
+    // it back: a valid time in the years 1 to 9999.
+    static bool isStorableExpiry(const QDateTime &expiresAt);
 
     // ISO-8601 local date-time without zone designator, with milliseconds.
     static QString expiryText(const QDateTime &expiresAt);

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace {
 
 std::optional<QString> noneIfEmpty(const QString &text)
@@ -131,7 +133,12 @@ ConnectionTestResult HalvexBridge::decodeConnectionTest(const QString &text)
     if (!latency.isUndefined()) {
         if (!JsonKinds::isInteger(latency))
             return {-1, QStringLiteral("\"latency_ms\" is not an integer")};
-        result.latencyMs = latency.toInt();
+        // QJsonValue::toInt() would give 0, a perfect latency, for a value
+        // beyond int.
+        const double milliseconds = latency.toDouble();
+        if (milliseconds < std::numeric_limits<int>::min() || milliseconds > std::numeric_limits<int>::max())
+            return {-1, QStringLiteral("\"latency_ms\" is out of range")};
+        result.latencyMs = static_cast<int>(milliseconds);
     }
     const QJsonValue error = obj.value(QStringLiteral("error"));
     if (!error.isUndefined() && !error.isNull())
@@ -154,16 +161,20 @@ QCoro::Task<void> HalvexBridge::recoverNetworking()
 std::optional<TunnelStats> HalvexBridge::getStats()
 {
     try {
-        const QString text = m_ffi.getStats();
-        if (text.isEmpty() || text == QLatin1String("{}"))
-            return std::nullopt;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-        if (!doc.isObject())
-            return std::nullopt;
-        return TunnelStats::fromJson(doc.object());
+        return decodeStats(m_ffi.getStats());
     } catch (const CoreCallError &) {
         return std::nullopt;
     }
+}
+
+std::optional<TunnelStats> HalvexBridge::decodeStats(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("{}"))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    return TunnelStats::fromJson(doc.object());
 }
 
 QString HalvexBridge::getListenAddr()

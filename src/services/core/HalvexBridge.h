@@ -52,6 +52,9 @@ public:
 
     // Decodes the core's connection-test text (exposed for tests).
     static ConnectionTestResult decodeConnectionTest(const QString &text);
+    // Decodes the core's statistics text: none for "" or "{}", text that is
+    // not a JSON object, or a member of the wrong kind.
+    static std::optional<TunnelStats> decodeStats(const QString &text);
 
 private:
     QCoro::Task<std::optional<QString>> statusOnWorker(std::function<QString()> call);

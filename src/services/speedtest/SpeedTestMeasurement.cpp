@@ -2,6 +2,7 @@
 #include "SpeedTestMeasurement.h"
 
 #include "services/speedtest/ChunkStream.h"
+#include "services/speedtest/MeasurementReply.h"
 #include "services/speedtest/RateSampler.h"
 #include "services/speedtest/SocksListen.h"
 #include "services/speedtest/SpeedTestError.h"
@@ -18,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const QByteArray kSocksGreeting("\x05\x01\x00", 3);
-const QByteArray kSocksNoAuth("\x05\x00", 2);
 
 // The phase length as the service is told it: whole seconds, rounded up.
 int headerSeconds(std::chrono::milliseconds length)
@@ -91,7 +91,7 @@ QCoro::Task<std::unique_ptr<ChunkReader>> SpeedTestMeasurement::openViaSocks5(QS
     reader->flush();
     const std::optional<QByteArray> method =
         co_await reader->readExact(2, m_parameters.greetingReplyTimeout, "SOCKS5 greeting reply");
-    if (!method || *method != kSocksNoAuth)
+    if (!method || !MeasurementReply::acceptsNoAuthentication(*method))
         throw SpeedTestError(QStringLiteral("SOCKS5 no-auth not accepted"));
 
     reader->send(connectRequest(port));
@@ -99,10 +99,9 @@ QCoro::Task<std::unique_ptr<ChunkReader>> SpeedTestMeasurement::openViaSocks5(QS
     // The reply is taken to carry an IPv4 bound address: 10 bytes.
     const std::optional<QByteArray> reply =
         co_await reader->readExact(10, m_parameters.connectReplyTimeout, "SOCKS5 CONNECT reply");
-    if (!reply || reply->at(1) != 0) {
-        const int code = reply ? int(quint8(reply->at(1))) : -1;
+    const int code = reply ? MeasurementReply::connectReplyCode(*reply) : -1;
+    if (code != 0)
         throw SpeedTestError(QStringLiteral("SOCKS5 CONNECT failed (rep=%1)").arg(code));
-    }
     co_return reader;
 }
 
@@ -222,8 +221,11 @@ QCoro::Task<RateMeasurement> SpeedTestMeasurement::runUpload(QString listen, Win
     try {
         const std::optional<QByteArray> acknowledgement =
             co_await reader->readExact(8, m_parameters.uploadAckTimeout, "upload acknowledgement");
-        if (acknowledgement) // what the service received counts, not what was queued
-            sampler.setTotal(qint64(qFromBigEndian<quint64>(acknowledgement->constData())));
+        // What the service received counts, not what was queued; a count
+        // that cannot be one leaves what was sent.
+        if (const std::optional<qint64> received =
+                acknowledgement ? MeasurementReply::acknowledgedBytes(*acknowledgement) : std::nullopt)
+            sampler.setTotal(*received);
     } catch (const SpeedTestTimeout &) {
         // No acknowledgement in time: the rate is what was sent.
     }

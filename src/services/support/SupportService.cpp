@@ -6,16 +6,13 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/ApiException.h"
 #include "services/account/JsonFields.h"
-#include "services/account/ResponseTypeException.h"
 #include "services/core/WorkerCall.h"
 #include "util/TextLines.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -49,25 +46,6 @@ QCoro::Task<void> exchange(UserAgentClient &client, HttpRequest request, std::sh
 {
     *out = co_await client.send(request);
     checkStatus(*out);
-}
-
-// "number" of a submission's answer: a number (truncated), else none.
-std::optional<qint64> submittedNumber(const QByteArray &body)
-{
-    try {
-        const QJsonObject json = JsonFields::decodeObject(body);
-        JsonFields::optionalString(json, QStringLiteral("id"));
-        const QJsonValue number = json.value(QStringLiteral("number"));
-        if (!number.isDouble())
-            return std::nullopt;
-        const double truncated = std::trunc(number.toDouble());
-        if (!(std::fabs(truncated) < 9.2e18))
-            return std::nullopt;
-        return static_cast<qint64>(truncated);
-    } catch (const std::exception &) {
-        // An answer that cannot be read still means the ticket arrived.
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -115,19 +93,7 @@ QCoro::Task<QList<SupportTicketSummary>> SupportService::listMyTickets()
         throw SupportNotLoggedIn();
     const HttpResponse response =
         co_await authorized(QByteArrayLiteral("GET"), QStringLiteral("/v1/support/tickets?status=all"), {});
-    const QJsonObject json = JsonFields::decodeObject(response.body);
-    const QJsonValue tickets = json.value(QStringLiteral("tickets"));
-    QList<SupportTicketSummary> list;
-    if (tickets.isUndefined() || tickets.isNull())
-        co_return list;
-    if (!tickets.isArray())
-        throw ResponseTypeException(QStringLiteral("\"tickets\" must be a list"));
-    for (const QJsonValue &ticket : tickets.toArray()) {
-        if (!ticket.isObject())
-            throw ResponseTypeException(QStringLiteral("a ticket must be an object"));
-        list.append(SupportTicketSummary::fromJson(ticket.toObject()));
-    }
-    co_return list;
+    co_return SupportTicketSummary::listFromJson(JsonFields::decodeObject(response.body));
 }
 
 QCoro::Task<SupportTicketThread> SupportService::getTicket(QString id)
@@ -179,7 +145,7 @@ QCoro::Task<SupportSubmitResult> SupportService::submit(bool anonymous, bool att
     try {
         const HttpResponse response =
             co_await authorized(QByteArrayLiteral("POST"), QStringLiteral("/v1/support/tickets"), payload);
-        co_return SupportSubmitResult{true, submittedNumber(response.body)};
+        co_return SupportSubmitResult{true, SupportSubmitResult::numberFromAnswer(response.body)};
     } catch (...) {
         co_return SupportSubmitResult{};
     }

@@ -2,6 +2,9 @@
 #include "SupportTicketSummary.h"
 
 #include "SupportFields.h"
+#include "services/account/ResponseTypeException.h"
+
+#include <QJsonArray>
 
 SupportTicketSummary SupportTicketSummary::fromJson(const QJsonObject &json)
 {
@@ -14,6 +17,22 @@ SupportTicketSummary SupportTicketSummary::fromJson(const QJsonObject &json)
     SupportFields::text(json, QStringLiteral("channel"));
     SupportFields::text(json, QStringLiteral("category"));
     return summary;
+}
+
+QList<SupportTicketSummary> SupportTicketSummary::listFromJson(const QJsonObject &body)
+{
+    const QJsonValue tickets = body.value(QStringLiteral("tickets"));
+    QList<SupportTicketSummary> list;
+    if (tickets.isUndefined() || tickets.isNull())
+        return list;
+    if (!tickets.isArray())
+        throw ResponseTypeException(QStringLiteral("\"tickets\" must be a list"));
+    for (const QJsonValue &ticket : tickets.toArray()) {
+        if (!ticket.isObject())
+            throw ResponseTypeException(QStringLiteral("a ticket must be an object"));
+        list.append(fromJson(ticket.toObject()));
+    }
+    return list;
 }
 
 QVariantMap SupportTicketSummary::toVariantMap() const

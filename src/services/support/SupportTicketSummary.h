@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -21,6 +22,10 @@ struct SupportTicketSummary
     // "channel", "category" (text) and "created_at" are accepted and not
     // kept. Throws ResponseTypeException for a text member of another kind.
     static SupportTicketSummary fromJson(const QJsonObject &json);
+    // The "tickets" list of the ticket list's body (absent or null: empty).
+    // Throws ResponseTypeException when it or one of its tickets has the
+    // wrong kind.
+    static QList<SupportTicketSummary> listFromJson(const QJsonObject &body);
 
     QVariantMap toVariantMap() const;
 };

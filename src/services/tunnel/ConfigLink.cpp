@@ -49,7 +49,10 @@ Result parse(const QString &text)
 
     TunnelConfig config; // standard values for everything the link leaves out
     const int port = url.port();
-    config.server = host + QLatin1Char(':') + QString::number(port >= 1 ? port : 443);
+    // QUrl gives an IPv6 host without its brackets; "host:port" needs them
+    // back, or the port could not be told from the address.
+    const QString serverHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    config.server = serverHost + QLatin1Char(':') + QString::number(port >= 1 ? port : 443);
 
     const QString userInfo = rawUserInfo(text.trimmed());
     const qsizetype firstColon = userInfo.indexOf(QLatin1Char(':'));

@@ -6,12 +6,11 @@
 
 #include "services/core/HalvexBridge.h"
 #include "services/storage/PreferencesStore.h"
+#include "services/tunnel/SavedConfigList.h"
 #include "util/ConsoleLog.h"
 #include "util/TaskTimeout.h"
 
 #include <QCoro/QCoroTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 
 namespace {
@@ -96,31 +95,14 @@ void TunnelProvider::readSavedConfigs()
     const std::optional<QString> text = m_prefs.string(kSavedConfigs);
     if (!text)
         return;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &parseError);
-    bool skipped = false;
-    if (!doc.isArray()) {
-        consoleLog(kTag + QStringLiteral("saved_configs is unreadable (") + parseError.errorString()
-                   + QStringLiteral("); kept under ") + kUnreadableBackup);
-        skipped = true;
-    } else {
-        const QJsonArray list = doc.array();
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isObject()) {
-                consoleLog(kTag + QStringLiteral("saved_configs: skipped entry %1: not an object").arg(i));
-                skipped = true;
-                continue;
-            }
-            try {
-                m_configs.append(TunnelConfig::fromMap(list.at(i).toObject()));
-            } catch (const TunnelConfigError &e) {
-                consoleLog(kTag + QStringLiteral("saved_configs: skipped entry %1: ").arg(i) + QString::fromUtf8(e.what()));
-                skipped = true;
-            }
-        }
-    }
-    if (skipped && !m_prefs.contains(kUnreadableBackup))
+    const SavedConfigList::ReadResult read = SavedConfigList::read(*text);
+    m_configs = read.configs;
+    for (const QString &problem : read.problems)
+        consoleLog(kTag + problem);
+    if (!read.problems.isEmpty() && !m_prefs.contains(kUnreadableBackup)) {
         m_prefs.setString(kUnreadableBackup, *text);
+        consoleLog(kTag + QStringLiteral("saved_configs: the text as read is kept under ") + kUnreadableBackup);
+    }
 }
 
 void TunnelProvider::migrateOldSingleServer()
@@ -174,15 +156,7 @@ void TunnelProvider::migrateDnsUpstream()
 
 void TunnelProvider::persist()
 {
-    QByteArray list("[");
-    list.reserve(m_configs.size() * 384);
-    for (qsizetype i = 0; i < m_configs.size(); ++i) {
-        if (i > 0)
-            list += ',';
-        m_configs.at(i).appendJson(list);
-    }
-    list += ']';
-    m_prefs.setString(kSavedConfigs, QString::fromUtf8(list));
+    m_prefs.setString(kSavedConfigs, QString::fromUtf8(SavedConfigList::write(m_configs)));
     m_prefs.setInt(kActiveIndex, m_activeIndex);
 }
 

@@ -3,11 +3,7 @@
 
 #include "services/account/HttpRequest.h"
 #include "services/account/HttpResponse.h"
-#include "services/account/ResponseFormatException.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QUrl>
 
 #include <array>
@@ -42,32 +38,11 @@ VersionParts versionParts(const QString &version)
     return parts;
 }
 
-// QJsonDocument reads only objects and arrays at the top level; a lone
-// scalar ("null", 42, "text") is still JSON and must not read as garbage.
-bool isJsonScalar(const QByteArray &body)
-{
-    QJsonParseError error{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &error);
-    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
-}
-
 std::optional<UpdateInfo> latestFrom(const HttpResponse &response)
 {
     if (response.status != 200)
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        if (isJsonScalar(response.body))
-            return std::nullopt;
-        throw ResponseFormatException(QStringLiteral("update answer is not JSON: ") + error.errorString());
-    }
-    if (!document.isObject())
-        return std::nullopt;
-    UpdateInfo info = UpdateInfo::fromJson(document.object());
-    if (info.version.isEmpty())
-        return std::nullopt;
-    return info;
+    return UpdateInfo::fromAnswer(response.body);
 }
 
 } // namespace

@@ -112,6 +112,8 @@ private slots:
         QTest::addRow("not json") << "garbage";
         QTest::addRow("fractional latency") << R"({"latency_ms":4.5})";
         QTest::addRow("latency as text") << R"({"latency_ms":"4"})";
+        // Beyond int it must not read as 0 ms, a perfect result.
+        QTest::addRow("latency beyond int") << R"({"latency_ms":97203775807})";
         QTest::addRow("array") << "[]";
     }
 

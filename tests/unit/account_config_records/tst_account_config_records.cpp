@@ -314,6 +314,9 @@ private slots:
         QTest::addRow("absent values") << QByteArray("{}") << "null|null|";
         QTest::addRow("numbers") << QByteArray(R"({"issued_at":1700000000,"expires_at":null,"nodes":[]})")
                                  << "1700000000|null|";
+        // Beyond 64 bits a whole number is written as a double, not cast.
+        QTest::addRow("numbers beyond 64 bits") << QByteArray(R"({"issued_at":1e300,"expires_at":-9.3e18,"nodes":[]})")
+                                                << "1.0000000000000001e+300|-9.3e+18|";
     }
     void changeTag()
     {

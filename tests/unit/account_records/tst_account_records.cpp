@@ -4,6 +4,7 @@
 #include "services/account/AccountService.h"
 #include "services/account/ApiException.h"
 #include "services/account/AuthException.h"
+#include "services/account/EventStreamReader.h"
 #include "services/account/GoogleSignInHelper.h"
 #include "services/account/HttpClientException.h"
 #include "services/account/MeResponse.h"
@@ -50,6 +51,15 @@ private slots:
         QTest::addRow("absent: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << 900LL;
         QTest::addRow("text: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":"60"})") << 900LL;
         QTest::addRow("null: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":null})") << 900LL;
+        // An expiry the session store cannot write would be lost at the next start.
+        QTest::addRow("past year 9999: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1111111111111111})") << 900LL;
+        QTest::addRow("before year 1: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-1e14})") << 900LL;
+        QTest::addRow("beyond 64 bits: 900")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})") << 900LL;
+        QTest::addRow("negative: expired") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-60})")
+                                           << -60LL;
     }
 
     void sessionFromJson()
@@ -211,6 +221,40 @@ private slots:
         const QString link = QrLoginLink::forNonce(nonce);
         QVERIFY(link.startsWith(QStringLiteral("halvex-login://?n=")));
         QCOMPARE(::parseQrLoginNonce(link), std::optional<QString>(nonce));
+    }
+
+    // The same body cut into other pieces gives the same events: guards
+    // against a decoder that drops a U+FEFF found at the start of a later
+    // piece as if it were the body's byte order mark.
+    void eventStreamPieces_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<QStringList>("events");
+        QTest::addRow("U+FEFF starting a later piece")
+            << QByteArrayList{"event: a", "\xef\xbb\xbf" "b\n"} << QStringList{QStringLiteral("a\uFEFFb")};
+        QTest::addRow("U+FEFF inside a piece") << QByteArrayList{"event: a\xef\xbb\xbf" "b\n"}
+                                               << QStringList{QStringLiteral("a\uFEFFb")};
+        QTest::addRow("byte order mark of the body") << QByteArrayList{"\xef\xbb\xbf" "event: a\n"}
+                                                     << QStringList{"a"};
+        QTest::addRow("byte order mark split") << QByteArrayList{"\xef", "\xbb\xbf" "event: a\n"} << QStringList{"a"};
+        QTest::addRow("CR LF split") << QByteArrayList{"event: a\r", "\nevent: b"} << QStringList{"a", "b"};
+    }
+
+    void eventStreamPieces()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(QStringList, events);
+        EventStreamReader reader;
+        QStringList read;
+        for (const QByteArray &piece : pieces) {
+            const std::optional<QStringList> got = reader.feed(piece);
+            QVERIFY(got);
+            read += *got;
+        }
+        const std::optional<QStringList> last = reader.finish();
+        QVERIFY(last);
+        read += *last;
+        QCOMPARE(read, events);
     }
 
     void exceptionTextForms()

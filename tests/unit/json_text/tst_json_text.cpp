@@ -27,6 +27,11 @@ private slots:
         QTest::newRow("farsi digits") << QStringLiteral("۱۲۳");
         QTest::newRow("surrogate pair") << QString::fromUtf16(u"\U0001F600");
         QTest::newRow("delete char") << QStringLiteral("a\x7f" "b");
+        // A surrogate without its partner has no UTF-8 form: written raw, it
+        // came back as another character.
+        QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xde00" "b", 3);
+        QTest::newRow("lone high surrogate at the end") << QString::fromUtf16(u"\xe9\xd83d", 2);
+        QTest::newRow("pair reversed") << QString::fromUtf16(u"\xde00\xd83d", 2);
     }
     void stringMatchesQJsonDocument()
     {
@@ -35,6 +40,7 @@ private slots:
         JsonText::appendString(ours, value);
         const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         QCOMPARE(ours, wrapped.mid(1, wrapped.size() - 2));
+        QCOMPARE(QJsonDocument::fromJson('[' + ours + ']').array().at(0).toString(), value);
     }
 
     void valuesMatchQJsonDocument_data()

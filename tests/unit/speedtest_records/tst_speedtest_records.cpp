@@ -2,6 +2,7 @@
 // The speed test's pure pieces: the mode header, the records and their JSON,
 // the stored history, the latency and rate arithmetic and the listen text.
 #include "services/speedtest/LatencyMeasurement.h"
+#include "services/speedtest/MeasurementReply.h"
 #include "services/speedtest/RateSampler.h"
 #include "services/speedtest/SocksListen.h"
 #include "services/speedtest/SpeedTestError.h"
@@ -81,6 +82,9 @@ private slots:
 
     void socksListenParsing_data();
     void socksListenParsing();
+
+    void uploadAcknowledgement_data();
+    void uploadAcknowledgement();
 };
 
 // Guards against a header that passes 0 or more than 30 seconds on, or
@@ -428,6 +432,28 @@ void SpeedTestRecordsTest::socksListenParsing()
     } catch (const SpeedTestError &failure) {
         QCOMPARE(failure.message(), error);
     }
+}
+
+// Guards against an acknowledgement with the top bit set becoming a negative
+// byte count, and so a negative upload rate.
+void SpeedTestRecordsTest::uploadAcknowledgement_data()
+{
+    QTest::addColumn<QByteArray>("acknowledgement");
+    QTest::addColumn<std::optional<qint64>>("received");
+    QTest::addRow("80,000,000 bytes") << QByteArray("\x00\x00\x00\x00\x04\xc4\xb4\x00", 8)
+                                      << std::optional<qint64>(80000000);
+    QTest::addRow("largest count") << QByteArray("\x7f\xff\xff\xff\xff\xff\xff\xff", 8)
+                                   << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::addRow("top bit set") << QByteArray("\x80\x00\x00\x00\x00\x00\x00\x00", 8)
+                                 << std::optional<qint64>();
+    QTest::addRow("all ones") << QByteArray(8, '\xff') << std::optional<qint64>();
+}
+
+void SpeedTestRecordsTest::uploadAcknowledgement()
+{
+    QFETCH(QByteArray, acknowledgement);
+    QFETCH(std::optional<qint64>, received);
+    QCOMPARE(MeasurementReply::acknowledgedBytes(acknowledgement), received);
 }
 
 QTEST_GUILESS_MAIN(SpeedTestRecordsTest)

@@ -123,6 +123,11 @@ private slots:
                                          << "k" << "obfs" << "";
         QTest::addRow("scheme case") << "HALVEX://u:k@h.example" << true << "h.example:443" << "u" << "k" << "tls"
                                      << TunnelConfig::defaultSni();
+        // The brackets stay, or the core could not tell the port from the address.
+        QTest::addRow("IPv6 host") << "halvex://u:k@[2001:DB8::1]:8443" << true << "[2001:db8::1]:8443" << "u" << "k"
+                                   << "tls" << TunnelConfig::defaultSni();
+        QTest::addRow("IPv6 host without port") << "halvex://u:k@[::1]" << true << "[::1]:443" << "u" << "k" << "tls"
+                                                << TunnelConfig::defaultSni();
         QTest::addRow("other scheme") << "https://u:k@h.example" << false << "" << "" << "" << "" << "";
         QTest::addRow("sign-in link") << "halvex-login://?n=abc" << false << "" << "" << "" << "" << "";
         QTest::addRow("no host") << "halvex://u:k@" << false << "" << "" << "" << "" << "";
