@@ -126,10 +126,13 @@ FAKE_API int FakeCore_CallCount(const char *fn)
     return g_scripts[fn].calls;
 }
 
-// Arguments of the last call joined with U+001F; valid until the next call.
+// Arguments of the last call joined with U+001F; valid until the next call
+// of this function. Tests ask from one thread. Not thread_local: the leak
+// checker of the sanitizer build misreads the dynamic TLS of a library opened
+// at run time (clang 14 with this glibc) and aborts at exit.
 FAKE_API const char *FakeCore_LastArgs(const char *fn)
 {
-    static thread_local std::string copy;
+    static std::string copy;
     std::lock_guard lock(g_mutex);
     copy = g_scripts[fn].lastArgs;
     return copy.c_str();
