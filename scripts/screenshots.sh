@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Renders the connect screen (disconnected, connecting, connected, error;
+# the QR scanner without a camera and the sign-in approval screen;
 # light and dark; wide 1000x640 and narrow 400x760) and the setup wizard
 # from the running application on the fake core under Xvfb, and saves the
 # pictures in docs/screenshots/.

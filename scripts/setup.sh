@@ -15,7 +15,7 @@ PACKAGES="
   qt6-multimedia-dev libqt6svg6-dev qml6-module-qt-labs-platform
   libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libqrcodegencpp-dev libzxing-dev
+  libqrcodegencpp-dev libzxing-dev qt6-image-formats-plugins qrencode
   libcpp-httplib-dev libssl-dev
   fonts-inter fonts-noto-core fonts-noto-cjk
   iso-flags-svg librsvg2-bin libglib2.0-bin gsettings-desktop-schemas

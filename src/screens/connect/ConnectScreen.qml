@@ -12,6 +12,9 @@ Page {
 
     signal openLocations()
 
+    // The main screen: `openScreen(component, properties)`, `closeScreen()`.
+    property var navigator: null
+
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
     readonly property int state: tunnel.state
@@ -55,6 +58,53 @@ Page {
         onTriggered: screen.now = new Date()
     }
 
+    // Scans a code and imports it: a server's configuration link, or another
+    // device's sign-in to approve.
+    function scanQr() {
+        const scanner = navigator.openScreen(qrScannerComponent,
+                                             { navigator: navigator, mode: QrScannerController.Either })
+        // Imported once the scanner has left the stack, so that an approval
+        // screen the import opens stands above what is left.
+        scanner.finished.connect(text => {
+            if (text.length > 0)
+                Qt.callLater(importer.importText, text)
+        })
+    }
+
+    function importMessage(outcome, reason) {
+        switch (outcome) {
+        case ScannedLinkImporter.ConfigAdded: return L10n.scanQrSuccess
+        case ScannedLinkImporter.NeedSignIn: return L10n.qrApproveNeedLogin
+        case ScannedLinkImporter.SignInApproved: return L10n.qrApproveSuccess
+        case ScannedLinkImporter.Invalid:
+            return reason.length > 0 ? L10n.scanQrInvalid + ": " + reason : L10n.scanQrInvalid
+        }
+        return ""
+    }
+
+    ScannedLinkImporter {
+        id: importer
+        objectName: "scannedLinkImporter"
+        tunnel: App.tunnel
+        account: App.account
+        onApprovalRequested: nonce => {
+            const approval = screen.navigator.openScreen(qrApproveComponent,
+                                                         { navigator: screen.navigator, nonce: nonce })
+            approval.finished.connect(approved => importer.answerApproval(approved))
+        }
+        onImported: (outcome, reason) => {
+            const message = screen.importMessage(outcome, reason)
+            if (message.length > 0)
+                importSnackbar.show(message)
+        }
+    }
+    Component { id: qrScannerComponent; QrScannerScreen {} }
+    Component { id: qrApproveComponent; QrApproveConfirmScreen {} }
+    HalvexSnackbar {
+        id: importSnackbar
+        objectName: "connectSnackbar"
+    }
+
     function pressPower() {
         if (activeConfig)
             tunnel.toggleFromUi()
@@ -89,13 +139,13 @@ Page {
             }
             ToolButton {
                 objectName: "scanQrButton"
-                // Shown once the camera scanner exists.
-                visible: false
+                enabled: !!screen.navigator && !importer.busy
                 implicitWidth: 40
                 implicitHeight: 40
                 icon.source: "qrc:/Halvex/screens/main/icons/qr.svg"
                 ToolTip.text: L10n.scanQr
                 ToolTip.visible: hovered
+                onClicked: screen.scanQr()
             }
             ToolButton {
                 objectName: "setupAssistantButton"

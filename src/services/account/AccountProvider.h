@@ -121,6 +121,10 @@ public:
     Q_INVOKABLE void passphraseSignupFromUi(const QString &language);
     // Moves to the built-in base URL when another one is in use.
     Q_INVOKABLE void useDefaultServerFromUi();
+    // Approves another device's QR sign-in as "<this device> (via QR)";
+    // qrLoginApprovalFinished(request, approved) follows with the number
+    // returned here.
+    Q_INVOKABLE int approveQrLoginFromUi(const QString &nonce);
 
     // Sign-in operations: false (none) on failure, with the code in
     // loginError; busy while they run.
@@ -214,6 +218,7 @@ signals:
     // Outcomes of the passphrase entry points for the screen that started them.
     void passphraseLoginFinished(bool ok);
     void passphraseSignupSucceeded(const QString &accountNumber, const QString &passphrase);
+    void qrLoginApprovalFinished(int request, bool approved);
 
 protected:
     // Step hooks. resetConfigCache() forgets the configuration and its
@@ -289,6 +294,7 @@ private:
     std::optional<Session> m_session;
     std::optional<MeResponse> m_me;
     bool m_loaded = false;
+    int m_lastApprovalRequest = 0;
     bool m_busy = false;
     std::optional<QString> m_loginError;
 

@@ -52,3 +52,17 @@ void AccountProvider::useDefaultServerFromUi()
         return;
     QCoro::connect(setServerUrl(builtIn), this, [] {});
 }
+
+int AccountProvider::approveQrLoginFromUi(const QString &nonce)
+{
+    const int request = ++m_lastApprovalRequest;
+    const QString deviceLabel = (m_service ? m_service->deviceLabel() : QString()) + QStringLiteral(" (via QR)");
+    // Queued, so that an answer known at once (no session) still reaches
+    // a caller that has only just been given the request number.
+    QCoro::connect(approveQrLogin(deviceLabel, nonce), this, [this, request](bool approved) {
+        QMetaObject::invokeMethod(
+            this, [this, request, approved] { emit qrLoginApprovalFinished(request, approved); },
+            Qt::QueuedConnection);
+    });
+    return request;
+}

@@ -50,6 +50,7 @@ private slots:
     void cleanupTestCase();
     void connectScreenInEveryState();
     void setupWizard();
+    void qrScreens();
 
 private:
     void shoot(const QString &state, const Variant &variant);
@@ -200,6 +201,44 @@ void TestConnectScreenshots::setupWizard()
         QVERIFY(m_rig->click(QStringLiteral("wizardClose")));
         QTRY_VERIFY(!m_rig->item(QStringLiteral("wizardFinish")));
     }
+}
+
+// The scanner as a machine without a camera shows it, with its desktop
+// sources, and the sign-in approval screen; each in every variant, and
+// once more right to left in Farsi.
+void TestConnectScreenshots::qrScreens()
+{
+    QObject *main = m_rig->item(QStringLiteral("mainScreen"));
+    QVERIFY(main);
+    const auto open = [&](const QString &screen, const QVariantMap &properties) {
+        QVariant item;
+        QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, item),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen + QStringLiteral(".qml")),
+                                          Q_ARG(QVariant, properties)));
+        QTRY_VERIFY(!main->findChild<QObject *>(QStringLiteral("screenStack"))->property("busy").toBool());
+    };
+    const auto close = [&] {
+        QVERIFY(QMetaObject::invokeMethod(main, "closeScreen"));
+        QTRY_COMPARE(main->findChild<QObject *>(QStringLiteral("screenStack"))->property("depth").toInt(), 0);
+    };
+    const QVariantMap approval{{QStringLiteral("nonce"), QStringLiteral("Qm9vdGggY2FyZA")}};
+    QList<Variant> variants = kVariants;
+    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
+    for (const Variant &variant : std::as_const(variants)) {
+        m_rig->app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
+                                                                                  : QStringLiteral("en"));
+        open(QStringLiteral("QrScannerScreen"), {});
+        QTRY_VERIFY(m_rig->item(QStringLiteral("qrChooseImage")));
+        shoot(QStringLiteral("qr-scanner"), variant);
+        close();
+        open(QStringLiteral("QrApproveConfirmScreen"), approval);
+        QTRY_VERIFY(m_rig->item(QStringLiteral("qrApproveConfirm")));
+        shoot(QStringLiteral("qr-approve"), variant);
+        close();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    m_rig->app->locale().setLocale(QStringLiteral("en"));
 }
 
 QTEST_MAIN(TestConnectScreenshots)

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Halvex
+
+// Asks the user to approve another device's QR sign-in. Approving passes the
+// local-authentication check first, then sends the approval; `finished`
+// follows once: true when the server took the approval, false when it
+// failed or the user cancelled. The screen then closes itself.
+Page {
+    id: screen
+    objectName: "qrApproveConfirmScreen"
+
+    // The screen that opened this one: `closeScreen()`.
+    property var navigator: null
+    property string nonce
+    property bool busy: false
+    property bool done: false
+    property int request: -1
+
+    signal finished(bool approved)
+
+    function finish(approved) {
+        if (done)
+            return
+        done = true
+        finished(approved)
+        if (navigator)
+            navigator.closeScreen()
+    }
+
+    function approve() {
+        if (busy || done)
+            return
+        gate.run(L10n.qrApproveLoginTitle)
+    }
+
+    function cancel() {
+        if (!busy)
+            finish(false)
+    }
+
+    Component.onDestruction: {
+        if (!done) {
+            done = true
+            finished(false)
+        }
+    }
+
+    LocalAuthGate {
+        id: gate
+        onFinished: allowed => {
+            if (!allowed || screen.done)
+                return
+            screen.busy = true
+            screen.request = App.account.approveQrLoginFromUi(screen.nonce)
+        }
+    }
+
+    Connections {
+        target: App.account
+        function onQrLoginApprovalFinished(request, approved) {
+            if (request === screen.request)
+                screen.finish(approved)
+        }
+    }
+
+    background: Rectangle { color: Theme.windowBackground }
+
+    header: HalvexTitleBar {
+        title: L10n.qrApproveLoginTitle
+        leading: ToolButton {
+            objectName: "qrApproveBack"
+            enabled: !screen.busy
+            contentItem: HalvexIcon {
+                folder: "screens/qr/icons"
+                iconName: "back"
+                color: Theme.titleBarForeground
+                mirror: screen.mirrored
+            }
+            onClicked: screen.cancel()
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            y: 24
+            x: (parent.width - width) / 2
+            width: Math.min(parent.width - 48, 400)
+            spacing: 16
+
+            HalvexIcon {
+                Layout.alignment: Qt.AlignHCenter
+                folder: "screens/qr/icons"
+                iconName: "shield"
+                size: 72
+                color: Theme.primary
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: L10n.qrApproveLoginTitle
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 22
+                font.weight: Font.Bold
+            }
+            Label {
+                objectName: "qrApproveBody"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: L10n.qrApproveLoginBody
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+            }
+            HalvexCard {
+                Layout.fillWidth: true
+                padding: 14
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 12
+                    HalvexIcon {
+                        Layout.alignment: Qt.AlignTop
+                        folder: "screens/qr/icons"
+                        iconName: "info"
+                        size: 22
+                        color: Theme.onSurfaceVariant
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: L10n.qrApproveNonceHint
+                        color: Theme.onSurface
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
+            }
+            HalvexFilledButton {
+                id: approveButton
+                objectName: "qrApproveConfirm"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: L10n.qrApproveLoginConfirm
+                onClicked: screen.approve()
+                contentItem: Item {
+                    implicitWidth: approveRow.implicitWidth
+                    implicitHeight: approveRow.implicitHeight
+                    Row {
+                        id: approveRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Item {
+                            width: 20
+                            height: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            HalvexIcon {
+                                objectName: "qrApproveCheck"
+                                visible: !screen.busy
+                                folder: "screens/qr/icons"
+                                iconName: "check"
+                                size: 20
+                                color: Theme.filledButtonForeground
+                            }
+                            BusyIndicator {
+                                objectName: "qrApproveProgress"
+                                visible: screen.busy
+                                running: visible
+                                anchors.fill: parent
+                                padding: 0
+                                Material.accent: Theme.filledButtonForeground
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: approveButton.text
+                            font: approveButton.font
+                            color: Theme.filledButtonForeground
+                        }
+                    }
+                }
+            }
+            HalvexTextButton {
+                objectName: "qrApproveCancel"
+                Layout.alignment: Qt.AlignHCenter
+                text: L10n.cancel
+                onClicked: screen.cancel()
+            }
+        }
+    }
+}
