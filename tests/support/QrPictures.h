@@ -4,6 +4,7 @@
 #include "screens/login/QrCodeItem.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -113,6 +114,63 @@ inline QImage slanted(const QImage &picture, qreal rightEdge)
     return rotated(picture.transformed(transform, Qt::SmoothTransformation), 0);
 }
 
+// A two-colour GIF of the picture (Qt reads GIF but cannot write it): each
+// pixel is its own LZW code, with a clear code after every two so that the
+// code width stays at three bits.
+inline QByteArray gif(const QImage &picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray out("GIF89a");
+    const auto word = [&out](int value) {
+        out.append(char(value & 0xff));
+        out.append(char(value >> 8));
+    };
+    word(grey.width());
+    word(grey.height());
+    out.append(char(0x81)).append(char(0)).append(char(0)); // global table of 4 colours
+    out.append(QByteArray::fromHex("000000ffffff000000000000"));
+    out.append(',');
+    word(0);
+    word(0);
+    word(grey.width());
+    word(grey.height());
+    out.append(char(0));
+    out.append(char(2)); // LZW minimum code size: clear 4, end 5
+
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            codes.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int sinceClear = 2;
+    for (int y = 0; y < grey.height(); ++y) {
+        for (int x = 0; x < grey.width(); ++x) {
+            if (sinceClear == 2) {
+                put(4);
+                sinceClear = 0;
+            }
+            put(grey.constScanLine(y)[x] >= 128 ? 1 : 0);
+            ++sinceClear;
+        }
+    }
+    put(5);
+    if (count > 0)
+        codes.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append(char(0)).append(';');
+    return out;
+}
+
 // Two pictures side by side on white, `first` on the left.
 inline QImage sideBySide(const QImage &first, const QImage &second)
 {
@@ -135,17 +193,34 @@ inline QImage noCode(QSize size = QSize(400, 300))
 inline QVideoFrame videoFrame(const QImage &picture, QVideoFrameFormat::PixelFormat format)
 {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const QImage::Format rgb = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    // Memory order of the four bytes: which of a, r, g, b goes where.
+    static const QHash<QVideoFrameFormat::PixelFormat, QByteArray> rgbOrder{
+        {QVideoFrameFormat::Format_ARGB8888, "argb"}, {QVideoFrameFormat::Format_XRGB8888, "argb"},
+        {QVideoFrameFormat::Format_BGRA8888, "bgra"}, {QVideoFrameFormat::Format_BGRX8888, "bgra"},
+        {QVideoFrameFormat::Format_ABGR8888, "abgr"}, {QVideoFrameFormat::Format_XBGR8888, "abgr"},
+        {QVideoFrameFormat::Format_RGBA8888, "rgba"}, {QVideoFrameFormat::Format_RGBX8888, "rgba"},
+    };
     QVideoFrame frame(QVideoFrameFormat(picture.size(), format));
     if (!frame.map(QVideoFrame::WriteOnly))
         return {};
     const int width = picture.width();
     const int height = picture.height();
-    if (rgb != QImage::Format_Invalid) {
-        const QImage converted = picture.convertToFormat(rgb);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), converted.constScanLine(y),
-                        size_t(converted.bytesPerLine()));
+    if (rgbOrder.contains(format)) {
+        const QByteArray order = rgbOrder.value(format);
+        for (int y = 0; y < height; ++y) {
+            uchar *line = frame.bits(0) + y * frame.bytesPerLine(0);
+            const auto *pixels = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                for (int byte = 0; byte < 4; ++byte) {
+                    const char channel = order.at(byte);
+                    line[4 * x + byte] = uchar(channel == 'a' ? qAlpha(pixels[x])
+                                               : channel == 'r' ? qRed(pixels[x])
+                                               : channel == 'g' ? qGreen(pixels[x])
+                                                                : qBlue(pixels[x]));
+                }
+            }
+        }
     } else if (format == QVideoFrameFormat::Format_YUYV || format == QVideoFrameFormat::Format_UYVY) {
         const int lumaAt = format == QVideoFrameFormat::Format_YUYV ? 0 : 1;
         for (int y = 0; y < height; ++y) {

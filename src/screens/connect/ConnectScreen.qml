@@ -61,6 +61,8 @@ Page {
     // Scans a code and imports it: a server's configuration link, or another
     // device's sign-in to approve.
     function scanQr() {
+        // The last import's message would float over the scanner's buttons.
+        importSnackbar.close()
         const scanner = navigator.openScreen(qrScannerComponent,
                                              { navigator: navigator, mode: QrScannerController.Either })
         // Imported once the scanner has left the stack, so that an approval

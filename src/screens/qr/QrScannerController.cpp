@@ -61,7 +61,8 @@ void QrScannerController::setVideoSink(QVideoSink *sink)
     if (m_sink)
         m_sink->disconnect(this);
     m_sink = sink;
-    m_session.setVideoOutput(sink);
+    if (m_session)
+        m_session->setVideoOutput(sink);
     if (sink)
         connect(sink, &QVideoSink::videoFrameChanged, this, &QrScannerController::onFrame);
     emit videoSinkChanged();
@@ -130,7 +131,11 @@ void QrScannerController::openCamera(const QCameraDevice &device)
     });
     connect(m_camera.get(), &QCamera::supportedFeaturesChanged, this, &QrScannerController::cameraChanged);
     connect(m_camera.get(), &QCamera::torchModeChanged, this, &QrScannerController::cameraChanged);
-    m_session.setCamera(m_camera.get());
+    if (!m_session) {
+        m_session = std::make_unique<QMediaCaptureSession>();
+        m_session->setVideoOutput(m_sink.data());
+    }
+    m_session->setCamera(m_camera.get());
     setCameraStatus(CameraStatus::Starting);
     m_camera->start();
 }
@@ -141,7 +146,7 @@ void QrScannerController::releaseCamera()
         return;
     m_camera->disconnect(this);
     m_camera->stop();
-    m_session.setCamera(nullptr);
+    m_session->setCamera(nullptr);
     m_camera.reset();
 }
 

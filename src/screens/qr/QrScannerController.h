@@ -103,7 +103,9 @@ private:
     Mode m_mode = Mode::Either;
     CameraStatus m_cameraStatus = CameraStatus::Off;
     QPointer<QVideoSink> m_sink;
-    QMediaCaptureSession m_session;
+    // Made with the first camera: a machine without one never starts the
+    // media pipeline.
+    std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QMediaDevices> m_devices;
     std::unique_ptr<QCamera> m_camera;
     // A child, so tools and tests can find it; destroyed as a member.

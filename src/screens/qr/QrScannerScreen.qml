@@ -184,22 +184,27 @@ Page {
         Flow {
             objectName: "qrDesktopSources"
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
+            // One centred row where it fits, wrapped where it does not.
+            Layout.preferredWidth: Math.min(actions.width, chooseImageButton.implicitWidth
+                                            + pasteImageButton.implicitWidth + scanScreenButton.implicitWidth + 2 * spacing)
             spacing: 8
 
             SourceButton {
+                id: chooseImageButton
                 objectName: "qrChooseImage"
                 text: L10n.scanQrChooseImage
                 iconName: "image"
                 onClicked: imageDialog.open()
             }
             SourceButton {
+                id: pasteImageButton
                 objectName: "qrPasteImage"
                 text: L10n.scanQrPasteImage
                 iconName: "paste"
                 onClicked: controller.pasteImage()
             }
             SourceButton {
+                id: scanScreenButton
                 objectName: "qrScanScreen"
                 text: L10n.scanQrScanScreen
                 iconName: "screen"
@@ -219,13 +224,16 @@ Page {
     component SourceButton: Button {
         id: sourceButton
         property string iconName
+        readonly property color foreground: screen.showingCamera ? "white" : Theme.onSurface
         enabled: !controller.stillBusy && !controller.taken
-        flat: false
-        Material.elevation: 0
-        Material.background: screen.showingCamera ? Qt.rgba(0, 0, 0, 0.55) : Theme.secondaryContainer
-        Material.foreground: screen.showingCamera ? "white" : Theme.onSecondaryContainer
+        leftPadding: 14
+        rightPadding: 16
+        topPadding: 10
+        bottomPadding: 10
         font.family: Theme.fontFamily
         font.capitalization: Font.MixedCase
+        font.weight: Font.Medium
+        opacity: enabled ? 1 : 0.5
         contentItem: Row {
             spacing: 8
             HalvexIcon {
@@ -233,13 +241,24 @@ Page {
                 folder: "screens/qr/icons"
                 iconName: sourceButton.iconName
                 size: 20
-                color: sourceButton.Material.foreground
+                color: sourceButton.foreground
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: sourceButton.text
                 font: sourceButton.font
-                color: sourceButton.Material.foreground
+                color: sourceButton.foreground
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 44
+            radius: Theme.buttonRadius
+            color: screen.showingCamera ? Qt.rgba(0, 0, 0, 0.55) : Theme.cardColor
+            border.width: 1
+            border.color: screen.showingCamera ? Qt.rgba(1, 1, 1, 0.35) : Theme.cardBorder
+            ButtonStateLayer {
+                control: sourceButton
+                tint: sourceButton.foreground
             }
         }
     }

@@ -34,6 +34,13 @@ QImage inverted(const QImage &luminance)
     return copy;
 }
 
+// Half size with smoothing: averages out speckle that breaks the
+// reader's binarizer (paper grain, screen moiré, sensor noise).
+QImage smoothed(const QImage &luminance)
+{
+    return luminance.scaled(luminance.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QImage QrCodeReader::toLuminance(const QImage &picture)
@@ -70,7 +77,10 @@ QStringList QrCodeReader::readLuminance(const QImage &luminance, Invert invert)
     if (invert == Invert::Only)
         return readOnce(inverted(luminance));
     QStringList texts = readOnce(luminance);
-    if (texts.isEmpty() && invert == Invert::WhenNoneFound)
-        texts = readOnce(inverted(luminance));
+    if (!texts.isEmpty() || invert != Invert::WhenNoneFound)
+        return texts;
+    texts = readOnce(inverted(luminance));
+    if (texts.isEmpty() && qMin(luminance.width(), luminance.height()) >= 2 * MinSmoothedSide)
+        texts = readOnce(smoothed(luminance));
     return texts;
 }

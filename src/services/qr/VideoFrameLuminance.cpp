@@ -56,6 +56,55 @@ std::optional<PackedLuma> packedLuma(Format format)
     }
 }
 
+// Byte offsets of red, green and blue in 32-bit RGB pixels, which Qt names
+// in memory order.
+struct RgbOffsets
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+std::optional<RgbOffsets> rgbOffsets(Format format)
+{
+    switch (format) {
+    case Format::Format_ARGB8888:
+    case Format::Format_ARGB8888_Premultiplied:
+    case Format::Format_XRGB8888:
+        return RgbOffsets{1, 2, 3};
+    case Format::Format_BGRA8888:
+    case Format::Format_BGRA8888_Premultiplied:
+    case Format::Format_BGRX8888:
+        return RgbOffsets{2, 1, 0};
+    case Format::Format_ABGR8888:
+    case Format::Format_XBGR8888:
+        return RgbOffsets{3, 2, 1};
+    case Format::Format_RGBA8888:
+    case Format::Format_RGBX8888:
+        return RgbOffsets{0, 1, 2};
+    default:
+        return std::nullopt;
+    }
+}
+
+QImage rgbLuma(const QVideoFrame &mapped, RgbOffsets offsets)
+{
+    const int width = mapped.width();
+    const int height = mapped.height();
+    const uchar *source = mapped.bits(0);
+    const int sourceLine = mapped.bytesPerLine(0);
+    if (!source || sourceLine < width * 4)
+        return {};
+    QImage luminance(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        const uchar *from = source + qsizetype(y) * sourceLine;
+        uchar *to = luminance.scanLine(y);
+        for (int x = 0; x < width; ++x, from += 4)
+            to[x] = uchar((77 * from[offsets.red] + 150 * from[offsets.green] + 29 * from[offsets.blue]) >> 8);
+    }
+    return luminance;
+}
+
 QImage copyLuma(const QVideoFrame &mapped, int offset, int pixelStride)
 {
     const int width = mapped.width();
@@ -86,8 +135,8 @@ QImage videoFrameLuminance(QVideoFrame frame)
         return {};
     const Format format = frame.pixelFormat();
     const std::optional<PackedLuma> packed = packedLuma(format);
-    const QImage::Format rgb = QVideoFrameFormat::imageFormatFromPixelFormat(format);
-    if (!hasLumaPlane(format) && !packed && rgb == QImage::Format_Invalid)
+    const std::optional<RgbOffsets> rgb = rgbOffsets(format);
+    if (!hasLumaPlane(format) && !packed && !rgb)
         return QrCodeReader::toLuminance(frame.toImage());
 
     if (!frame.map(QVideoFrame::ReadOnly))
@@ -98,8 +147,7 @@ QImage videoFrameLuminance(QVideoFrame frame)
     } else if (packed) {
         luminance = copyLuma(frame, packed->offset, packed->stride);
     } else {
-        const QImage view(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), rgb);
-        luminance = QrCodeReader::toLuminance(view).copy();
+        luminance = rgbLuma(frame, *rgb);
     }
     frame.unmap();
     return luminance;

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QRasterWindow>
@@ -74,6 +75,7 @@ private slots:
     void signInLinkWhileSignedOutAsksToSignInFirst();
 
 private:
+    void closeMessages();
     void openScanner();
     QObject *controller() const;
     void feedFrame(const QImage &picture);
@@ -99,9 +101,11 @@ void TestQrScanner::initTestCase()
     if (!m_server.start())
         QFAIL(qPrintable(m_server.error()));
     m_ui = std::make_unique<AccountUiDriver>(m_server, QStringLiteral("halvex_absent_in_qr_test"));
+    m_ui->rig->host.label = QStringLiteral("Linux");
     QVERIFY(m_ui->start());
     QVERIFY(m_ui->signInWithEmail(AccountUiDriver::DemoEmail, AccountUiDriver::DemoPassword));
-    m_otherDevice = AccountService::create(m_server.apiBaseUrl(), QStringLiteral("Windows"), {});
+    m_otherDevice = AccountService::create(m_server.apiBaseUrl(), QStringLiteral("Windows"),
+                                           [] { return QDateTime::currentDateTime(); });
 }
 
 void TestQrScanner::init()
@@ -118,8 +122,16 @@ void TestQrScanner::cleanup()
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     for (int i = 0; main && i < 3; ++i)
         QMetaObject::invokeMethod(main, "closeScreen");
+    closeMessages();
     QTRY_VERIFY(!m_ui->item(QStringLiteral("qrScannerScreen")));
     QTRY_VERIFY(!m_ui->item(QStringLiteral("qrApproveConfirmScreen")));
+}
+
+void TestQrScanner::closeMessages()
+{
+    for (QObject *snackbar : m_ui->rig->window()->findChildren<QObject *>(QStringLiteral("connectSnackbar")))
+        QMetaObject::invokeMethod(snackbar, "close");
+    QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("connectSnackbar")));
 }
 
 void TestQrScanner::openScanner()
@@ -192,7 +204,8 @@ void TestQrScanner::passTheCheck()
 QString TestQrScanner::lastSnackbar()
 {
     QString text;
-    QTest::qWaitFor([&] { return !(text = m_ui->snackbarText()).isEmpty(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !(text = m_ui->snackbarText()).isEmpty(); }, 10000))
+        qWarning("no message was shown");
     return text;
 }
 
@@ -244,21 +257,29 @@ void TestQrScanner::codesThisScannerCannotUseAreSkipped()
 {
     openScanner();
     QObject *scanner = controller();
+    auto *decoder = scanner->findChild<QrScanDecoder *>();
+    QVERIFY(decoder);
     QSignalSpy scanned(scanner, SIGNAL(scanned(QString)));
-    // Each is read (frames are dropped while one is in flight, so each is
-    // offered until the reader has had it).
+    QSignalSpy read(decoder, &QrScanDecoder::frameRead);
+    // Each is offered until the reader has read it: frames are dropped while
+    // one is in flight, and every other frame is read inverted.
     for (const QString &text : {QStringLiteral("https://example.com/halvex"), QStringLiteral("otherapp://halvex://a:b@c")}) {
         const QImage picture = own(text);
         QVERIFY(QTest::qWaitFor([&] {
-            feedFrame(picture);
-            return !scanner->findChild<QrScanDecoder *>()->frameInFlight();
+            if (!decoder->frameInFlight())
+                feedFrame(picture);
+            return !read.isEmpty() && read.last().first().toStringList() == QStringList{text};
         }, 10000));
     }
     QVERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
     QCOMPARE(scanned.size(), 0);
+    const QImage next = own(linkFor(QStringLiteral("after-skips.example")));
     QVERIFY(QTest::qWaitFor([&] {
-        feedFrame(own(linkFor(QStringLiteral("after-skips.example"))));
-        return !m_ui->item(QStringLiteral("qrScannerScreen"));
+        if (!m_ui->item(QStringLiteral("qrScannerScreen")))
+            return true;
+        if (!decoder->frameInFlight())
+            feedFrame(next);
+        return false;
     }, 10000));
     QTRY_COMPARE(saved(QStringLiteral("after-skips.example:443")).size(), 1);
 }
@@ -377,7 +398,11 @@ void TestQrScanner::pastedImageAndPastedFile()
     data->setUrls({QUrl::fromLocalFile(file)});
     QGuiApplication::clipboard()->setMimeData(data);
     QVERIFY(m_ui->stackSettled());
+    QVERIFY(m_ui->popupVisible(QStringLiteral("connectSnackbar")));
     openScanner();
+    // The first import's message goes with the scanner's opening, rather
+    // than floating over its buttons for seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_ui->popupVisible(QStringLiteral("connectSnackbar")), 1000);
     QVERIFY(m_ui->click(QStringLiteral("qrPasteImage")));
     QTRY_VERIFY(!m_ui->item(QStringLiteral("qrScannerScreen")));
     QTRY_COMPARE(saved(QStringLiteral("copied.example:9443")).size(), 1);
