@@ -417,7 +417,8 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
 
     click(item(QStringLiteral("passphrase-save-file"), screen));
     const QString path = m_host->downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
-    QTRY_COMPARE(read(m_app->window()->findChild<QObject *>(QStringLiteral("snackbarText")), "text").toString(),
+    // The passphrase screen's own message (the main page under it has one too).
+    QTRY_COMPARE(read(item(QStringLiteral("snackbarText"), screen), "text").toString(),
                  lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
