@@ -12,7 +12,7 @@ PACKAGES="
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
   qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtcore
-  qt6-multimedia-dev libqt6svg6-dev qml6-module-qt-labs-platform
+  qt6-multimedia-dev qt6-svg-dev qml6-module-qt-labs-platform
   libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   libqrcodegencpp-dev libzxing-dev qt6-image-formats-plugins qrencode
