@@ -118,9 +118,12 @@ void AccountProvider::applyConfig(const QJsonObject &config, const std::optional
         consoleLog(QStringLiteral("[account] policy overlay not applied: %1\n").arg(QString::fromUtf8(error.what())));
     }
 
-    // Without a new tag the stored one stays, as the server gave no other.
+    // A configuration without a tag drops the stored one: that tag belongs
+    // to an older configuration, and sending it could pin that one with a 304.
     if (etag)
         m_preferences.setString(ConfigEtagKey, *etag);
+    else
+        m_preferences.remove(ConfigEtagKey);
     m_preferences.setString(ConfigCacheKey, jsonText(config));
     emit changed();
 }

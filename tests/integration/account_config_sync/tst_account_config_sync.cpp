@@ -190,6 +190,28 @@ private slots:
         QCOMPARE(c->preferences.string(AccountProvider::ConfigEtagKey), (*c)->configEtag());
     }
 
+    // A new configuration that comes without a tag leaves no tag stored: the
+    // old one would make the next start send it and take a 304 for a
+    // configuration the server never tagged.
+    void configWithoutTagForgetsTheStoredTag()
+    {
+        auto c = signedInClient();
+        QVERIFY(c->preferences.contains(AccountProvider::ConfigEtagKey));
+        QJsonObject untagged = *(*c)->config();
+        QJsonObject tunnel = untagged.value("tunnel").toObject();
+        tunnel.insert("psk", "untagged-psk");
+        untagged.insert("tunnel", tunnel);
+        m_server.forceStatus(ConfigPath, 200, 1, untagged);
+
+        AwaitTask::run((*c)->refreshConfig());
+        QCOMPARE((*c)->config()->value("tunnel").toObject().value("psk").toString(), QStringLiteral("untagged-psk"));
+        QCOMPARE((*c)->configEtag(), std::nullopt);
+        QVERIFY(!c->preferences.contains(AccountProvider::ConfigEtagKey));
+        QCOMPARE(QJsonDocument::fromJson(c->preferences.string(AccountProvider::ConfigCacheKey).value_or(QString()).toUtf8())
+                     .object(),
+                 untagged);
+    }
+
     // The policy part of every new configuration goes to the core.
     void policyOverlayToCore()
     {
