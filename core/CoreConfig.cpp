@@ -94,13 +94,18 @@ private:
     std::string m_error;
 };
 
-bool isLocalListenHost(const std::string &host)
+// The proxy asks for no credentials, so it may only be reachable from this
+// machine: 127.0.0.0/8, ::1 or "localhost". Any other address (0.0.0.0, ::,
+// a network address) would open it to the network.
+bool isLoopbackListenHost(const std::string &host)
 {
     if (host == "localhost")
         return true;
     in_addr v4 {};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6 {};
-    return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 } // namespace
@@ -148,8 +153,8 @@ std::optional<CoreConfig> CoreConfig::fromJson(std::string_view json, std::strin
             reader.fail("server", "is missing");
         else if (!HostPort::parse(config.server, HostPort::PortRule::NonZero, &why))
             reader.fail("server", why);
-        else if (!isLocalListenHost(config.listen.host))
-            reader.fail("listen", "must be an IP address or localhost");
+        else if (!isLoopbackListenHost(config.listen.host))
+            reader.fail("listen", "must be a loopback address (127.0.0.1, ::1 or localhost)");
     }
     if (reader.failed())
         return reject(reader.error());

@@ -460,6 +460,10 @@ void CoreTunnelTest::badConfigurationIsRefused_data()
     QTest::addRow("server without port") << with({{"server", "edge.example.net"}});
     QTest::addRow("listen without port") << with({{"listen", "127.0.0.1"}});
     QTest::addRow("listen not local") << with({{"listen", "edge.example.net:1080"}});
+    // The proxy has no credentials: it must not be reachable from the network.
+    QTest::addRow("listen on every IPv4 address") << with({{"listen", QStringLiteral("0.0.0.0:%1").arg(freePort())}});
+    QTest::addRow("listen on every IPv6 address") << with({{"listen", QStringLiteral("[::]:%1").arg(freePort())}});
+    QTest::addRow("listen on a network address") << with({{"listen", QStringLiteral("192.168.1.10:%1").arg(freePort())}});
     QTest::addRow("listen port too big") << with({{"listen", "127.0.0.1:65536"}});
     QTest::addRow("dns upstream without port") << with({{"dns_upstream", "9.9.9.9"}});
     QTest::addRow("kill switch as text") << with({{"kill_switch", "yes"}});
