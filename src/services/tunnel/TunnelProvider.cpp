@@ -220,7 +220,7 @@ void TunnelProvider::reportError(const QString &message)
 void TunnelProvider::onStatsSample(const TunnelStats &sample)
 {
     m_stats = sample;
-    consoleLog(kTag + QStringLiteral("stats: connected=") + boolText(sample.connected) + QStringLiteral(" state=")
+    routineLog(kTag + QStringLiteral("stats: connected=") + boolText(sample.connected) + QStringLiteral(" state=")
                + sample.connState + QStringLiteral(" up=") + QString::number(sample.bytesUp)
                + QStringLiteral(" down=") + QString::number(sample.bytesDown));
     if (sample.connected) {

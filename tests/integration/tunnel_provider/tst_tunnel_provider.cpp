@@ -15,6 +15,7 @@
 #include "util/SharedOperation.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -297,6 +298,36 @@ private slots:
         const int polls = m_core.callCount("HalvexGetStats");
         QTest::qWait(50);
         QCOMPARE(m_core.callCount("HalvexGetStats"), polls);
+    }
+
+    // A sample a second while connected is no news: its line is off unless
+    // the routine logging category is switched on.
+    void statisticsLinesStayOffTheConsole()
+    {
+        static QStringList lines;
+        lines.clear();
+        struct Capture
+        {
+            QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext &, const QString &text) { lines.append(text); });
+            ~Capture()
+            {
+                QLoggingCategory::setFilterRules(QString());
+                qInstallMessageHandler(previous);
+            }
+        } capture;
+        loadWith({config("a.example:443")});
+        m_core.setResult("HalvexGetStats", kConnectedSample);
+        AwaitTask::run(m_tunnel->connectTunnel());
+        QTRY_VERIFY_WITH_TIMEOUT(m_tunnel->hasStats(), 1000);
+        const int polls = m_core.callCount("HalvexGetStats");
+        QTRY_VERIFY_WITH_TIMEOUT(m_core.callCount("HalvexGetStats") > polls, 1000);
+        const auto statsLines = [] { return lines.filter(QStringLiteral("stats: connected=")).size(); };
+        QCOMPARE(statsLines(), 0);
+        QVERIFY(!lines.filter(QStringLiteral("connected OK")).isEmpty()); // state changes still show
+
+        QLoggingCategory::setFilterRules(QStringLiteral("halvex.routine.info=true"));
+        QTRY_VERIFY_WITH_TIMEOUT(statsLines() > 0, 1000);
     }
 
     void toggleFollowsState()
