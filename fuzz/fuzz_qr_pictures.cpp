@@ -3,7 +3,7 @@
 // takes the luminance of itself, and picture files or pasted pictures.
 //
 // Input: byte 0 chooses the source. 0: a camera frame; byte 1 picks the
-// pixel format, bytes 2-5 the width and height (little endian, at most 256),
+// pixel format, bytes 2-5 the width and height (little endian, made even, at most 256),
 // the rest fills the frame's planes in order. 1: the rest is a picture file.
 #include "services/qr/QrCodeReader.h"
 #include "services/qr/QrScanAcceptance.h"
@@ -29,9 +29,11 @@ constexpr F::PixelFormat Formats[] = {
     F::Format_Y8,       F::Format_Y16,      F::Format_P010,     F::Format_IMC1,    F::Format_AYUV,
 };
 
+// Even sides from 2 to 256: cameras give even sizes, and Qt itself cannot
+// allocate a 1-pixel chroma-subsampled frame (it divides by zero).
 int side(const uint8_t *bytes)
 {
-    return 1 + (bytes[0] | bytes[1] << 8) % 256;
+    return 2 * (1 + (bytes[0] | bytes[1] << 8) % 128);
 }
 
 void takeTexts(const QStringList &texts)
@@ -88,6 +90,8 @@ void readPictureFile(const uint8_t *data, size_t size)
 // the application object.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // No window is shown: any machine, display or not, can run it.
+    qputenv("QT_QPA_PLATFORM", "minimal");
     static QGuiApplication app(*argc, *argv);
     return 0;
 }
