@@ -24,6 +24,7 @@ Item {
     Component {
         id: connectSection
         ConnectScreen {
+            navigator: host.navigator
             onOpenLocations: host.openLocations()
         }
     }
