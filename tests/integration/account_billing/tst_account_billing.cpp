@@ -30,6 +30,23 @@ QJsonObject sub(const QString &plan, const QString &status, double startInDays, 
     return {{"plan_code", plan}, {"status", status}, {"start_in_days", startInDays}, {"end_in_days", endInDays}};
 }
 
+// The body of the last request to an API path as the emulator recorded it.
+// The emulator records a request once it has answered, so the client may
+// hear the answer a moment before the record exists.
+QJsonObject sentBody(DevServer &server, const QString &path)
+{
+    QJsonObject body;
+    const bool recorded = QTest::qWaitFor([&] {
+        try {
+            body = QJsonDocument::fromJson(server.lastRequest(path).value("body").toString().toUtf8()).object();
+            return true;
+        } catch (const std::runtime_error &) {
+            return false;
+        }
+    }, 5000);
+    return recorded ? body : QJsonObject();
+}
+
 // What a promo redemption ended with: the days, or the failure's code and
 // status ("" and 0 for a failure that was no ApiException).
 struct PromoOutcome
@@ -209,9 +226,11 @@ private slots:
                     {"payments", QJsonArray{QJsonObject{{"amount_cents", 1}}}}});
         for (const QString &path : {SubscriptionPath, PaymentsPath, ReferralsPath})
             m_server.forceStatus(path, status, -1, body);
+        m_server.resetCounters();
         QVERIFY(!AwaitTask::run(account().getSubscription()).has_value());
         QVERIFY(AwaitTask::run(account().listPayments()).isEmpty());
         QVERIFY(!AwaitTask::run(account().getReferrals()).has_value());
+        // One request each: a failure is not retried.
         QCOMPARE(m_server.requestCount(SubscriptionPath), 1);
         QCOMPARE(m_server.requestCount(PaymentsPath), 1);
         QCOMPARE(m_server.requestCount(ReferralsPath), 1);
@@ -236,7 +255,9 @@ private slots:
                                      << "promo_unavailable" << 410;
         QTest::addRow("500") << QJsonObject{{"benefit_days", 7}} << 500 << false << 0
                              << "HTTP 500: {\"error\":\"forced_status\"}" << 500;
-        QTest::addRow("network failure") << QJsonObject{{"benefit_days", 7}} << -1 << false << 0 << "" << 0;
+        // An unknown code: the held request, answered after the client gave
+        // up, changes nothing.
+        QTest::addRow("network failure") << QJsonObject() << -1 << false << 0 << "" << 0;
     }
 
     void promoOutcomes()
@@ -263,10 +284,8 @@ private slots:
         QCOMPARE(outcome.days, days);
         QCOMPARE(outcome.code, code);
         QCOMPARE(outcome.status, status);
-        const QJsonObject sent = m_server.lastRequest(PromoPath);
         if (forcedStatus == 0)
-            QCOMPARE(QJsonDocument::fromJson(sent.value("body").toString().toUtf8()).object(),
-                     QJsonObject({{"code", promoCode.toLower()}}));
+            QCOMPARE(sentBody(m_server, PromoPath), QJsonObject({{"code", promoCode.toLower()}}));
     }
 
     void signedOutSendsNothing()

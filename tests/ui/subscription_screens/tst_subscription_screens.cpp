@@ -25,6 +25,23 @@ const QString PromoPath = QStringLiteral("/api/v1/me/promo/redeem");
 const QString MePath = QStringLiteral("/api/v1/me");
 const QString ReferralsPath = QStringLiteral("/api/v1/me/referrals");
 
+// The body of the last request to an API path as the emulator recorded it.
+// The emulator records a request once it has answered, so the client may
+// hear the answer a moment before the record exists.
+QJsonObject sentBody(DevServer &server, const QString &path)
+{
+    QJsonObject body;
+    const bool recorded = QTest::qWaitFor([&] {
+        try {
+            body = QJsonDocument::fromJson(server.lastRequest(path).value("body").toString().toUtf8()).object();
+            return true;
+        } catch (const std::runtime_error &) {
+            return false;
+        }
+    }, 5000);
+    return recorded ? body : QJsonObject();
+}
+
 QJsonObject sub(const QString &plan, const QString &status, double endInDays)
 {
     return {{"plan_code", plan}, {"status", status}, {"start_in_days", -10}, {"end_in_days", endInDays},
@@ -98,10 +115,15 @@ void TestSubscriptionScreens::init()
     for (QObject *popup : m_ui->rig->window()->findChildren<QObject *>(QStringLiteral("promoDialog")))
         QMetaObject::invokeMethod(popup, "close");
     QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("promoDialog")));
+    QVERIFY(m_ui->stackSettled());
     QObject *stack = m_ui->item(QStringLiteral("screenStack"));
     QVERIFY(stack);
     QMetaObject::invokeMethod(stack, "clear");
     QVERIFY(m_ui->stackSettled());
+    // The screens of the last case are gone, not only hidden: a lookup by
+    // name must find this case's.
+    QTRY_VERIFY(!m_ui->item(QStringLiteral("subscriptionScreen")) && !m_ui->item(QStringLiteral("referralScreen"))
+                && !m_ui->item(QStringLiteral("referralStatsScreen")));
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("railDestination0")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("connectScreen")));
     setBilling({{"trial_days", 4}, {"subscriptions", QJsonArray()}, {"payments", QJsonArray()}});
@@ -124,7 +146,11 @@ void TestSubscriptionScreens::pullProfile()
 
 void TestSubscriptionScreens::openAccountRow(const QString &row, const QString &screen)
 {
-    QVERIFY(m_ui->openAccount());
+    QVERIFY(m_ui->stackSettled());
+    QObject *main = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("mainScreen"));
+    QVERIFY(main);
+    QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2));
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("accountScreen")));
     QVERIFY(m_ui->clickWhenShown(row));
     QTRY_VERIFY(m_ui->shown(screen));
     QVERIFY(m_ui->stackSettled());
@@ -252,16 +278,14 @@ void TestSubscriptionScreens::billingPages()
     const int handoffs = m_server.requestCount(HandoffPath);
 
     QVERIFY(m_ui->clickWhenShown(button));
-    QTRY_COMPARE(m_ui->rig->host.openedUrls.size(), browserOpens ? 1 : 1);
+    QTRY_COMPARE(m_ui->rig->host.openedUrls.size(), 1);
     QCOMPARE(m_server.requestCount(HandoffPath), handoffs + 1);
     const QUrl opened = m_ui->rig->host.openedUrls.first();
     if (handoffFails) {
         QCOMPARE(opened, QUrl(m_server.origin()));
     } else {
         QCOMPARE(opened.toString(QUrl::RemoveQuery), m_server.origin() + QStringLiteral("/auth/handoff"));
-        const QJsonObject sent =
-            QJsonDocument::fromJson(m_server.lastRequest(HandoffPath).value("body").toString().toUtf8()).object();
-        QCOMPARE(sent.value("return_to").toString(), path);
+        QCOMPARE(sentBody(m_server, HandoffPath).value("return_to").toString(), path);
     }
     if (browserOpens) {
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
@@ -296,8 +320,9 @@ void TestSubscriptionScreens::promoCode_data()
         QTest::addRow("%s: 410", w.constData()) << where << QJsonObject{{"kind", "expired"}} << 0
                                                 << "This code is no longer available." << false;
         QTest::addRow("%s: 500", w.constData()) << where << QJsonObject{{"benefit_days", 7}} << 500 << generic << false;
-        QTest::addRow("%s: network failure", w.constData())
-            << where << QJsonObject{{"benefit_days", 7}} << -1 << generic << false;
+        // An unknown code: the held request, answered after the client gave
+        // up, changes nothing for the cases after it.
+        QTest::addRow("%s: network failure", w.constData()) << where << QJsonObject() << -1 << generic << false;
     }
 }
 
@@ -327,12 +352,16 @@ void TestSubscriptionScreens::promoCode()
         m_server.forceStatus(PromoPath, forced);
     else if (forced < 0)
         m_server.delay(PromoPath, 2500, 1);
+    const QString submit = dialog ? QStringLiteral("promoDialogApply") : QStringLiteral("promoCardRedeem");
+    QTRY_VERIFY(m_ui->shown(submit));
     QVERIFY(m_ui->write(field, "text", QStringLiteral("  ") + code + QStringLiteral(" ")));
-    QVERIFY(m_ui->click(dialog ? QStringLiteral("promoDialogApply") : QStringLiteral("promoCardRedeem")));
-    // Busy: the field is disabled until the answer.
-    QTRY_VERIFY(m_ui->read(field, "enabled").toBool());
+    // Forgets the requests recorded so far: the one checked below is this one.
+    m_server.resetCounters();
+    QVERIFY(m_ui->click(submit));
 
     if (!ok) {
+        // Busy until the answer: the field is disabled meanwhile.
+        QTRY_VERIFY(m_ui->read(field, "enabled").toBool());
         const QString error = dialog ? QStringLiteral("promoDialogError") : QStringLiteral("promoCardError");
         QTRY_COMPARE(text(error), message);
         QVERIFY(m_ui->shown(error));
@@ -345,8 +374,7 @@ void TestSubscriptionScreens::promoCode()
         return;
     }
     if (forced == 0)
-        QCOMPARE(QJsonDocument::fromJson(m_server.lastRequest(PromoPath).value("body").toString().toUtf8()).object(),
-                 QJsonObject({{"code", code}}));
+        QCOMPARE(sentBody(m_server, PromoPath), QJsonObject({{"code", code}}));
     if (dialog) {
         QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("promoDialog")));
         QTRY_COMPARE(m_ui->snackbarText(), message);
@@ -400,8 +428,10 @@ void TestSubscriptionScreens::statusCard()
     if (!forcedMe.isEmpty())
         m_server.forceStatus(MePath, 200, -1, forcedMe, QStringLiteral("GET"));
     openAccountRow(QStringLiteral("accountManageSubscription"), QStringLiteral("subscriptionScreen"));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("subscriptionStatusCard")));
-    QTRY_VERIFY(!m_ui->shown(QStringLiteral("subscriptionLoading")));
+    // Loaded: the profile, the subscription and the payments are in.
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("subscriptionList")));
+    QVERIFY(m_ui->shown(QStringLiteral("subscriptionStatusCard")));
+    QVERIFY(!m_ui->shown(QStringLiteral("subscriptionLoading")));
 
     if (!title.isEmpty()) {
         QTRY_COMPARE(text(QStringLiteral("subscriptionStatusTitle")), title);
@@ -494,6 +524,7 @@ void TestSubscriptionScreens::referralLoadErrorAndRetry()
 {
     QFETCH(int, status);
     QFETCH(QJsonValue, body);
+    setBilling({{"referral_code", "DEMO7K3M"}});
     m_server.forceStatus(ReferralsPath, status, -1, body);
     openAccountRow(QStringLiteral("accountReferral"), QStringLiteral("referralScreen"));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("referralLoadError")));
@@ -542,8 +573,10 @@ void TestSubscriptionScreens::referralStats()
 
     // No one invited yet, straight from the account screen.
     setBilling({{"invited", QJsonArray()}});
+    QVERIFY(m_ui->stackSettled());
     QObject *stack = m_ui->item(QStringLiteral("screenStack"));
     QMetaObject::invokeMethod(stack, "clear");
+    QTRY_VERIFY(!m_ui->shown(QStringLiteral("referralStatsScreen")));
     openAccountRow(QStringLiteral("accountReferralStats"), QStringLiteral("referralStatsScreen"));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("referralEmpty")));
     QCOMPARE(text(QStringLiteral("referralEmpty")), QStringLiteral("No invitees yet. Share your link to start earning."));

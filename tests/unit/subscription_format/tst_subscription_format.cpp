@@ -6,6 +6,7 @@
 #include "screens/subscription/SubscriptionFormat.h"
 
 #include <QUrlQuery>
+#include <limits>
 #include <QtTest>
 
 using Tone = SubscriptionFormat::Tone;
