@@ -77,6 +77,7 @@ HalvexCard {
                         Label {
                             objectName: "paymentDetail" + row.index
                             Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             text: row.modelData.provider + " · " + SubscriptionFormat.dateText(row.modelData.createdAt)
                             elide: Text.ElideRight
                             color: Theme.onSurfaceVariant

@@ -180,6 +180,7 @@ SupportPage {
                 Label {
                     objectName: "invitedEmail"
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: tile.user.email.length > 0 ? tile.user.email : L10n.referralAnon
                     elide: Text.ElideRight
                     color: Theme.onSurface

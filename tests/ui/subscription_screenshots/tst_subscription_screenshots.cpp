@@ -6,6 +6,7 @@
 // with its QR code and the statistics screen. Light and dark, wide and
 // narrow, and a few in Farsi (right to left). The demo account of the
 // emulator is put in each state through its test control.
+#include "services/announcements/AnnouncementProvider.h"
 #include "services/host/UserAgent.h"
 #include "services/locale/LocaleProvider.h"
 #include "theme/ThemeProvider.h"
@@ -63,6 +64,7 @@ class TestSubscriptionScreenshots : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void connectScreenBanners();
     void subscriptionScreen();
     void promoDialogWithAnError();
@@ -75,6 +77,9 @@ private:
     void openAccountRow(const QString &row, const QString &screen);
     void apply(const Variant &variant);
     void shoot(const QString &name, const Variant &variant);
+    // Shown and inside the window: in the narrow layout the sections are
+    // pages side by side, and a page slides in after it is selected.
+    bool onScreen(const QString &name) const;
 
     DevServer m_server;
     std::unique_ptr<AccountUiDriver> m_ui;
@@ -104,6 +109,17 @@ void TestSubscriptionScreenshots::cleanupTestCase()
         qInfo().noquote() << "saved:" << m_saved.join(QStringLiteral(", "));
 }
 
+// What the window showed when a picture could not be taken.
+void TestSubscriptionScreenshots::cleanup()
+{
+    if (!QTest::currentTestFailed() || !m_ui)
+        return;
+    const QString file = QDir(screenshotDir()).filePath(QStringLiteral("failed-") + QTest::currentTestFunction()
+                                                        + QStringLiteral(".png"));
+    m_ui->rig->window()->grabWindow().save(file);
+    qInfo().noquote() << "the window at the failure:" << file;
+}
+
 void TestSubscriptionScreenshots::setBilling(QJsonObject changes)
 {
     changes.insert("account", AccountUiDriver::DemoEmail);
@@ -127,7 +143,7 @@ void TestSubscriptionScreenshots::home()
     QObject *main = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("mainScreen"));
     QVERIFY(main);
     QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("connectScreen")));
+    QTRY_VERIFY(onScreen(QStringLiteral("connectScreen")));
 }
 
 void TestSubscriptionScreenshots::openAccountRow(const QString &row, const QString &screen)
@@ -135,18 +151,33 @@ void TestSubscriptionScreenshots::openAccountRow(const QString &row, const QStri
     QObject *main = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("mainScreen"));
     QVERIFY(main);
     QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2));
-    QTRY_VERIFY(m_ui->shown(QStringLiteral("accountScreen")));
-    QVERIFY(m_ui->clickWhenShown(row));
+    QTRY_VERIFY(onScreen(QStringLiteral("accountScreen")));
+    QTRY_VERIFY(onScreen(row));
+    QVERIFY(m_ui->click(row));
     QTRY_VERIFY(m_ui->shown(screen));
     QVERIFY(m_ui->stackSettled());
+}
+
+bool TestSubscriptionScreenshots::onScreen(const QString &name) const
+{
+    QQuickItem *found = m_ui->item(name);
+    if (!found || !m_ui->shown(name))
+        return false;
+    const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
+    return QRectF(QPointF(0, 0), m_ui->rig->window()->size()).contains(centre);
 }
 
 void TestSubscriptionScreenshots::apply(const Variant &variant)
 {
     m_ui->rig->app->locale().setLocale(variant.language);
     m_ui->rig->app->theme().setMode(variant.mode);
+    const bool resized = m_ui->rig->window()->size() != variant.size;
     m_ui->rig->window()->resize(variant.size);
     QTRY_COMPARE(m_ui->rig->window()->size(), variant.size);
+    // The main screen rebuilds its sections for the new layout; a screen
+    // opened from a section that is about to go would go with it.
+    if (resized)
+        QTest::qWait(300);
 }
 
 void TestSubscriptionScreenshots::shoot(const QString &name, const Variant &variant)
@@ -257,8 +288,9 @@ void TestSubscriptionScreenshots::promoDialogWithAnError()
     for (const Variant &variant : {LightWide, DarkNarrow}) {
         apply(variant);
         home();
-        QVERIFY(m_ui->clickWhenShown(QStringLiteral("trialBannerPromo")));
-        QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("promoDialog")));
+        QTRY_VERIFY(onScreen(QStringLiteral("trialBannerPromo")));
+        QVERIFY(m_ui->click(QStringLiteral("trialBannerPromo")));
+        QTRY_VERIFY(onScreen(QStringLiteral("promoDialogApply")));
         QVERIFY(m_ui->write(QStringLiteral("promoDialogField"), "text", QStringLiteral("SPRING2023")));
         QVERIFY(m_ui->click(QStringLiteral("promoDialogApply")));
         QTRY_COMPARE(m_ui->read(QStringLiteral("promoDialogError"), "text").toString(),
@@ -286,13 +318,16 @@ void TestSubscriptionScreenshots::referralScreens()
     for (const Variant &variant : {LightWide, DarkNarrow, FarsiWide}) {
         apply(variant);
         home();
-        QVERIFY(m_ui->clickWhenShown(QStringLiteral("inviteChip")));
+        QTRY_VERIFY(onScreen(QStringLiteral("inviteChip")));
+        QVERIFY(m_ui->click(QStringLiteral("inviteChip")));
         QTRY_VERIFY(m_ui->shown(QStringLiteral("referralQr")));
         QVERIFY(m_ui->stackSettled());
         shoot(QStringLiteral("referral"), variant);
         QVERIFY(m_ui->clickWhenShown(QStringLiteral("referralStatsButton")));
         QTRY_VERIFY(m_ui->shown(QStringLiteral("invitedRow2")));
         QVERIFY(m_ui->stackSettled());
+        // The pointer leaves the statistics button, and its tooltip goes.
+        QTest::mouseMove(m_ui->rig->window(), QPoint(variant.size.width() / 2, variant.size.height() - 10));
         shoot(QStringLiteral("referral-stats"), variant);
         if (QTest::currentTestFailed())
             return;
