@@ -139,6 +139,9 @@ void BillingRoutes::redeemPromo(const httplib::Request &req, httplib::Response &
         if (account->redeemedPromos.contains(code))
             return Outcome::AlreadyUsed;
         account->redeemedPromos << code;
+        // A code without days changes nothing the subscription shows.
+        if (promo.benefitDays <= 0)
+            return Outcome::Redeemed;
         const Subscription *current = AccountStatus::currentSubscription(*account, now);
         if (current) {
             for (Subscription &subscription : account->subscriptions) {

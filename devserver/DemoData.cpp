@@ -29,7 +29,9 @@ Account DemoData::demoAccount(const PasswordHasher &hasher, const QDateTime &now
     account.passphraseHash = hasher.hash(QString::fromLatin1(DemoPassphrase));
     account.emailVerified = true;
     account.language = QStringLiteral("en");
-    account.trialEndsAt = now.addDays(-113);
+    // On a trial with a few days left and nothing paid yet, so the demo
+    // shows the trial banner; test control gives it subscriptions.
+    account.trialEndsAt = now.addDays(4);
     account.referralCode = QStringLiteral("DEMO7K3M");
     account.usageSeed = 1;
     account.config.issuedAt = now.addSecs(-3600).addMSecs(-now.time().msec());
@@ -45,21 +47,6 @@ Account DemoData::demoAccount(const PasswordHasher &hasher, const QDateTime &now
         QJsonObject{{"type", "domain_suffix"}, {"value", "ads.example.net"}, {"action", "block"}},
     };
 
-    const Subscription subscription{QStringLiteral("sub_demo_pro"), QStringLiteral("card"), QStringLiteral("pro"),
-                                    QStringLiteral("active"), now.addDays(-20), now.addDays(10), true, 1, QDateTime()};
-    account.subscriptions = {
-        {QStringLiteral("sub_demo_old"), QStringLiteral("card"), QStringLiteral("basic"), QStringLiteral("expired"),
-         now.addDays(-110), now.addDays(-80), false, 1, now.addDays(-85)},
-        subscription,
-    };
-    const QString card = QStringLiteral("card");
-    const QString usd = QStringLiteral("usd");
-    account.payments = {
-        {QStringLiteral("pay_demo_1"), subscription.id, card, 999, usd, QStringLiteral("succeeded"), now.addDays(-20)},
-        {QStringLiteral("pay_demo_2"), subscription.id, card, 999, usd, QStringLiteral("refunded"), now.addDays(-50)},
-        {QStringLiteral("pay_demo_3"), QStringLiteral("sub_demo_old"), card, 499, usd, QStringLiteral("succeeded"),
-         now.addDays(-110)},
-    };
     account.invited = {
         {QStringLiteral("friend.one@example.com"), true, now.addDays(-60), QStringLiteral("granted"), 7},
         {QStringLiteral("friend.two@example.com"), false, now.addDays(-4), QStringLiteral("pending"), 7},

@@ -2,6 +2,7 @@
 #include "DevServer.h"
 
 #include "AuthRoutes.h"
+#include "BillingControlRoutes.h"
 #include "BillingRoutes.h"
 #include "ClientErrorRoutes.h"
 #include "ConfigRoutes.h"
@@ -210,6 +211,8 @@ void DevServer::registerRoutes()
         mount<DeviceRoutes>(m_server, context),      mount<UsageRoutes>(m_server, context),
         mount<BillingRoutes>(m_server, context),     mount<WebPages>(m_server, context),
     };
-    if (m_options.testControl)
+    if (m_options.testControl) {
         m_routeGroups.push_back(mount<TestControlRoutes>(m_server, context));
+        m_routeGroups.push_back(mount<BillingControlRoutes>(m_server, context));
+    }
 }

@@ -17,6 +17,9 @@ public:
     explicit TestControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);
 
+    // The account with that id, e-mail or account number.
+    static Account *resolveAccount(ServerState &state, const QString &key);
+
 private:
     void addFault(const httplib::Request &req, httplib::Response &res);
     void clearFaults(const httplib::Request &req, httplib::Response &res);
@@ -35,7 +38,6 @@ private:
     void deleteAnnouncement(const httplib::Request &req, httplib::Response &res);
     void reset(httplib::Response &res);
 
-    static Account *resolveAccount(ServerState &state, const QString &key);
     static QJsonObject settingsJson(const RuntimeSettings &settings);
 
     RouteContext &m_context;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The account server's answers about the user: a session (sign-in, renewal),
-// the profile, a QR sign-in offer, a web hand-off link and a passphrase
-// sign-up. The first byte picks the record, the rest is the response body.
+// the profile, a QR sign-in offer, a web hand-off link, a passphrase
+// sign-up, the subscriptions, the payments, the referrals and a redeemed
+// promo code. The first byte picks the record, the rest is the response
+// body.
 #include "FuzzRecords.h"
 
 #include "services/account/MeResponse.h"
@@ -9,6 +11,10 @@
 #include "services/account/QrLoginStart.h"
 #include "services/account/Session.h"
 #include "services/account/WebHandoff.h"
+#include "services/billing/PaymentRecord.h"
+#include "services/billing/PromoRedemption.h"
+#include "services/billing/ReferralsInfo.h"
+#include "services/billing/SubscriptionInfo.h"
 
 #include <QJsonDocument>
 
@@ -48,6 +54,35 @@ void checkProfileCache(const MeResponse &me)
         std::abort();
 }
 
+// The chosen subscription is one of the answer's entries, and none ranks
+// before it.
+void checkChoice(const QJsonObject &answer, const SubscriptionInfo &chosen)
+{
+    bool found = false;
+    for (const QJsonValue &entry : answer.value(QStringLiteral("subscriptions")).toArray()) {
+        if (!entry.isObject())
+            continue;
+        const SubscriptionInfo other = SubscriptionInfo::fromJson(entry.toObject());
+        found = found || other == chosen;
+        const int rank = SubscriptionInfo::statusRank(other.status);
+        const int chosenRank = SubscriptionInfo::statusRank(chosen.status);
+        if (rank < chosenRank || (rank == chosenRank && other.startAt > chosen.startAt))
+            std::abort();
+    }
+    if (!found)
+        std::abort();
+}
+
+// Every invited entry that is an object is kept, in order.
+void checkInvited(const QJsonObject &answer, const ReferralsInfo &info)
+{
+    qsizetype objects = 0;
+    for (const QJsonValue &entry : answer.value(QStringLiteral("invited")).toArray())
+        objects += entry.isObject() ? 1 : 0;
+    if (objects != info.invited.size())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -67,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<QJsonObject> json = object(body);
     if (!json)
         return 0;
-    switch (data[0] % 5) {
+    switch (data[0] % 9) {
     case 0:
         if (const auto session = attempt([&] { return Session::fromJson(*json, Now); }))
             checkStoredExpiry(*session);
@@ -85,6 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 4:
         if (const auto signup = attempt([&] { return PassphraseSignupResult::fromJson(*json, Now); }))
             checkStoredExpiry(signup->session);
+        break;
+    case 5:
+        if (const auto chosen = attempt([&] { return SubscriptionInfo::choose(*json); }); chosen && *chosen)
+            checkChoice(*json, **chosen);
+        break;
+    case 6:
+        attempt([&] { return PaymentRecord::listFromJson(*json); });
+        break;
+    case 7:
+        if (const auto info = attempt([&] { return ReferralsInfo::fromJson(*json); }))
+            checkInvited(*json, *info);
+        break;
+    case 8:
+        attempt([&] { return PromoRedemption::fromJson(*json); });
         break;
     }
     return 0;

@@ -37,10 +37,10 @@ protected:
 class AccountRig
 {
 public:
-    AccountRig(const QString &baseUrl, HalvexBridge &bridge)
+    // settings: the holder's built-in values, with baseUrl as its server.
+    AccountRig(const QString &baseUrl, HalvexBridge &bridge, AccountProviderSettings settings = {})
         : host(folder.path())
     {
-        AccountProviderSettings settings;
         settings.defaultBaseUrl = baseUrl;
         account = std::make_unique<ConfiguredAccountProvider>(preferences, secure, bridge, host,
                                                               AccountProvider::Clock{}, settings);

@@ -4,6 +4,7 @@
 #include "services/host/HostPlatform.h"
 
 #include <QDir>
+#include <QUrl>
 
 // A host whose answers a test sets; stands in for Windows where a test
 // checks the Windows strings.
@@ -23,6 +24,9 @@ public:
     // Kinds of verification the user has enrolled; none means biometric
     // unlock cannot be offered.
     QStringList enrolledKinds;
+    // What openUrl answers, and every URL it was asked to open.
+    bool browserOpens = true;
+    QList<QUrl> openedUrls;
 
     QString tag() const override { return hostTag; }
     QString deviceLabel() const override { return label; }
@@ -39,6 +43,12 @@ public:
     {
         ++authCalls;
         co_return authAnswer;
+    }
+
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls.append(url);
+        return browserOpens;
     }
 
     void emitWake() { emit wokeUp(); }

@@ -45,6 +45,18 @@ Page {
         id: methodsComponent
         AuthMethodsScreen {}
     }
+    Component {
+        id: subscriptionComponent
+        SubscriptionScreen {}
+    }
+    Component {
+        id: referralComponent
+        ReferralScreen {}
+    }
+    Component {
+        id: referralStatsComponent
+        ReferralStatsScreen {}
+    }
 
     Flickable {
         id: scroller
@@ -184,7 +196,6 @@ Page {
                 }
             }
 
-            // Subscription: these screens are not in the client yet.
             SectionHeading { text: L10n.subscription }
             HalvexCard {
                 Layout.fillWidth: true
@@ -193,29 +204,29 @@ Page {
                     spacing: 0
                     AccountTile {
                         objectName: "accountManageSubscription"
-                        enabled: false
                         iconName: "card"
                         title: L10n.manageSubscription
                         subtitle: L10n.manageSubscriptionDesc
                         chevron: true
+                        onClicked: page.open(subscriptionComponent)
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
                         objectName: "accountReferral"
-                        enabled: false
                         iconName: "gift"
                         title: L10n.referralTitle
                         subtitle: L10n.referralTileSubtitle
                         chevron: true
+                        onClicked: page.open(referralComponent)
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
                         objectName: "accountReferralStats"
-                        enabled: false
                         iconName: "gift"
                         title: L10n.referralStatsTitle
                         subtitle: L10n.referralStatsTileSubtitle
                         chevron: true
+                        onClicked: page.open(referralStatsComponent)
                     }
                 }
             }

@@ -11,6 +11,8 @@ Page {
     objectName: "connectScreen"
 
     signal openLocations()
+    // The main screen: `openScreen(component, properties)`.
+    property var navigator: null
 
     // The main screen: `openScreen(component, properties)`, `closeScreen()`.
     property var navigator: null
@@ -162,6 +164,14 @@ Page {
 
         KillSwitchBanner { Layout.fillWidth: true }
         AnnouncementBanner { Layout.fillWidth: true }
+        TrialBanner {
+            Layout.fillWidth: true
+            onMessage: text => snackbar.show(text)
+        }
+        SubscriptionBanner {
+            Layout.fillWidth: true
+            onMessage: text => snackbar.show(text)
+        }
         UpdateBanner { Layout.fillWidth: true }
 
         // Body.
@@ -235,6 +245,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 8
                 visible: screen.account.signedIn
+                onClicked: if (screen.navigator) screen.navigator.openScreen(referralComponent, {})
             }
             LocationChip {
                 Layout.alignment: Qt.AlignHCenter
@@ -251,5 +262,15 @@ Page {
 
     SetupWizard {
         id: setupWizard
+    }
+
+    Component {
+        id: referralComponent
+        ReferralScreen {}
+    }
+
+    HalvexSnackbar {
+        id: snackbar
+        objectName: "connectSnackbar"
     }
 }

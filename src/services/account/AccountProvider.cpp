@@ -63,7 +63,9 @@ AccountProvider::AccountProvider(PreferencesStore &preferences, SecureStore &sec
     , m_settings(std::move(settings))
     , m_sessionFile(host.appSupportDir())
     , m_deviceIds(new DeviceIdService(secureStore, host, this))
+    , m_billing(new AccountBilling(*this))
 {
+    connect(m_billing, &AccountBilling::changed, this, &AccountProvider::changed);
 }
 
 AccountProvider::~AccountProvider() = default;
@@ -255,6 +257,7 @@ QCoro::Task<void> AccountProvider::clearSessionLocal()
     m_session.reset();
     m_me.reset();
     ++m_sessionEpoch;
+    m_billing->forget();
     forgetConfig();
 
     QPointer<AccountProvider> self(this);
@@ -706,4 +709,11 @@ QCoro::Task<QString> AccountProvider::addPassphrase()
 
 void AccountProvider::refreshSubscription()
 {
+    QCoro::connect(m_billing->refresh(), this, [] {});
+}
+
+QVariant AccountProvider::subscriptionValue() const
+{
+    const std::optional<SubscriptionInfo> &current = m_billing->subscription();
+    return current ? QVariant::fromValue(*current) : QVariant();
 }

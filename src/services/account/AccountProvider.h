@@ -12,6 +12,7 @@
 #include "SessionFileStore.h"
 #include "SharedTask.h"
 #include "WebHandoff.h"
+#include "services/billing/AccountBilling.h"
 #include "services/device/DeviceIdService.h"
 #include "services/policy/PersonalRule.h"
 
@@ -48,7 +49,8 @@ class SecureStore;
 // The account's configuration (fetch with entity tag, cache, event stream;
 // AccountProviderConfig.cpp) and the locations (catalogue and selection;
 // AccountProviderLocations.cpp) fill the virtual hooks at the bottom; the
-// subscription hook does nothing yet.
+// subscription, payments, referrals and promo codes live in AccountBilling,
+// which the holder forwards to.
 class AccountProvider : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,8 @@ class AccountProvider : public QObject
     Q_PROPERTY(QString webOrigin READ webOrigin NOTIFY changed)
     Q_PROPERTY(bool hasService READ hasService NOTIFY changed)
     Q_PROPERTY(QVariant me READ meValue NOTIFY changed)
+    // The SubscriptionInfo the banners show, or null.
+    Q_PROPERTY(QVariant subscription READ subscriptionValue NOTIFY changed)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -187,6 +191,16 @@ public:
     virtual QCoro::Task<void> refreshConfig();
     // Refreshes the subscription shown by the account screens (not awaited).
     virtual void refreshSubscription();
+    // Billing (AccountBilling): the chosen subscription and the fetches of
+    // the account's subscription, payments, referrals and promo codes.
+    AccountBilling &billing() const { return *m_billing; }
+    const std::optional<SubscriptionInfo> &subscription() const { return m_billing->subscription(); }
+    QVariant subscriptionValue() const;
+    QCoro::Task<std::optional<SubscriptionInfo>> getSubscription() { return m_billing->getSubscription(); }
+    QCoro::Task<QList<PaymentRecord>> listPayments() { return m_billing->listPayments(); }
+    QCoro::Task<std::optional<ReferralsInfo>> getReferrals() { return m_billing->getReferrals(); }
+    QCoro::Task<PromoRedemption> redeemPromo(const QString &code) { return m_billing->redeemPromo(code); }
+
     // The configuration event stream stops and forgets any pending reconnect.
     virtual void stopConfigStream();
 
@@ -288,6 +302,7 @@ private:
     AccountProviderSettings m_settings;
     SessionFileStore m_sessionFile;
     DeviceIdService *m_deviceIds;
+    AccountBilling *m_billing;
 
     std::optional<QString> m_serverUrl;
     std::shared_ptr<AccountService> m_service;

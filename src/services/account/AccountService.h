@@ -12,6 +12,10 @@
 #include "Session.h"
 #include "UserAgentClient.h"
 #include "WebHandoff.h"
+#include "services/billing/PaymentRecord.h"
+#include "services/billing/PromoRedemption.h"
+#include "services/billing/ReferralsInfo.h"
+#include "services/billing/SubscriptionInfo.h"
 #include "services/device/DeviceIdentity.h"
 #include "services/policy/PersonalRule.h"
 
@@ -108,6 +112,15 @@ public:
     QCoro::Task<QJsonObject> getPolicy(const QString &accessToken);
     QCoro::Task<void> updatePolicy(const QString &accessToken, bool disabled, const QList<PersonalRule> &overlay,
                                    const QString &overrideProfile);
+
+    // Billing, referrals and promo codes (AccountServiceBilling.cpp).
+    // The subscription chosen from the account's list; none without one.
+    QCoro::Task<std::optional<SubscriptionInfo>> getSubscription(const QString &accessToken);
+    QCoro::Task<QList<PaymentRecord>> listPayments(const QString &accessToken);
+    QCoro::Task<ReferralsInfo> getReferrals(const QString &accessToken);
+    // ApiException "promo_invalid" (400), "promo_not_found" (404),
+    // "promo_already_used" (409), "promo_unavailable" (410).
+    QCoro::Task<PromoRedemption> redeemPromo(const QString &accessToken, const QString &code);
 
     // The raw exchange every operation uses: "<baseUrl><pathAndQuery>".
     QCoro::Task<HttpResponse> exchange(const QByteArray &method, const QString &pathAndQuery, const Headers &headers,

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QUrl;
 class QWindow;
 
 // Every operating-system concern behind one interface. The build picks the
@@ -55,6 +56,9 @@ public:
     virtual bool localAuthAvailable() const { return false; }
     virtual QStringList enrolledLocalAuthKinds() const { return {}; }
     virtual QCoro::Task<bool> authenticateLocally(QString reason);
+
+    // Opens the URL in the system browser; false when it could not.
+    virtual bool openUrl(const QUrl &url);
 
 signals:
     // The machine is about to sleep / has resumed from sleep.

@@ -322,12 +322,14 @@ private slots:
         QCOMPARE(me.json.value(QLatin1String("account_id")).toString(), QStringLiteral("acc_demo"));
         QCOMPARE(me.json.value(QLatin1String("account_number")).toString(), QStringLiteral("K7M3-X4YA"));
         QCOMPARE(me.json.value(QLatin1String("email")).toString(), DemoEmail);
-        QCOMPARE(me.json.value(QLatin1String("plan")).toString(), QStringLiteral("pro"));
+        // The demo is on a trial with a few days left, so the client shows its banner.
+        QCOMPARE(me.json.value(QLatin1String("plan")).toString(), QStringLiteral("free"));
         QCOMPARE(me.json.value(QLatin1String("has_password")).toBool(), true);
         QCOMPARE(me.json.value(QLatin1String("has_passphrase")).toBool(), true);
         QCOMPARE(me.json.value(QLatin1String("email_verified")).toBool(), true);
-        QCOMPARE(me.json.value(QLatin1String("is_trial")).toBool(), false);
-        QVERIFY(me.json.value(QLatin1String("trial_ends_at")).isNull());
+        QCOMPARE(me.json.value(QLatin1String("is_trial")).toBool(), true);
+        QCOMPARE(me.json.value(QLatin1String("trial_days_left")).toInt(), 4);
+        QVERIFY(QDateTime::fromString(me.json.value(QLatin1String("trial_ends_at")).toString(), Qt::ISODate).isValid());
         QCOMPARE(me.json.value(QLatin1String("device_count")).toInt(), 2);
         QVERIFY(me.json.value(QLatin1String("oauth_provider")).isString());
     }
@@ -892,6 +894,70 @@ private slots:
         QCOMPARE(m_api->del(QStringLiteral("/v1/me/devices/") + deviceId, mine.access).status, 204);
         QCOMPARE(m_api->get(QStringLiteral("/v1/me/devices"), mine.access).json.value(QLatin1String("devices")).toArray().size(),
                  1);
+    }
+
+    // Guards the control of an account's plan that the client's billing
+    // tests script: the shapes the client reads, several subscriptions in any
+    // status, a lapsed access, and codes that succeed without days.
+    void billingControl()
+    {
+        const Tokens session = demoSession();
+        const ApiReply changed = m_control->post(
+            QStringLiteral("/accounts/billing"),
+            QJsonObject{{"account", DemoEmail},
+                        {"trial_days", -1},
+                        {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "basic"}, {"status", "past_due"},
+                                                                 {"start_in_days", -40}, {"end_in_days", 2.5}},
+                                                     QJsonObject{{"plan_code", "pro"}, {"status", "active"},
+                                                                 {"start_in_days", -3}, {"end_in_days", 27},
+                                                                 {"auto_renew", true}, {"cycle_months", 12},
+                                                                 {"cancelled_in_days", -1}}}},
+                        {"payments", QJsonArray{QJsonObject{{"amount_cents", 1999}, {"created_in_days", -3}}}},
+                        {"referral_code", "CODE 1"},
+                        {"invited", QJsonArray{QJsonObject{{"email", "x@example.com"}, {"reward_status", "granted"},
+                                                           {"reward_amount", 7}}}}});
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(changed.json.value("profile").toObject().value("plan").toString(), QStringLiteral("pro"));
+
+        const QJsonArray subscriptions = m_api->get(QStringLiteral("/v1/me/billing/subscription"), session.access)
+                                             .json.value(QLatin1String("subscriptions")).toArray();
+        QCOMPARE(subscriptions.size(), 2);
+        const QJsonObject pro = subscriptions.at(1).toObject();
+        for (const char *key : {"id", "provider", "plan_code", "status", "start_at", "end_at", "auto_renew",
+                                "cycle_months", "cancelled_at"})
+            QVERIFY2(pro.contains(QLatin1String(key)), key);
+        QCOMPARE(pro.value("cycle_months").toInt(), 12);
+        QVERIFY(QDateTime::fromString(pro.value("cancelled_at").toString(), Qt::ISODate).isValid());
+        QVERIFY(subscriptions.at(0).toObject().value("cancelled_at").isNull());
+        const QJsonArray payments = m_api->get(QStringLiteral("/v1/me/billing/payments"), session.access)
+                                        .json.value(QLatin1String("payments")).toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().toObject().value("amount_cents").toInt(), 1999);
+        const ApiReply referrals = m_api->get(QStringLiteral("/v1/me/referrals"), session.access);
+        QCOMPARE(referrals.json.value("referral_code").toString(), QStringLiteral("CODE 1"));
+        QCOMPARE(referrals.json.value("granted_rewards").toInt(), 1);
+
+        QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"),
+                                 QJsonObject{{"account", DemoEmail}, {"lapse_access", true}})
+                     .status,
+                 200);
+        const ApiReply lapsed = m_api->get(QStringLiteral("/v1/me"), session.access);
+        QCOMPARE(lapsed.json.value("plan").toString(), QStringLiteral("free"));
+        QCOMPARE(lapsed.json.value("is_trial").toBool(), false);
+
+        QCOMPARE(m_control->post(QStringLiteral("/promo-codes"), QJsonObject{{"code", "nothing0"}, {"benefit_days", 0}})
+                     .status,
+                 200);
+        const ApiReply redeemed = m_api->post(QStringLiteral("/v1/me/promo/redeem"), {{"code", "NOTHING0"}}, session.access);
+        QCOMPARE(redeemed.status, 200);
+        QCOMPARE(redeemed.json.value("benefit_days").toInt(), 0);
+        QVERIFY(m_api->get(QStringLiteral("/v1/me/billing/subscription"), session.access)
+                    .json.value(QLatin1String("subscriptions")).toArray().isEmpty());
+        QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"),
+                                 QJsonObject{{"account", DemoEmail}, {"subscriptions", "active"}})
+                     .status,
+                 400);
+        QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"), QJsonObject{{"account", "nobody"}}).status, 404);
     }
 
     void promoCodes_data()

@@ -168,8 +168,8 @@ void TestRoutesScreens::cleanup()
     m_rig.reset();
 }
 
-// A paid plan is the emulator's demo account (pro); a free one is a new
-// account without a subscription.
+// A paid plan is the emulator's demo account given a pro subscription; a
+// free one is a new account without a subscription.
 void TestRoutesScreens::signIn(bool paid)
 {
     QVERIFY(m_rig->start());
@@ -177,6 +177,9 @@ void TestRoutesScreens::signIn(bool paid)
     AccountProvider &account = m_rig->app->account();
     bool ok = false;
     if (paid) {
+        m_server.call("POST", QStringLiteral("/__control/accounts/billing"),
+                      QJsonObject{{"account", "demo@halvex.test"},
+                                  {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "pro"}, {"status", "active"}}}}});
         ok = AwaitTask::run(account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"),
                                           QStringLiteral("demo-password-1")));
     } else {

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Halvex
+
+// The colours of the billing screens and banners: a SubscriptionFormat
+// tone as a colour, and the amber of the trial and ending-soon strips.
+// `BillingTones { id: tones }`, then `tones.color(tone)`.
+QtObject {
+    readonly property color orange: "#FB8C00"
+    readonly property color amberBackground: Qt.rgba(0xB8 / 255, 0x86 / 255, 0x0B / 255, 0.14)
+    readonly property color amberForeground: "#8A6D00"
+    readonly property color errorContainer: Qt.rgba(Theme.error.r, Theme.error.g, Theme.error.b, 0.14)
+
+    function color(tone) {
+        switch (tone) {
+        case SubscriptionFormat.Warning: return orange
+        case SubscriptionFormat.Error: return Theme.error
+        case SubscriptionFormat.Muted: return Theme.onSurfaceVariant
+        default: return Theme.primary
+        }
+    }
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AccountDataLoad.h"
+
+#include <QVariant>
+
+// The referral screens' load: the account's referral code, invited friends
+// and rewards. No answer, or one without a referral code, is a failure.
+class ReferralData : public AccountDataLoad
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // A ReferralsInfo gadget, or null before the first answer.
+    Q_PROPERTY(QVariant info READ info NOTIFY changed)
+
+public:
+    explicit ReferralData(QObject *parent = nullptr);
+
+    QVariant info() const { return m_info; }
+
+protected:
+    QCoro::Task<Commit> fetch(AccountProvider &account) override;
+
+private:
+    QVariant m_info;
+};
