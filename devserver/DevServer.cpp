@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DevServer.h"
 
+#include "AccountDataControlRoutes.h"
 #include "AuthRoutes.h"
 #include "BillingRoutes.h"
 #include "ClientErrorRoutes.h"
@@ -210,6 +211,8 @@ void DevServer::registerRoutes()
         mount<DeviceRoutes>(m_server, context),      mount<UsageRoutes>(m_server, context),
         mount<BillingRoutes>(m_server, context),     mount<WebPages>(m_server, context),
     };
-    if (m_options.testControl)
+    if (m_options.testControl) {
         m_routeGroups.push_back(mount<TestControlRoutes>(m_server, context));
+        m_routeGroups.push_back(mount<AccountDataControlRoutes>(m_server, context));
+    }
 }

@@ -14,6 +14,8 @@
 class TestControlRoutes
 {
 public:
+    // An account by id, e-mail or account number.
+    static Account *resolveAccount(ServerState &state, const QString &key);
     explicit TestControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);
 
@@ -35,7 +37,6 @@ private:
     void deleteAnnouncement(const httplib::Request &req, httplib::Response &res);
     void reset(httplib::Response &res);
 
-    static Account *resolveAccount(ServerState &state, const QString &key);
     static QJsonObject settingsJson(const RuntimeSettings &settings);
 
     RouteContext &m_context;
