@@ -32,7 +32,8 @@ QString StatsController::formatBytes(double bytes)
 
 QLocale StatsController::uiLocale() const
 {
-    L10n *l10n = L10n::fromEngine(qmlEngine(this));
+    QQmlEngine *engine = qmlEngine(this);
+    L10n *l10n = engine ? L10n::fromEngine(engine) : nullptr;
     return QLocale(l10n ? l10n->languageCode() : QStringLiteral("en"));
 }
 

@@ -28,10 +28,13 @@ QCoro::Task<bool> AccountSessions::revoke(QString id) const
     if (!m_access.ready())
         co_return false;
     const AccountAccess access = m_access;
+    // Named, not a temporary in the awaited call: GCC 12 destroys such a
+    // temporary twice when the await throws.
+    AccountAccess::Call call = [id](AccountService &service, QString accessToken) {
+        return service.revokeSession(accessToken, id);
+    };
     try {
-        co_await access.run([id](AccountService &service, QString accessToken) {
-            return service.revokeSession(accessToken, id);
-        });
+        co_await access.run(std::move(call));
         co_return true;
     } catch (const std::exception &error) {
         qInfo().noquote() << "[account] ending a session failed:" << error.what();

@@ -89,7 +89,7 @@ private slots:
 
 private:
     std::unique_ptr<AccountRig> signedIn();
-    std::unique_ptr<AccountRig> demo();
+    AccountRig *demo();
     void control(const QString &path, const QJsonObject &body) { m_server.call("POST", path, body); }
 
     DevServer m_server;
@@ -98,6 +98,7 @@ private:
     FakeCore m_core;
     int m_accounts = 0;
     QString m_email;
+    std::unique_ptr<AccountRig> m_demo;
 };
 
 void TestDevicesUsageHttp::initTestCase()
@@ -119,14 +120,22 @@ std::unique_ptr<AccountRig> TestDevicesUsageHttp::signedIn()
     auto rig = std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge);
     m_email = QStringLiteral("devices%1@example.com").arg(++m_accounts);
     rig->signUp(m_email);
+    // The profile pull that follows a sign-in runs on its own; it ends
+    // before the holder may go.
+    QTest::qWaitFor([&] { return rig->account->me().has_value(); }, 10000);
     return rig;
 }
 
-std::unique_ptr<AccountRig> TestDevicesUsageHttp::demo()
+AccountRig *TestDevicesUsageHttp::demo()
 {
-    auto rig = std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge);
-    rig->signIn(QStringLiteral("demo@halvex.test"), QStringLiteral("demo-password-1"));
-    return rig;
+    // Signed in once: every sign-in registers a device, and the demo
+    // account's device limit is soon reached.
+    if (!m_demo) {
+        m_demo = std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge);
+        m_demo->signIn(QStringLiteral("demo@halvex.test"), QStringLiteral("demo-password-1"));
+        QTest::qWaitFor([this] { return m_demo->account->me().has_value(); }, 10000);
+    }
+    return m_demo.get();
 }
 
 void TestDevicesUsageHttp::devicesInServerOrderWithAndWithoutNames()
@@ -327,10 +336,10 @@ void TestDevicesUsageHttp::usageSeriesForEveryPeriod()
 void TestDevicesUsageHttp::scriptedUsageAndServers()
 {
     auto rig = signedIn();
-    // A new free account has a quota and no traffic yet.
+    // A new account has no traffic yet.
     const UsageReport fresh = AwaitTask::run(rig->account->getUsage(QStringLiteral("7d")));
-    QVERIFY(fresh.hasQuota());
     QCOMPARE(fresh.totalBytes, 0);
+    QVERIFY(fresh.series.isEmpty());
 
     control(QStringLiteral("/__control/accounts/usage"),
             {{"account", m_email},

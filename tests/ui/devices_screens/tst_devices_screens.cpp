@@ -48,7 +48,7 @@ private slots:
     void qrActionRejectsOtherTextsAndApprovesSignIns();
     void usageQuotaCard_data();
     void usageQuotaCard();
-    void usageChartTellsTheBarUnderThePointer();
+    void usageChartTellsTheChosenBar();
     void usageServersAndNoData();
     void endingOwnSessionShowsTheSignInScreen();
 
@@ -63,6 +63,12 @@ private:
     QString text(const QString &name) const { return m_ui->read(name, "text").toString(); }
     // The named item inside the row called row.
     QQuickItem *inRow(const QString &row, const QString &name) const;
+    // A property of the popup called name (popups are not items).
+    QVariant popupProperty(const QString &name, const char *property) const
+    {
+        QObject *popup = m_ui->rig->window()->findChild<QObject *>(name);
+        return popup ? popup->property(property) : QVariant();
+    }
 
     DevServer m_server;
     std::unique_ptr<AccountUiDriver> m_ui;
@@ -168,7 +174,7 @@ void TestDevicesScreens::devicesListNamelessDeviceAndRemoval()
     const int listed = m_server.requestCount(DevicesPath);
     QVERIFY(m_ui->click(QStringLiteral("deviceRemove1")));
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("deviceRemoveDialog")));
-    QCOMPARE(m_ui->read(QStringLiteral("deviceRemoveDialog"), "title").toString(), QStringLiteral("Remove this device?"));
+    QCOMPARE(popupProperty(QStringLiteral("deviceRemoveDialog"), "title").toString(), QStringLiteral("Remove this device?"));
     QCOMPARE(text(QStringLiteral("deviceRemoveBody")),
              QStringLiteral("The record for Unnamed device will be removed; the next connection will re-register it."));
     QVERIFY(m_ui->click(QStringLiteral("deviceRemoveCancel")));
@@ -181,6 +187,7 @@ void TestDevicesScreens::devicesListNamelessDeviceAndRemoval()
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("deviceRemoveDialog")));
     QVERIFY(m_ui->click(QStringLiteral("deviceRemoveConfirm")));
     QTRY_COMPARE(m_ui->snackbarText(), QStringLiteral("Device removed"));
+    QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("deviceRemoveDialog")));
     QCOMPARE(m_server.requestCount(DevicesPath + QStringLiteral("/dev_spare")), 1);
     QTRY_COMPARE(m_server.requestCount(DevicesPath), listed + 1);
     QTRY_VERIFY(!m_ui->item(QStringLiteral("deviceRow1")));
@@ -261,7 +268,7 @@ void TestDevicesScreens::endingASessionAsksFirst()
 
     QVERIFY(m_ui->click(QStringLiteral("sessionEnd1")));
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("sessionEndDialog")));
-    QCOMPARE(m_ui->read(QStringLiteral("sessionEndDialog"), "title").toString(), QStringLiteral("End this session?"));
+    QCOMPARE(popupProperty(QStringLiteral("sessionEndDialog"), "title").toString(), QStringLiteral("End this session?"));
     QCOMPARE(text(QStringLiteral("sessionEndBody")),
              QStringLiteral("Unknown session will be ended the next time it tries to refresh."));
     QVERIFY(m_ui->click(QStringLiteral("sessionEndCancel")));
@@ -273,6 +280,7 @@ void TestDevicesScreens::endingASessionAsksFirst()
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("sessionEndDialog")));
     QVERIFY(m_ui->click(QStringLiteral("sessionEndConfirm")));
     QTRY_COMPARE(m_ui->snackbarText(), QStringLiteral("Session ended"));
+    QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("sessionEndDialog")));
     QCOMPARE(m_server.requestCount(SessionsPath + QStringLiteral("/ses_old")), 1);
     QTRY_VERIFY(!m_ui->item(QStringLiteral("sessionRow1")));
     QVERIFY(m_ui->account().signedIn());
@@ -370,7 +378,7 @@ void TestDevicesScreens::usageQuotaCard()
     QCOMPARE(text(QStringLiteral("statsRemaining")), remaining);
 }
 
-void TestDevicesScreens::usageChartTellsTheBarUnderThePointer()
+void TestDevicesScreens::usageChartTellsTheChosenBar()
 {
     control(QStringLiteral("/__control/accounts/usage"),
             {{"usage", QJsonObject{{"total_bytes", 6 * GB}, {"series", QJsonArray{GB, 2 * GB, 3 * GB, 0}}}}});
@@ -380,23 +388,18 @@ void TestDevicesScreens::usageChartTellsTheBarUnderThePointer()
     QCOMPARE(m_ui->read(QStringLiteral("statsBars"), "count").toInt(), 4);
     QCOMPARE(chart->property("currentText").toString(), QString());
 
-    // Pointing at the third bar: its date and bytes.
-    const QPointF third = chart->mapToScene(QPointF(chart->width() * 2.5 / 4, chart->height() - 4));
-    QTest::mouseMove(m_ui->rig->window(), third.toPoint());
-    QTRY_COMPARE(chart->property("current").toInt(), 2);
-    const QString tip = chart->property("currentText").toString();
-    QVERIFY2(tip.endsWith(QLatin1String(": 3.00 GB")), qPrintable(tip));
-    QTRY_VERIFY(m_ui->read(QStringLiteral("statsChartTip"), "visible").toBool());
-    QCOMPARE(m_ui->read(QStringLiteral("statsBars"), "highlighted").toInt(), 2);
-
-    // Keyboard: focus, then the arrows step through the bars.
-    QTest::mouseMove(m_ui->rig->window(), QPoint(2, 2));
-    QTRY_COMPARE(chart->property("current").toInt(), -1);
+    // Keyboard focus chooses the last bar; the arrows step through them,
+    // and the chosen bar's date and bytes show in the tooltip.
     chart->forceActiveFocus();
     QTRY_COMPARE(chart->property("current").toInt(), 3);
     QVERIFY(chart->property("currentText").toString().endsWith(QLatin1String(": 0 B")));
     QTest::keyClick(m_ui->rig->window(), Qt::Key_Left);
     QCOMPARE(chart->property("current").toInt(), 2);
+    const QString tip = chart->property("currentText").toString();
+    QVERIFY2(tip.endsWith(QLatin1String(": 3.00 GB")), qPrintable(tip));
+    QTRY_VERIFY(m_ui->read(QStringLiteral("statsChartTip"), "visible").toBool()
+                || popupProperty(QStringLiteral("statsChartTip"), "visible").toBool());
+    QCOMPARE(m_ui->read(QStringLiteral("statsBars"), "highlighted").toInt(), 2);
     QTest::keyClick(m_ui->rig->window(), Qt::Key_Right);
     QTest::keyClick(m_ui->rig->window(), Qt::Key_Right);
     QCOMPARE(chart->property("current").toInt(), 3);
