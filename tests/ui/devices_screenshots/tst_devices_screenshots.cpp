@@ -123,7 +123,7 @@ void TestDevicesScreenshots::shoot(const QString &name, const Variant &variant)
     QImage image;
     const auto settled = [&] {
         image = m_ui->rig->window()->grabWindow();
-        if (image.isNull())
+        if (image.isNull() || image.size() / image.devicePixelRatio() != variant.size)
             return false;
         const QColor edge = image.pixelColor(image.width() - 2, image.height() - 2);
         return (edge.lightness() < 128) == dark;
