@@ -3,6 +3,7 @@
 
 #include "AccountFactory.h"
 #include "PasswordHasher.h"
+#include "Secrets.h"
 
 #ifndef HALVEX_DEVSERVER_RELEASE_VERSION
 #define HALVEX_DEVSERVER_RELEASE_VERSION "0.0.0"
@@ -13,6 +14,8 @@ void DemoData::seed(ServerState &state, const PasswordHasher &hasher, const QDat
     Account demo = demoAccount(hasher, now);
     state.tickets = demoTickets(demo.id, now);
     state.nextTicketNumber = 1003;
+    for (Session &session : demoSessions(demo.id, now))
+        state.sessions.emplace(session.id, std::move(session));
     state.accounts.emplace(demo.id, std::move(demo));
     state.announcements = announcements();
     state.updates = releases();
@@ -41,6 +44,9 @@ Account DemoData::demoAccount(const PasswordHasher &hasher, const QDateTime &now
          QStringLiteral("windows"), QStringLiteral("machine_guid"), now.addDays(-90), now.addSecs(-2 * 3600)},
         {QStringLiteral("dev_demo_home"), QStringLiteral("demo-device-home"), QStringLiteral("Home desktop"),
          QStringLiteral("windows"), QStringLiteral("cookie"), now.addDays(-30), now.addDays(-3)},
+        // Registered before it had a name.
+        {QStringLiteral("dev_demo_spare"), QStringLiteral("demo-device-spare"), QString(),
+         QStringLiteral("linux"), QStringLiteral("machine_id"), now.addDays(-75), now.addDays(-41)},
     };
     account.policy.overlay = {
         QJsonObject{{"type", "domain_suffix"}, {"value", "example.org"}, {"action", "bypass"}},
@@ -53,6 +59,34 @@ Account DemoData::demoAccount(const PasswordHasher &hasher, const QDateTime &now
         {QString(), false, now.addDays(-15), QStringLiteral("granted"), 7},
     };
     return account;
+}
+
+std::vector<Session> DemoData::demoSessions(const QString &accountId, const QDateTime &now)
+{
+    // Listed beside the sessions of whoever signs in; nobody holds their
+    // refresh tokens.
+    const auto session = [&](const char *id, const char *label, const char *ip, const char *agent, qint64 openedAgo,
+                             qint64 usedAgo) {
+        Session s;
+        s.id = QString::fromLatin1(id);
+        s.accountId = accountId;
+        s.refreshHash = Secrets::sha256Hex(QByteArray(id) + "-not-a-token");
+        s.deviceLabel = QString::fromLatin1(label);
+        s.ipAddress = QString::fromLatin1(ip);
+        s.userAgent = QString::fromLatin1(agent);
+        s.createdAt = now.addSecs(-openedAgo);
+        s.lastUsedAt = usedAgo < 0 ? QDateTime() : now.addSecs(-usedAgo);
+        s.expiresAt = now.addDays(30);
+        return s;
+    };
+    return {
+        session("ses_demo_phone", "Pixel 8", "203.0.113.24",
+                "halvex-android/0.1.14 (Linux; Android 14; Pixel 8)", 12 * 86400, 25 * 60),
+        session("ses_demo_iphone", "iPhone", "198.51.100.7",
+                "halvex-ios/0.1.14 (iPhone; iOS 17.4; like Macintosh)", 5 * 86400, 3 * 3600),
+        session("ses_demo_mac", "MacBook Air", "",
+                "halvex-macos/0.1.14 (Macintosh; Intel Mac OS X 14_4)", 2 * 86400, -1),
+    };
 }
 
 std::vector<Ticket> DemoData::demoTickets(const QString &accountId, const QDateTime &now)

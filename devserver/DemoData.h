@@ -8,7 +8,7 @@ class PasswordHasher;
 // The seeded demo world: the demo account (demo@halvex.test with the password
 // "demo-password-1", or account number K7M3-X4YA with the passphrase
 // "amber lantern meadow violet harbor"), its devices, tickets, subscription,
-// payments and referrals, plus announcements, releases and promo codes.
+// payments, referrals and other signed-in sessions, plus announcements, releases and promo codes.
 class DemoData
 {
 public:
@@ -21,6 +21,7 @@ public:
 
 private:
     static Account demoAccount(const PasswordHasher &hasher, const QDateTime &now);
+    static std::vector<Session> demoSessions(const QString &accountId, const QDateTime &now);
     static std::vector<Ticket> demoTickets(const QString &accountId, const QDateTime &now);
     static std::vector<Announcement> announcements();
     static std::map<QString, UpdateRelease> releases();

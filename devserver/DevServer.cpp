@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DevServer.h"
 
+#include "AccountDataControlRoutes.h"
 #include "AuthRoutes.h"
 #include "BillingControlRoutes.h"
 #include "BillingRoutes.h"
@@ -214,5 +215,6 @@ void DevServer::registerRoutes()
     if (m_options.testControl) {
         m_routeGroups.push_back(mount<TestControlRoutes>(m_server, context));
         m_routeGroups.push_back(mount<BillingControlRoutes>(m_server, context));
+        m_routeGroups.push_back(mount<AccountDataControlRoutes>(m_server, context));
     }
 }

@@ -76,18 +76,23 @@ void DeviceRoutes::listSessions(httplib::Response &res, const Principal &princip
             if (session.accountId == principal.accountId)
                 mine.push_back(&session);
         }
+        // Most recently active first; a session never used since it was
+        // opened counts from its opening.
+        const auto activeAt = [](const Session *s) { return s->lastUsedAt.isValid() ? s->lastUsedAt : s->createdAt; };
         std::stable_sort(mine.begin(), mine.end(),
-                         [](const Session *a, const Session *b) { return a->lastUsedAt > b->lastUsedAt; });
+                         [&](const Session *a, const Session *b) { return activeAt(a) > activeAt(b); });
         QJsonArray out;
         for (const Session *session : mine) {
-            out.append(QJsonObject{{"id", session->id},
-                                   {"device_label", session->deviceLabel},
-                                   {"ip_address", session->ipAddress},
-                                   {"user_agent", session->userAgent},
-                                   {"created_at", TimeText::json(session->createdAt)},
-                                   {"last_used_at", TimeText::json(session->lastUsedAt)},
-                                   {"expires_at", TimeText::json(session->expiresAt)},
-                                   {"current", session->id == principal.sessionId}});
+            QJsonObject row{{"id", session->id},
+                            {"device_label", session->deviceLabel},
+                            {"ip_address", session->ipAddress},
+                            {"user_agent", session->userAgent},
+                            {"created_at", TimeText::json(session->createdAt)},
+                            {"expires_at", TimeText::json(session->expiresAt)},
+                            {"current", session->id == principal.sessionId}};
+            if (session->lastUsedAt.isValid())
+                row.insert("last_used_at", TimeText::json(session->lastUsedAt));
+            out.append(row);
         }
         return out;
     });

@@ -181,6 +181,7 @@ QJsonObject Account::toState() const
             {"trial_ends_at", TimeText::json(trialEndsAt)},
             {"referral_code", referralCode},
             {"usage_seed", usageSeed},
+            {"usage_script", usageScript},
             {"devices", toStateArray(devices)},
             {"policy", policy.toState()},
             {"config", config.toState()},
@@ -206,6 +207,7 @@ Account Account::fromState(const QJsonObject &o)
     a.trialEndsAt = time(o, "trial_ends_at");
     a.referralCode = str(o, "referral_code");
     a.usageSeed = o.value(QLatin1String("usage_seed")).toInt();
+    a.usageScript = o.value(QLatin1String("usage_script")).toObject();
     a.devices = fromStateArray<Device>(o.value(QLatin1String("devices")));
     a.policy = PolicyPref::fromState(o.value(QLatin1String("policy")).toObject());
     a.config = ConfigState::fromState(o.value(QLatin1String("config")).toObject());

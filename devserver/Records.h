@@ -109,6 +109,9 @@ struct Account
     QDateTime trialEndsAt;
     QString referralCode;
     int usageSeed = 0; // 0: no traffic yet; otherwise seeds the demo usage figures
+    // Usage answers set through test control: {"usage": object, "rows": array},
+    // either part optional; the seeded figures serve what is absent.
+    QJsonObject usageScript;
     std::vector<Device> devices;
     PolicyPref policy;
     ConfigState config;
@@ -132,7 +135,7 @@ struct Session
     QString ipAddress;
     QString userAgent;
     QDateTime createdAt;
-    QDateTime lastUsedAt;
+    QDateTime lastUsedAt; // invalid: not used since it was opened (listed without the key)
     QDateTime expiresAt; // end of the refresh token's life
 
     QJsonObject toState() const;

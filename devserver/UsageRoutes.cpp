@@ -66,6 +66,29 @@ bool readPeriod(const httplib::Request &req, httplib::Response &res, QString &co
     return true;
 }
 
+// A scripted usage answer for a period: the script's keys as they are, the
+// period asked for unless the script names one, and a "series" of plain
+// numbers turned into points that end with the current bucket.
+QJsonObject scriptedUsage(const QJsonObject &script, const QString &code, const Period &period, const QDateTime &now)
+{
+    QJsonObject answer = script;
+    if (!answer.contains(QLatin1String("period")))
+        answer.insert("period", code);
+    const QJsonArray values = script.value(QLatin1String("series")).toArray();
+    if (values.isEmpty() || !values.first().isDouble())
+        return answer;
+    QJsonArray series;
+    const qint64 currentBucket = now.toSecsSinceEpoch() / period.bucketSeconds * period.bucketSeconds;
+    const auto count = static_cast<qint64>(values.size());
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 start = currentBucket - (count - 1 - i) * period.bucketSeconds;
+        series.append(QJsonObject{{"ts", TimeText::text(QDateTime::fromSecsSinceEpoch(start, Qt::UTC))},
+                                  {"bytes", values.at(static_cast<int>(i))}});
+    }
+    answer.insert("series", series);
+    return answer;
+}
+
 } // namespace
 
 UsageRoutes::UsageRoutes(RouteContext &context)
@@ -88,14 +111,19 @@ void UsageRoutes::usage(const httplib::Request &req, httplib::Response &res, con
     if (!readPeriod(req, res, code, period))
         return;
     const QDateTime now = m_context.clock.now();
-    const auto [seed, plan, unlimited] = m_context.store.access([&](ServerState &state) {
+    const auto [seed, plan, unlimited, script] = m_context.store.access([&](ServerState &state) {
         const Account *account = state.accountById(principal.accountId);
         if (!account)
-            return std::tuple(0, QStringLiteral("free"), false);
+            return std::tuple(0, QStringLiteral("free"), false, QJsonObject());
         const QString plan = AccountStatus::plan(*account, now);
         return std::tuple(account->usageSeed, plan,
-                          plan != QLatin1String("free") || AccountStatus::isTrial(*account, now));
+                          plan != QLatin1String("free") || AccountStatus::isTrial(*account, now),
+                          account->usageScript.value(QLatin1String("usage")).toObject());
     });
+    if (!script.isEmpty()) {
+        HttpJson::reply(res, 200, scriptedUsage(script, code, period, now));
+        return;
+    }
 
     QJsonArray series;
     qint64 total = 0;
@@ -124,10 +152,16 @@ void UsageRoutes::byNode(const httplib::Request &req, httplib::Response &res, co
     if (!readPeriod(req, res, code, period))
         return;
     const QDateTime now = m_context.clock.now();
-    const int seed = m_context.store.access([&](ServerState &state) {
+    const auto [seed, scriptedRows] = m_context.store.access([&](ServerState &state) {
         const Account *account = state.accountById(principal.accountId);
-        return account ? account->usageSeed : 0;
+        if (!account)
+            return std::pair(0, QJsonValue());
+        return std::pair(account->usageSeed, account->usageScript.value(QLatin1String("rows")));
     });
+    if (scriptedRows.isArray()) {
+        HttpJson::reply(res, 200, {{"period", code}, {"rows", scriptedRows}});
+        return;
+    }
     QJsonArray rows;
     if (seed != 0) {
         const double periodDays = period.buckets * period.bucketSeconds / 86400.0;

@@ -42,6 +42,18 @@ Page {
         }
     }
     Component {
+        id: statsComponent
+        StatsScreen {}
+    }
+    Component {
+        id: devicesComponent
+        DevicesScreen {}
+    }
+    Component {
+        id: sessionsComponent
+        SessionsScreen {}
+    }
+    Component {
         id: methodsComponent
         AuthMethodsScreen {}
     }
@@ -239,29 +251,31 @@ Page {
                     spacing: 0
                     AccountTile {
                         objectName: "accountUsage"
-                        enabled: false
                         iconName: "usage"
                         title: L10n.statsTitle
                         subtitle: L10n.statsTileDesc
                         chevron: true
+                        onClicked: page.open(statsComponent)
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
                         objectName: "accountDevices"
-                        enabled: false
                         iconName: "devices"
                         title: L10n.myDevices
                         subtitle: L10n.myDevicesDesc
                         chevron: true
+                        onClicked: page.open(devicesComponent)
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
                         objectName: "accountSessions"
-                        enabled: false
                         iconName: "key"
                         title: L10n.mySessions
                         subtitle: L10n.mySessionsDesc
                         chevron: true
+                        // The sessions screen opens the QR scanner on the same stack.
+                        onClicked: if (page.navigator) page.navigator.openScreen(sessionsComponent,
+                                                                                 { navigator: page.navigator })
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {

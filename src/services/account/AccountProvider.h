@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "AccountDevices.h"
 #include "AccountProviderSettings.h"
 #include "AccountService.h"
+#include "AccountSessions.h"
+#include "AccountUsage.h"
 #include "LocationCountry.h"
 #include "LocationPath.h"
 #include "LocationSelection.h"
@@ -182,6 +185,16 @@ public:
     // transport errors reach the caller and the core is then not told.
     QCoro::Task<void> savePolicyOverlay(QList<PersonalRule> overlay);
 
+    // ---- Devices, sessions, usage (AccountProviderCapabilities.cpp) ----
+    // Forwards to AccountDevices, AccountSessions and AccountUsage, which
+    // hold the failure rules.
+    QCoro::Task<QList<TunnelDevice>> listDevices();
+    QCoro::Task<bool> deleteDevice(const QString &id);
+    QCoro::Task<QList<DeviceSession>> listSessions();
+    QCoro::Task<bool> revokeSession(const QString &id);
+    QCoro::Task<UsageReport> getUsage(const QString &period);
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(const QString &period);
+
     // The account's configuration as the server last sent it (the object of
     // "/v1/me/config"); none while there is none.
     virtual std::optional<QJsonObject> configJson() const;
@@ -290,6 +303,12 @@ private:
     QCoro::Task<void> changeMethod(AuthorizedCall operation);
     QCoro::Task<QString> addPassphrase();
 
+    // The authenticated path handed to the capability classes.
+    AccountAccess access();
+    const AccountDevices &devices();
+    const AccountSessions &sessions();
+    const AccountUsage &usage();
+
     template<typename T>
     static QCoro::Task<void> keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
                                         AccountService &service, QString accessToken);
@@ -328,6 +347,11 @@ private:
     QPointer<ConfigEventStream> m_streamSubscription;
     std::unique_ptr<OneShotTimer> m_reconnectTimer;
     int m_streamBackoffMs = 1000;
+
+    // Capabilities, made on first use.
+    std::unique_ptr<AccountDevices> m_devices;
+    std::unique_ptr<AccountSessions> m_sessions;
+    std::unique_ptr<AccountUsage> m_usage;
 
     // Locations.
     std::optional<QList<LocationCountry>> m_locations;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ClientConfigBlob.h"
+#include "DeviceSession.h"
 #include "HttpResponse.h"
 #include "LocationCountry.h"
 #include "LocationSelection.h"
@@ -10,6 +11,9 @@
 #include "QrLoginPoll.h"
 #include "QrLoginStart.h"
 #include "Session.h"
+#include "TunnelDevice.h"
+#include "UsageByNode.h"
+#include "UsageReport.h"
 #include "UserAgentClient.h"
 #include "WebHandoff.h"
 #include "services/billing/PaymentRecord.h"
@@ -121,6 +125,17 @@ public:
     // ApiException "promo_invalid" (400), "promo_not_found" (404),
     // "promo_already_used" (409), "promo_unavailable" (410).
     QCoro::Task<PromoRedemption> redeemPromo(const QString &accessToken, const QString &code);
+
+    // Devices, sessions and usage (AccountServiceDevices.cpp), all
+    // ensureOk(). Lists keep the server's order; "devices", "sessions" and
+    // "rows" absent or null give an empty list. Ids and the period are
+    // percent-encoded.
+    QCoro::Task<QList<TunnelDevice>> listDevices(const QString &accessToken);
+    QCoro::Task<void> deleteDevice(const QString &accessToken, const QString &id);
+    QCoro::Task<QList<DeviceSession>> listSessions(const QString &accessToken);
+    QCoro::Task<void> revokeSession(const QString &accessToken, const QString &id);
+    QCoro::Task<UsageReport> getUsage(const QString &accessToken, const QString &period);
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(const QString &accessToken, const QString &period);
 
     // The raw exchange every operation uses: "<baseUrl><pathAndQuery>".
     QCoro::Task<HttpResponse> exchange(const QByteArray &method, const QString &pathAndQuery, const Headers &headers,

@@ -148,9 +148,10 @@ void TestAccountScreen::headerShowsTheProfile()
     QCOMPARE(m_ui->read(QStringLiteral("accountNumber"), "text").toString(), QStringLiteral("K7M3-X4YA"));
     QCOMPARE(m_ui->read(QStringLiteral("accountAuthMethodsSubtitle"), "text").toString(),
              QStringLiteral("Привязано: фраза, email"));
-    // The screens that are not in the client yet are offered but disabled.
-    QVERIFY(!m_ui->read(QStringLiteral("accountDevices"), "enabled").toBool());
-    QVERIFY(m_ui->read(QStringLiteral("accountSupport"), "enabled").toBool());
+    // Usage, devices, sessions and support are open to a signed-in user
+    // (tst_devices_screens follows each row to its screen).
+    for (const char *row : {"accountUsage", "accountDevices", "accountSessions", "accountSupport"})
+        QVERIFY2(m_ui->read(QString::fromLatin1(row), "enabled").toBool(), row);
 
     QVERIFY(m_ui->click(QStringLiteral("accountNumberCopy")));
     QTRY_COMPARE(m_ui->snackbarText(), QStringLiteral("Скопировано"));

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "DevicesController.h"
+
+#include "services/account/AccountProvider.h"
+
+DevicesController::DevicesController(QObject *parent) : LoadingController(parent) {}
+
+QCoro::Task<LoadingController::Apply> DevicesController::fetch(AccountProvider &account)
+{
+    const QList<TunnelDevice> devices = co_await account.listDevices();
+    QVariantList rows;
+    for (const TunnelDevice &device : devices)
+        rows.append(device.toVariantMap());
+    co_return [this, rows] { m_devices = rows; };
+}
+
+void DevicesController::remove(const QString &id)
+{
+    QCoro::connect(runRemove(id), this, [] {});
+}
+
+QCoro::Task<void> DevicesController::runRemove(QString id)
+{
+    const QPointer<DevicesController> self(this);
+    const QPointer<AccountProvider> account = this->account();
+    const bool ok = account ? co_await account->deleteDevice(id) : false;
+    if (!self)
+        co_return;
+    emit removeFinished(ok);
+    reload();
+}

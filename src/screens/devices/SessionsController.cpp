@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "SessionsController.h"
+
+#include "SessionPlatform.h"
+#include "services/account/AccountProvider.h"
+#include "services/account/QrLoginLink.h"
+
+SessionsController::SessionsController(QObject *parent) : LoadingController(parent) {}
+
+QString SessionsController::loginNonce(const QString &text)
+{
+    return parseQrLoginNonce(text).value_or(QString());
+}
+
+QString SessionsController::platformIcon(const QString &userAgent)
+{
+    return sessionPlatformIcon(userAgent);
+}
+
+QCoro::Task<LoadingController::Apply> SessionsController::fetch(AccountProvider &account)
+{
+    const QList<DeviceSession> sessions = co_await account.listSessions();
+    QVariantList rows;
+    for (const DeviceSession &session : sessions) {
+        QVariantMap row = session.toVariantMap();
+        row.insert(QStringLiteral("icon"), sessionPlatformIcon(session.userAgent));
+        rows.append(row);
+    }
+    co_return [this, rows] { m_sessions = rows; };
+}
+
+void SessionsController::revoke(const QString &id)
+{
+    QCoro::connect(runRevoke(id), this, [] {});
+}
+
+QCoro::Task<void> SessionsController::runRevoke(QString id)
+{
+    const QPointer<SessionsController> self(this);
+    const QPointer<AccountProvider> account = this->account();
+    const bool ok = account ? co_await account->revokeSession(id) : false;
+    if (!self)
+        co_return;
+    emit revokeFinished(ok);
+    if (ok && account)
+        QCoro::connect(account->pullMe(), account.data(), [] {});
+    reload();
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "widgets/LoadingController.h"
+
+#include <QVariantList>
+
+// The sessions screen's data: the account's sessions in server order (maps
+// with "id", "deviceLabel", "ipAddress", "userAgent", "createdAt",
+// "lastUsedAt", "ageFrom" and "icon"). Every failure reads as an empty list.
+//
+// revoke() ends with revokeFinished(ok), then reloads; after a success it
+// also pulls the profile, so that ending this client's own session is
+// noticed at once: the renewal is refused and the holder signs out.
+class SessionsController : public LoadingController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
+
+public:
+    explicit SessionsController(QObject *parent = nullptr);
+
+    QVariantList sessions() const { return m_sessions; }
+
+    Q_INVOKABLE void revoke(const QString &id);
+    // The sign-in nonce of a scanned QR sign-in link; "" for any other text.
+    Q_INVOKABLE static QString loginNonce(const QString &text);
+    Q_INVOKABLE static QString platformIcon(const QString &userAgent);
+
+signals:
+    void revokeFinished(bool ok);
+
+protected:
+    QCoro::Task<Apply> fetch(AccountProvider &account) override;
+
+private:
+    QCoro::Task<void> runRevoke(QString id);
+
+    QVariantList m_sessions;
+};

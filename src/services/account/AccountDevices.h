@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AccountAccess.h"
+#include "TunnelDevice.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+// The machines registered to the account. A failed listing reaches the
+// caller (the devices screen shows its text); a failed removal is false.
+class AccountDevices
+{
+public:
+    explicit AccountDevices(AccountAccess access) : m_access(std::move(access)) {}
+
+    // Empty without a service or a session.
+    QCoro::Task<QList<TunnelDevice>> list() const;
+    // False without a service or a session, and on any failure.
+    QCoro::Task<bool> remove(QString id) const;
+
+private:
+    AccountAccess m_access;
+};

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "AccountUsage.h"
+
+#include "AccountService.h"
+
+#include <QDebug>
+
+#include <exception>
+
+QCoro::Task<UsageReport> AccountUsage::report(QString period) const
+{
+    if (!m_access.ready())
+        co_return UsageReport::empty(period);
+    const AccountAccess access = m_access;
+    try {
+        AccountAccess::CallFor<UsageReport> call = [period](AccountService &service, QString accessToken) {
+            return service.getUsage(accessToken, period);
+        };
+        co_return co_await access.call(std::move(call));
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "[account] usage failed:" << error.what();
+    }
+    co_return UsageReport::empty(period);
+}
+
+QCoro::Task<QList<UsageByNode>> AccountUsage::byNode(QString period) const
+{
+    if (!m_access.ready())
+        co_return {};
+    const AccountAccess access = m_access;
+    try {
+        AccountAccess::CallFor<QList<UsageByNode>> call = [period](AccountService &service, QString accessToken) {
+            return service.getUsageByNode(accessToken, period);
+        };
+        co_return co_await access.call(std::move(call));
+    } catch (const std::exception &error) {
+        qInfo().noquote() << "[account] usage by server failed:" << error.what();
+    }
+    co_return {};
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+// A machine that connected through the tunnel, as "/v1/me/devices" lists it.
+struct TunnelDevice
+{
+    QString id;
+    QString name; // "" when the server knows none
+    QDateTime lastSeen;
+
+    // "id" and "last_seen" are required, and so is "created_at" (checked,
+    // not kept); "name" absent or null reads as "". A missing key or a time
+    // that does not parse throws (see JsonDateTime), failing the whole list.
+    static TunnelDevice fromJson(const QJsonObject &json);
+    // For QML: "id", "name", "lastSeen".
+    QVariantMap toVariantMap() const;
+
+    bool operator==(const TunnelDevice &other) const = default;
+};
