@@ -14,8 +14,6 @@
 class TestControlRoutes
 {
 public:
-    // An account by id, e-mail or account number.
-    static Account *resolveAccount(ServerState &state, const QString &key);
     explicit TestControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);
 

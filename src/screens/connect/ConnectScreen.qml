@@ -11,9 +11,6 @@ Page {
     objectName: "connectScreen"
 
     signal openLocations()
-    // The main screen: `openScreen(component, properties)`.
-    property var navigator: null
-
     // The main screen: `openScreen(component, properties)`, `closeScreen()`.
     property var navigator: null
 
