@@ -417,8 +417,17 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
 
     click(item(QStringLiteral("passphrase-save-file"), screen));
     const QString path = m_host->downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
-    QTRY_COMPARE(read(m_app->window()->findChild<QObject *>(QStringLiteral("snackbarText")), "text").toString(),
-                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
+    // The main screen behind has transient messages of its own: the one on
+    // screen is this screen's.
+    const auto shownSnackbarText = [this] {
+        const auto texts = m_app->window()->findChildren<QQuickItem *>(QStringLiteral("snackbarText"));
+        for (QQuickItem *text : texts) {
+            if (text->isVisible())
+                return text->property("text").toString();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(shownSnackbarText(), lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
