@@ -290,6 +290,9 @@ private slots:
 
     void signedOutSendsNothing()
     {
+        // The sign-in's own subscription refresh has reached the server, so
+        // nothing of the session can arrive after the counters are reset.
+        QTRY_COMPARE(m_server.requestCount(SubscriptionPath), 1);
         m_rig->signOut();
         m_server.resetCounters();
         QVERIFY(!AwaitTask::run(account().getSubscription()).has_value());
