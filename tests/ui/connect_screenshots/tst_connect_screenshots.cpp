@@ -3,6 +3,7 @@
 // goes through its states on the fake core, as the power button drives it.
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "services/locale/LocaleProvider.h"
 #include "theme/ThemeProvider.h"
 
 #include "support/FakeCore.h"
