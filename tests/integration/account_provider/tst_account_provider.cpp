@@ -46,7 +46,8 @@ public:
     {
         settings.defaultBaseUrl = baseUrl;
         provider = std::make_unique<AccountProvider>(
-            preferences, secure, bridge, host, [this] { return QDateTime::currentDateTime().addSecs(clockOffset); },
+            preferences, secure, bridge, host,
+            [offset = clockOffset] { return QDateTime::currentDateTime().addSecs(*offset); },
             settings);
     }
 
@@ -57,8 +58,8 @@ public:
     // Moves this client's clock so the session expires `seconds` from now.
     void expireIn(qint64 seconds)
     {
-        const QDateTime now = QDateTime::currentDateTime().addSecs(clockOffset);
-        clockOffset += now.secsTo(provider->session()->expiresAt) - seconds;
+        const QDateTime now = QDateTime::currentDateTime().addSecs(*clockOffset);
+        *clockOffset += now.secsTo(provider->session()->expiresAt) - seconds;
     }
     QStringList accountPreferenceKeys() const
     {
@@ -82,7 +83,10 @@ public:
     MemorySecureStore ownSecure;
     SecureStore &secure;
     StubHostPlatform host;
-    qint64 clockOffset = 0;
+    // Shared with the holder's clock: a request still running when the
+    // client goes (the subscription refresh that follows a profile pull)
+    // may read the clock after this object is gone.
+    std::shared_ptr<qint64> clockOffset = std::make_shared<qint64>(0);
     std::unique_ptr<AccountProvider> provider;
 };
 
