@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -121,6 +122,24 @@ public:
     QJsonObject lastRequest(const QString &path)
     {
         return call("GET", QStringLiteral("/__control/requests/last?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    }
+
+    // The JSON body of the last request to this API path. The emulator
+    // records a request once it has answered, so the client may hear the
+    // answer a moment before the record exists: this waits for it (an
+    // empty object when none comes).
+    QJsonObject lastBody(const QString &path)
+    {
+        QJsonObject body;
+        const bool recorded = QTest::qWaitFor([&] {
+            try {
+                body = QJsonDocument::fromJson(lastRequest(path).value("body").toString().toUtf8()).object();
+                return true;
+            } catch (const std::runtime_error &) {
+                return false;
+            }
+        }, 5000);
+        return recorded ? body : QJsonObject();
     }
 
     // Changes runtime settings ("access_ttl_seconds", "device_limit", ...).

@@ -2,16 +2,14 @@
 #include "ReferralData.h"
 
 #include "services/account/AccountProvider.h"
+#include "services/account/StateException.h"
 
-ReferralData::ReferralData(QObject *parent) : AccountDataLoad(parent) {}
+ReferralData::ReferralData(QObject *parent) : LoadingController(parent) {}
 
-QCoro::Task<AccountDataLoad::Commit> ReferralData::fetch(AccountProvider &account)
+QCoro::Task<LoadingController::Apply> ReferralData::fetch(AccountProvider &account)
 {
     const std::optional<ReferralsInfo> answer = co_await account.getReferrals();
-    co_return [this, answer] {
-        if (!answer || answer->referralCode.isEmpty())
-            return false;
-        m_info = QVariant::fromValue(*answer);
-        return true;
-    };
+    if (!answer || answer->referralCode.isEmpty())
+        throw StateException(QStringLiteral("no referral code"));
+    co_return [this, info = *answer] { m_info = QVariant::fromValue(info); };
 }

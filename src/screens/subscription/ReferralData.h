@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AccountDataLoad.h"
+#include "widgets/LoadingController.h"
 
 #include <QVariant>
 
 // The referral screens' load: the account's referral code, invited friends
 // and rewards. No answer, or one without a referral code, is a failure.
-class ReferralData : public AccountDataLoad
+class ReferralData : public LoadingController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -20,7 +20,7 @@ public:
     QVariant info() const { return m_info; }
 
 protected:
-    QCoro::Task<Commit> fetch(AccountProvider &account) override;
+    QCoro::Task<Apply> fetch(AccountProvider &account) override;
 
 private:
     QVariant m_info;

@@ -44,6 +44,7 @@ SupportPage {
 
     ReferralData {
         id: referrals
+        account: App.account
     }
 
     function copy(text) {

@@ -21,6 +21,7 @@ SupportPage {
 
     ReferralData {
         id: referrals
+        account: App.account
     }
 
     BusyIndicator {

@@ -26,6 +26,7 @@ SupportPage {
 
     SubscriptionScreenData {
         id: data
+        account: App.account
         onReloaded: page.now = new Date()
     }
 

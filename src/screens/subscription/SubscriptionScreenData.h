@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AccountDataLoad.h"
+#include "widgets/LoadingController.h"
 
 #include <QVariantList>
 
@@ -9,7 +9,7 @@
 // subscription refreshed (the holder keeps it; the status card reads it
 // there), then the payment history, of which the first 20 are kept. A
 // failed fetch of either looks like none.
-class SubscriptionScreenData : public AccountDataLoad
+class SubscriptionScreenData : public LoadingController
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +24,7 @@ public:
     QVariantList payments() const { return m_payments; }
 
 protected:
-    QCoro::Task<Commit> fetch(AccountProvider &account) override;
+    QCoro::Task<Apply> fetch(AccountProvider &account) override;
 
 private:
     QVariantList m_payments;

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AccountAccess.h"
 #include "TunnelDevice.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+
+class AccountProvider;
 
 // The machines registered to the account. A failed listing reaches the
 // caller (the devices screen shows its text); a failed removal is false.
 class AccountDevices
 {
 public:
-    explicit AccountDevices(AccountAccess access) : m_access(std::move(access)) {}
+    explicit AccountDevices(AccountProvider &account) : m_account(account) {}
 
     // Empty without a service or a session.
     QCoro::Task<QList<TunnelDevice>> list() const;
@@ -20,5 +21,5 @@ public:
     QCoro::Task<bool> remove(QString id) const;
 
 private:
-    AccountAccess m_access;
+    AccountProvider &m_account;
 };

@@ -304,7 +304,6 @@ private:
     QCoro::Task<QString> addPassphrase();
 
     // The authenticated path handed to the capability classes.
-    AccountAccess access();
     const AccountDevices &devices();
     const AccountSessions &sessions();
     const AccountUsage &usage();

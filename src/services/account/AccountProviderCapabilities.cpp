@@ -3,30 +3,24 @@
 // classes that own them, all on the holder's one authenticated path.
 #include "AccountProvider.h"
 
-AccountAccess AccountProvider::access()
-{
-    return AccountAccess([this] { return m_service && m_session; },
-                         [this](AccountAccess::Call call) { return withAccess(std::move(call)); });
-}
-
 const AccountDevices &AccountProvider::devices()
 {
     if (!m_devices)
-        m_devices = std::make_unique<AccountDevices>(access());
+        m_devices = std::make_unique<AccountDevices>(*this);
     return *m_devices;
 }
 
 const AccountSessions &AccountProvider::sessions()
 {
     if (!m_sessions)
-        m_sessions = std::make_unique<AccountSessions>(access());
+        m_sessions = std::make_unique<AccountSessions>(*this);
     return *m_sessions;
 }
 
 const AccountUsage &AccountProvider::usage()
 {
     if (!m_usage)
-        m_usage = std::make_unique<AccountUsage>(access());
+        m_usage = std::make_unique<AccountUsage>(*this);
     return *m_usage;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AccountSessions.h"
 
+#include "AccountProvider.h"
 #include "AccountService.h"
 
 #include <QDebug>
@@ -9,14 +10,13 @@
 
 QCoro::Task<QList<DeviceSession>> AccountSessions::list() const
 {
-    if (!m_access.ready())
+    if (!m_account.hasService() || !m_account.signedIn())
         co_return {};
-    const AccountAccess access = m_access;
     try {
-        AccountAccess::CallFor<QList<DeviceSession>> call = [](AccountService &service, QString accessToken) {
+        AccountProvider::Authorized<QList<DeviceSession>> call = [](AccountService &service, QString accessToken) {
             return service.listSessions(accessToken);
         };
-        co_return co_await access.call(std::move(call));
+        co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
         qInfo().noquote() << "[account] session list failed:" << error.what();
     }
@@ -25,16 +25,15 @@ QCoro::Task<QList<DeviceSession>> AccountSessions::list() const
 
 QCoro::Task<bool> AccountSessions::revoke(QString id) const
 {
-    if (!m_access.ready())
+    if (!m_account.hasService() || !m_account.signedIn())
         co_return false;
-    const AccountAccess access = m_access;
     // Named, not a temporary in the awaited call: GCC 12 destroys such a
     // temporary twice when the await throws.
-    AccountAccess::Call call = [id](AccountService &service, QString accessToken) {
+    AccountProvider::Authorized<void> call = [id](AccountService &service, QString accessToken) {
         return service.revokeSession(accessToken, id);
     };
     try {
-        co_await access.run(std::move(call));
+        co_await m_account.withAccess(std::move(call));
         co_return true;
     } catch (const std::exception &error) {
         qInfo().noquote() << "[account] ending a session failed:" << error.what();

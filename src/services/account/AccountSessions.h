@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AccountAccess.h"
 #include "DeviceSession.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+
+class AccountProvider;
 
 // The account's signed-in sessions. Every failure of a listing reads as an
 // empty list, and of an ending as false; neither ends this client's own
@@ -13,11 +14,11 @@
 class AccountSessions
 {
 public:
-    explicit AccountSessions(AccountAccess access) : m_access(std::move(access)) {}
+    explicit AccountSessions(AccountProvider &account) : m_account(account) {}
 
     QCoro::Task<QList<DeviceSession>> list() const;
     QCoro::Task<bool> revoke(QString id) const;
 
 private:
-    AccountAccess m_access;
+    AccountProvider &m_account;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AccountUsage.h"
 
+#include "AccountProvider.h"
 #include "AccountService.h"
 
 #include <QDebug>
@@ -9,14 +10,13 @@
 
 QCoro::Task<UsageReport> AccountUsage::report(QString period) const
 {
-    if (!m_access.ready())
+    if (!m_account.hasService() || !m_account.signedIn())
         co_return UsageReport::empty(period);
-    const AccountAccess access = m_access;
     try {
-        AccountAccess::CallFor<UsageReport> call = [period](AccountService &service, QString accessToken) {
+        AccountProvider::Authorized<UsageReport> call = [period](AccountService &service, QString accessToken) {
             return service.getUsage(accessToken, period);
         };
-        co_return co_await access.call(std::move(call));
+        co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
         qInfo().noquote() << "[account] usage failed:" << error.what();
     }
@@ -25,14 +25,13 @@ QCoro::Task<UsageReport> AccountUsage::report(QString period) const
 
 QCoro::Task<QList<UsageByNode>> AccountUsage::byNode(QString period) const
 {
-    if (!m_access.ready())
+    if (!m_account.hasService() || !m_account.signedIn())
         co_return {};
-    const AccountAccess access = m_access;
     try {
-        AccountAccess::CallFor<QList<UsageByNode>> call = [period](AccountService &service, QString accessToken) {
+        AccountProvider::Authorized<QList<UsageByNode>> call = [period](AccountService &service, QString accessToken) {
             return service.getUsageByNode(accessToken, period);
         };
-        co_return co_await access.call(std::move(call));
+        co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
         qInfo().noquote() << "[account] usage by server failed:" << error.what();
     }

@@ -30,23 +30,6 @@ QJsonObject sub(const QString &plan, const QString &status, double startInDays, 
     return {{"plan_code", plan}, {"status", status}, {"start_in_days", startInDays}, {"end_in_days", endInDays}};
 }
 
-// The body of the last request to an API path as the emulator recorded it.
-// The emulator records a request once it has answered, so the client may
-// hear the answer a moment before the record exists.
-QJsonObject sentBody(DevServer &server, const QString &path)
-{
-    QJsonObject body;
-    const bool recorded = QTest::qWaitFor([&] {
-        try {
-            body = QJsonDocument::fromJson(server.lastRequest(path).value("body").toString().toUtf8()).object();
-            return true;
-        } catch (const std::runtime_error &) {
-            return false;
-        }
-    }, 5000);
-    return recorded ? body : QJsonObject();
-}
-
 // What a promo redemption ended with: the days, or the failure's code and
 // status ("" and 0 for a failure that was no ApiException).
 struct PromoOutcome
@@ -285,7 +268,7 @@ private slots:
         QCOMPARE(outcome.code, code);
         QCOMPARE(outcome.status, status);
         if (forcedStatus == 0)
-            QCOMPARE(sentBody(m_server, PromoPath), QJsonObject({{"code", promoCode.toLower()}}));
+            QCOMPARE(m_server.lastBody(PromoPath), QJsonObject({{"code", promoCode.toLower()}}));
     }
 
     void signedOutSendsNothing()

@@ -9,6 +9,7 @@
 #include "support/FakeCore.h"
 #include "support/InstantTheme.h"
 #include "support/UiAppRig.h"
+#include "support/WindowPictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,29 +17,11 @@
 
 namespace {
 
-// Where the pictures go: HALVEX_SCREENSHOT_DIR, else a folder under the temp dir.
-QString screenshotDir()
-{
-    const QString configured = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
-    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("halvex-screenshots")) : configured;
-}
-
 const char *kConnectedSample =
     R"({"bytes_up":734003,"bytes_down":48234496,"connected":true,"conn_state":"connected","active_streams":3})";
 
-struct Variant
-{
-    QString name;
-    ThemeProvider::Mode mode;
-    QSize size;
-};
-
-const QList<Variant> kVariants{
-    {QStringLiteral("light-wide"), ThemeProvider::Mode::Light, QSize(1000, 640)},
-    {QStringLiteral("dark-wide"), ThemeProvider::Mode::Dark, QSize(1000, 640)},
-    {QStringLiteral("light-narrow"), ThemeProvider::Mode::Light, QSize(400, 760)},
-    {QStringLiteral("dark-narrow"), ThemeProvider::Mode::Dark, QSize(400, 760)},
-};
+using WindowPictures::Variant;
+const QList<Variant> &kVariants = WindowPictures::standardVariants();
 
 } // namespace
 
@@ -67,7 +50,7 @@ private:
 void TestConnectScreenshots::initTestCase()
 {
     QVERIFY(m_core.loaded());
-    QVERIFY(QDir().mkpath(screenshotDir()));
+    QVERIFY(QDir().mkpath(WindowPictures::folder()));
     m_rig = std::make_unique<UiAppRig>(QStringLiteral("halvex_fakecore"));
     m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
     m_rig->seedSession();
@@ -105,24 +88,10 @@ void TestConnectScreenshots::shoot(const QString &state, const Variant &variant)
     m_rig->app->theme().setMode(variant.mode);
     m_rig->window()->resize(variant.size);
     QTRY_COMPARE(m_rig->window()->size(), variant.size);
-    // The picture is taken once the background at the window's edge has the
-    // mode's brightness (the window may still be laying out for its new size).
-    const bool dark = variant.mode == ThemeProvider::Mode::Dark;
-    QImage image;
-    const auto settled = [&] {
-        image = m_rig->window()->grabWindow();
-        if (image.isNull())
-            return false;
-        const QColor edge = image.pixelColor(image.width() - 2, image.height() / 2);
-        return (edge.lightness() < 128) == dark;
-    };
-    QTRY_VERIFY2(settled(), qPrintable(state + QLatin1Char(' ') + variant.name));
-    QTest::qWait(250); // the power button's ring colour follows the state over 200 ms
-    image = m_rig->window()->grabWindow();
-    QCOMPARE(image.size() / image.devicePixelRatio(), variant.size);
-    const QString file = QDir(screenshotDir()).filePath(state + QLatin1Char('-') + variant.name + QStringLiteral(".png"));
-    QVERIFY2(image.save(file), qPrintable(file));
-    m_saved.append(QFileInfo(file).fileName());
+    // 250 ms more: the power button's ring colour follows the state over 200 ms.
+    const QString file = WindowPictures::save(m_rig->window(), state, variant, 250);
+    if (!file.isEmpty())
+        m_saved.append(file);
 }
 
 void TestConnectScreenshots::shootAll(const QString &state)

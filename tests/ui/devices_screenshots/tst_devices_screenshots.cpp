@@ -8,6 +8,7 @@
 
 #include "support/AccountUiDriver.h"
 #include "support/InstantTheme.h"
+#include "support/WindowPictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,25 +17,8 @@
 
 namespace {
 
-QString screenshotDir()
-{
-    const QString configured = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
-    return configured.isEmpty() ? QDir::temp().filePath(QStringLiteral("halvex-screenshots")) : configured;
-}
-
-struct Variant
-{
-    QString name;
-    ThemeProvider::Mode mode;
-    QSize size;
-};
-
-const QList<Variant> kVariants{
-    {QStringLiteral("light-wide"), ThemeProvider::Mode::Light, QSize(1000, 640)},
-    {QStringLiteral("dark-wide"), ThemeProvider::Mode::Dark, QSize(1000, 640)},
-    {QStringLiteral("light-narrow"), ThemeProvider::Mode::Light, QSize(400, 760)},
-    {QStringLiteral("dark-narrow"), ThemeProvider::Mode::Dark, QSize(400, 760)},
-};
+using WindowPictures::Variant;
+const QList<Variant> &kVariants = WindowPictures::standardVariants();
 
 struct Screen
 {
@@ -79,7 +63,7 @@ private:
 void TestDevicesScreenshots::initTestCase()
 {
     UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("linux"));
-    QVERIFY(QDir().mkpath(screenshotDir()));
+    QVERIFY(QDir().mkpath(WindowPictures::folder()));
     if (!m_server.start())
         QFAIL(qPrintable(m_server.error()));
     m_ui = std::make_unique<AccountUiDriver>(m_server, QStringLiteral("halvex_absent_in_ui_test"));
@@ -119,22 +103,10 @@ void TestDevicesScreenshots::shoot(const QString &name, const Variant &variant)
     m_ui->rig->app->theme().setMode(variant.mode);
     m_ui->rig->window()->resize(variant.size);
     QTRY_COMPARE(m_ui->rig->window()->size(), variant.size);
-    const bool dark = variant.mode == ThemeProvider::Mode::Dark;
-    QImage image;
-    const auto settled = [&] {
-        image = m_ui->rig->window()->grabWindow();
-        if (image.isNull() || image.size() / image.devicePixelRatio() != variant.size)
-            return false;
-        const QColor edge = image.pixelColor(image.width() - 2, image.height() - 2);
-        return (edge.lightness() < 128) == dark;
-    };
-    QTRY_VERIFY2(settled(), qPrintable(name + QLatin1Char(' ') + variant.name));
     QVERIFY(m_ui->stackSettled());
-    image = m_ui->rig->window()->grabWindow();
-    QCOMPARE(image.size() / image.devicePixelRatio(), variant.size);
-    const QString file = QDir(screenshotDir()).filePath(name + QLatin1Char('-') + variant.name + QStringLiteral(".png"));
-    QVERIFY2(image.save(file), qPrintable(file));
-    m_saved.append(QFileInfo(file).fileName());
+    const QString file = WindowPictures::save(m_ui->rig->window(), name, variant, 0, 1.0);
+    if (!file.isEmpty())
+        m_saved.append(file);
 }
 
 void TestDevicesScreenshots::shootScreens(const QString &state, bool filled)

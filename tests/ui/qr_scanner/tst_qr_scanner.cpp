@@ -318,7 +318,7 @@ void TestQrScanner::signInLinkApprovedReachesTheEmulator()
     QTRY_VERIFY(!m_ui->item(QStringLiteral("qrApproveConfirmScreen")));
     QCOMPARE(lastSnackbar(), QStringLiteral("Sign-in approved"));
     QCOMPARE(m_server.requestCount(ApprovePath), 1);
-    const QJsonObject sent = QJsonDocument::fromJson(m_server.lastRequest(ApprovePath).value("body").toString().toUtf8()).object();
+    const QJsonObject sent = m_server.lastBody(ApprovePath);
     QCOMPARE(sent.value("nonce").toString(), nonce);
     QCOMPARE(sent.value("device_label").toString(), QStringLiteral("Linux (via QR)"));
     QCOMPARE(otherDeviceStatus(nonce), QrLoginPoll::Status::Approved);

@@ -25,23 +25,6 @@ const QString PromoPath = QStringLiteral("/api/v1/me/promo/redeem");
 const QString MePath = QStringLiteral("/api/v1/me");
 const QString ReferralsPath = QStringLiteral("/api/v1/me/referrals");
 
-// The body of the last request to an API path as the emulator recorded it.
-// The emulator records a request once it has answered, so the client may
-// hear the answer a moment before the record exists.
-QJsonObject sentBody(DevServer &server, const QString &path)
-{
-    QJsonObject body;
-    const bool recorded = QTest::qWaitFor([&] {
-        try {
-            body = QJsonDocument::fromJson(server.lastRequest(path).value("body").toString().toUtf8()).object();
-            return true;
-        } catch (const std::runtime_error &) {
-            return false;
-        }
-    }, 5000);
-    return recorded ? body : QJsonObject();
-}
-
 QJsonObject sub(const QString &plan, const QString &status, double endInDays)
 {
     return {{"plan_code", plan}, {"status", status}, {"start_in_days", -10}, {"end_in_days", endInDays},
@@ -285,7 +268,7 @@ void TestSubscriptionScreens::billingPages()
         QCOMPARE(opened, QUrl(m_server.origin()));
     } else {
         QCOMPARE(opened.toString(QUrl::RemoveQuery), m_server.origin() + QStringLiteral("/auth/handoff"));
-        QCOMPARE(sentBody(m_server, HandoffPath).value("return_to").toString(), path);
+        QCOMPARE(m_server.lastBody(HandoffPath).value("return_to").toString(), path);
     }
     if (browserOpens) {
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
@@ -374,7 +357,7 @@ void TestSubscriptionScreens::promoCode()
         return;
     }
     if (forced == 0)
-        QCOMPARE(sentBody(m_server, PromoPath), QJsonObject({{"code", code}}));
+        QCOMPARE(m_server.lastBody(PromoPath), QJsonObject({{"code", code}}));
     if (dialog) {
         QTRY_VERIFY(!m_ui->popupOpen(QStringLiteral("promoDialog")));
         QTRY_COMPARE(m_ui->snackbarText(), message);

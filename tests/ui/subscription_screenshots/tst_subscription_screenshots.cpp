@@ -13,6 +13,7 @@
 
 #include "support/AccountUiDriver.h"
 #include "support/InstantTheme.h"
+#include "support/WindowPictures.h"
 
 #include <QDir>
 #include <QImage>
@@ -182,22 +183,10 @@ void TestSubscriptionScreenshots::apply(const Variant &variant)
 
 void TestSubscriptionScreenshots::shoot(const QString &name, const Variant &variant)
 {
-    const bool dark = variant.mode == ThemeProvider::Mode::Dark;
-    QImage image;
-    // Taken once the window's edge has the mode's brightness.
-    const auto settled = [&] {
-        image = m_ui->rig->window()->grabWindow();
-        if (image.isNull())
-            return false;
-        const QColor edge = image.pixelColor(image.width() - 2, image.height() / 2);
-        return (edge.lightness() < 128) == dark;
-    };
-    QTRY_VERIFY2(settled(), qPrintable(name + QLatin1Char(' ') + variant.name));
-    QTest::qWait(300); // layouts and slides of the new size settle
-    image = m_ui->rig->window()->grabWindow();
-    const QString file = QDir(screenshotDir()).filePath(name + QLatin1Char('-') + variant.name + QStringLiteral(".png"));
-    QVERIFY2(image.save(file), qPrintable(file));
-    m_saved.append(QFileInfo(file).fileName());
+    // 300 ms more: layouts and slides of the new size settle.
+    const QString file = WindowPictures::save(m_ui->rig->window(), name, {variant.name, variant.mode, variant.size}, 300);
+    if (!file.isEmpty())
+        m_saved.append(file);
 }
 
 void TestSubscriptionScreenshots::connectScreenBanners()
