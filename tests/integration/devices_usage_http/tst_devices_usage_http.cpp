@@ -122,7 +122,7 @@ std::unique_ptr<AccountRig> TestDevicesUsageHttp::signedIn()
     rig->signUp(m_email);
     // The profile pull that follows a sign-in runs on its own; it ends
     // before the holder may go.
-    QTest::qWaitFor([&] { return rig->account->me().has_value(); }, 10000);
+    [&] { QVERIFY(QTest::qWaitFor([&] { return rig->account->me().has_value(); }, 10000)); }();
     return rig;
 }
 
@@ -133,7 +133,7 @@ AccountRig *TestDevicesUsageHttp::demo()
     if (!m_demo) {
         m_demo = std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge);
         m_demo->signIn(QStringLiteral("demo@halvex.test"), QStringLiteral("demo-password-1"));
-        QTest::qWaitFor([this] { return m_demo->account->me().has_value(); }, 10000);
+        [this] { QVERIFY(QTest::qWaitFor([this] { return m_demo->account->me().has_value(); }, 10000)); }();
     }
     return m_demo.get();
 }

@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(me.json.value(QLatin1String("is_trial")).toBool(), true);
         QCOMPARE(me.json.value(QLatin1String("trial_days_left")).toInt(), 4);
         QVERIFY(QDateTime::fromString(me.json.value(QLatin1String("trial_ends_at")).toString(), Qt::ISODate).isValid());
-        QCOMPARE(me.json.value(QLatin1String("device_count")).toInt(), 2);
+        QCOMPARE(me.json.value(QLatin1String("device_count")).toInt(), 3);
         QVERIFY(me.json.value(QLatin1String("oauth_provider")).isString());
     }
 
@@ -873,14 +873,16 @@ private slots:
         const Tokens other = demoSession(QStringLiteral("demo-device-home"));
         const QJsonArray sessions =
             m_api->get(QStringLiteral("/v1/me/sessions"), mine.access).json.value(QLatin1String("sessions")).toArray();
-        QCOMPARE(sessions.size(), 2);
+        // Both sign-ins beside the demo's three sessions on other platforms.
+        QCOMPARE(sessions.size(), 5);
         QString otherId;
         for (const QJsonValue &value : sessions) {
             const QJsonObject session = value.toObject();
             QVERIFY(session.value(QLatin1String("created_at")).isString());
             QVERIFY(session.value(QLatin1String("expires_at")).isString());
-            if (!session.value(QLatin1String("current")).toBool())
-                otherId = session.value(QLatin1String("id")).toString();
+            const QString id = session.value(QLatin1String("id")).toString();
+            if (!session.value(QLatin1String("current")).toBool() && !id.startsWith(QLatin1String("ses_demo_")))
+                otherId = id;
         }
         QVERIFY(!otherId.isEmpty());
         QCOMPARE(m_api->del(QStringLiteral("/v1/me/sessions/") + otherId, mine.access).status, 204);
@@ -889,11 +891,11 @@ private slots:
 
         const QJsonArray devices =
             m_api->get(QStringLiteral("/v1/me/devices"), mine.access).json.value(QLatin1String("devices")).toArray();
-        QCOMPARE(devices.size(), 2);
+        QCOMPARE(devices.size(), 3);
         const QString deviceId = devices.first().toObject().value(QLatin1String("id")).toString();
         QCOMPARE(m_api->del(QStringLiteral("/v1/me/devices/") + deviceId, mine.access).status, 204);
         QCOMPARE(m_api->get(QStringLiteral("/v1/me/devices"), mine.access).json.value(QLatin1String("devices")).toArray().size(),
-                 1);
+                 2);
     }
 
     // Guards the control of an account's plan that the client's billing

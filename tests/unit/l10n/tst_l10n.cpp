@@ -78,9 +78,11 @@ QString format(QObject *strings, const QString &key, const QVariantList &args)
         return i < args.size() ? QGenericArgument(args[i].typeName(), args[i].constData())
                                : QGenericArgument();
     };
+    if (args.size() > 4)
+        qFatal("entry %s has more arguments than this test passes", qPrintable(key));
     QString result;
     if (!QMetaObject::invokeMethod(strings, method.constData(), Qt::DirectConnection,
-                                   Q_RETURN_ARG(QString, result), arg(0), arg(1)))
+                                   Q_RETURN_ARG(QString, result), arg(0), arg(1), arg(2), arg(3)))
         qFatal("no invokable %s matching the arguments", method.constData());
     return result;
 }
