@@ -20,7 +20,7 @@ PACKAGES="
   fonts-inter fonts-noto-core fonts-noto-cjk
   iso-flags-svg librsvg2-bin libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth libgl1-mesa-dri mesa-utils
-  dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools
+  dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools python3-dbusmock
   curl microsocks libbenchmark-dev time
 "
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "BuildConfig.h"
+#include "app/DesktopCommands.h"
 #include "app/HalvexApp.h"
 #include "app/WindowScreenshot.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
 #include "services/core/WorkerThreads.h"
+#include "services/desktop/InstanceClient.h"
+#include "services/desktop/InstanceServer.h"
 #include "services/host/HostPlatform.h"
 #include "services/host/UserAgent.h"
 #include "services/storage/KeychainSecureStore.h"
@@ -15,6 +18,8 @@
 #include "util/ConsoleLog.h"
 
 #include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(HalvexPlugin)
 
@@ -32,6 +38,16 @@ namespace {
 const QCommandLineOption kScreenshotOption(QStringLiteral("screenshot"),
                                            QStringLiteral("Save a PNG of the window once it has drawn, then quit."),
                                            QStringLiteral("file"));
+
+const QCommandLineOption kConnectOption(QStringLiteral("connect"), QStringLiteral("Connect the running client."));
+const QCommandLineOption kDisconnectOption(QStringLiteral("disconnect"),
+                                           QStringLiteral("Disconnect the running client."));
+const QCommandLineOption kStatusOption(QStringLiteral("status"),
+                                       QStringLiteral("Print the running client's state as one JSON line; "
+                                                      "exit 1 when no client is running."));
+
+// How long a second start waits for the running client to answer.
+constexpr std::chrono::seconds kInstanceAnswerWait{3};
 
 void describeApplication()
 {
@@ -47,6 +63,11 @@ void processCommandLine(QCommandLineParser &parser, QCoreApplication &app)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(kScreenshotOption);
+    parser.addOption(kConnectOption);
+    parser.addOption(kDisconnectOption);
+    parser.addOption(kStatusOption);
+    parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A halvex:// or halvex-login:// link to open."),
+                                 QStringLiteral("[link]"));
     parser.process(app);
 }
 
@@ -65,6 +86,39 @@ void leaveIfCoreCallsRun(int code)
                    .arg(WorkerThreads::running()));
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+// --connect, --disconnect and --status drive the running client and need
+// no display.
+bool asksForCommand(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--connect" || arg == "--disconnect" || arg == "--status")
+            return true;
+    }
+    return false;
+}
+
+int runInstanceCommand(const QCommandLineParser &parser)
+{
+    InstanceRequest request{InstanceRequest::Command::Status, {}};
+    if (parser.isSet(kConnectOption))
+        request.command = InstanceRequest::Command::Connect;
+    else if (parser.isSet(kDisconnectOption))
+        request.command = InstanceRequest::Command::Disconnect;
+    const std::optional<QByteArray> answer =
+        InstanceClient::send(InstanceServer::defaultName(), request, kInstanceAnswerWait);
+    if (!answer) {
+        if (request.command == InstanceRequest::Command::Status)
+            std::fputs("{\"running\":false}\n", stdout);
+        else
+            std::fputs("halvex: no client is running\n", stderr);
+        return 1;
+    }
+    std::fwrite(answer->constData(), 1, size_t(answer->size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
 }
 
 bool asksForTextOnly(int argc, char *argv[])
@@ -90,12 +144,52 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    if (asksForCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        describeApplication();
+        QCommandLineParser parser;
+        processCommandLine(parser, app);
+        return runInstanceCommand(parser);
+    }
+
     QGuiApplication app(argc, argv);
     describeApplication();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     useThemeFont();
     QCommandLineParser parser;
     processCommandLine(parser, app);
+
+    // One client per user: a second start hands its link (or a plain "come
+    // to the front") to the running one and leaves. A screenshot run is a
+    // tool and stays on its own.
+    const InstanceRequest startRequest = requestForArguments(parser.positionalArguments());
+    const QString screenshotPath = parser.value(kScreenshotOption);
+    std::unique_ptr<HalvexApp> root;
+    std::optional<DesktopCommands> commands;
+    QStringList earlyLinks;
+    std::unique_ptr<InstanceServer> instance;
+    if (screenshotPath.isEmpty()) {
+        const QString name = InstanceServer::defaultName();
+        if (InstanceClient::send(name, startRequest, kInstanceAnswerWait))
+            return 0;
+        instance = std::make_unique<InstanceServer>([&](const InstanceRequest &request) -> QByteArray {
+            if (commands)
+                return commands->answer(request);
+            // Still starting: a link waits for the root.
+            if (request.command == InstanceRequest::Command::OpenLink)
+                earlyLinks << request.link;
+            return QJsonDocument(QJsonObject{{QStringLiteral("running"), true}, {QStringLiteral("starting"), true}})
+                .toJson(QJsonDocument::Compact);
+        });
+        if (!instance->listen(name)) {
+            // Another start won the race.
+            if (InstanceClient::send(name, startRequest, kInstanceAnswerWait))
+                return 0;
+            consoleLog(QStringLiteral("[halvex-instance] running without the single-instance socket"));
+        }
+    }
+    if (startRequest.command == InstanceRequest::Command::OpenLink)
+        earlyLinks << startRequest.link;
 
     UserAgent::init();
     HalvexFFI::shared().init();
@@ -107,8 +201,6 @@ int main(int argc, char *argv[])
     KeychainSecureStore secureStore;
     AppLifecycle lifecycle;
     lifecycle.followApplication();
-    std::unique_ptr<HalvexApp> root;
-    const QString screenshotPath = parser.value(kScreenshotOption);
     QCoro::connect(bridge.recoverNetworking(), &app, [&] {
         root = std::make_unique<HalvexApp>(
             HalvexApp::Services{bridge, prefs, secureStore, HostPlatform::instance(),
@@ -117,10 +209,16 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(1);
             return;
         }
+        commands.emplace(*root);
+        for (const QString &link : std::as_const(earlyLinks))
+            root->links().deliver(link);
+        earlyLinks.clear();
         if (!screenshotPath.isEmpty())
             WindowScreenshot::saveAfterFirstFrame(root->window(), screenshotPath);
     });
     const int code = app.exec();
+    instance.reset();
+    commands.reset();
     root.reset();
     leaveIfCoreCallsRun(code);
     return code;

@@ -47,6 +47,21 @@ UpdateProvider *AppHolders::update() const
     return &m_root.update();
 }
 
+DesktopPreferences *AppHolders::desktop() const
+{
+    return &m_root.desktop();
+}
+
+void AppHolders::quitFromUi()
+{
+    m_root.quit();
+}
+
+LinkInbox *AppHolders::links() const
+{
+    return &m_root.links();
+}
+
 LockProvider *AppHolders::lock() const
 {
     return &m_root.lock();

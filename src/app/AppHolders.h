@@ -3,6 +3,8 @@
 
 #include "services/account/AccountProvider.h"
 #include "services/announcements/AnnouncementProvider.h"
+#include "services/desktop/DesktopPreferences.h"
+#include "services/desktop/LinkInbox.h"
 #include "services/policy/PolicyProvider.h"
 #include "services/support/SupportProvider.h"
 #include "services/locale/LocaleProvider.h"
@@ -35,6 +37,8 @@ class AppHolders : public QObject
     Q_PROPERTY(UpdateProvider *update READ update CONSTANT)
     Q_PROPERTY(LocaleProvider *locale READ locale CONSTANT)
     Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
+    Q_PROPERTY(LinkInbox *links READ links CONSTANT)
+    Q_PROPERTY(DesktopPreferences *desktop READ desktop CONSTANT)
 
 public:
     explicit AppHolders(HalvexApp &root, QObject *parent = nullptr);
@@ -54,6 +58,11 @@ public:
     Q_INVOKABLE QObject *createSignedInBinder(QObject *owner);
     LocaleProvider *locale() const;
     LockProvider *lock() const;
+    LinkInbox *links() const;
+    DesktopPreferences *desktop() const;
+
+    // Quit from the tray or Ctrl+Q: disconnects first.
+    Q_INVOKABLE void quitFromUi();
 
     // The lock screen's "Forgot PIN": signs out and removes the PIN, in
     // that order; lockResetFinished follows, whether or not it all worked.

@@ -8,6 +8,8 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/ClientErrorReporter.h"
 #include "services/announcements/AnnouncementProvider.h"
+#include "services/desktop/TunnelNotifier.h"
+#include "services/host/HostPlatform.h"
 #include "services/policy/PolicyProvider.h"
 #include "services/speedtest/SpeedTestService.h"
 #include "services/support/SupportProvider.h"
@@ -23,10 +25,13 @@
 #include "theme/ThemeProvider.h"
 
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QVariant>
 
-HalvexApp::HalvexApp(Services services, QObject *parent) : QObject(parent), m_services(services)
+HalvexApp::HalvexApp(Services services, QObject *parent)
+    : QObject(parent), m_services(services), m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
 {
     m_engine.setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
@@ -34,6 +39,7 @@ HalvexApp::HalvexApp(Services services, QObject *parent) : QObject(parent), m_se
 
 HalvexApp::~HalvexApp()
 {
+    m_notifier.reset();
     // The window goes first so no binding reads a holder being destroyed.
     const auto roots = m_engine.rootObjects();
     for (QObject *root : roots)
@@ -143,7 +149,54 @@ bool HalvexApp::start()
     followLifecycle();
     m_holders = std::make_unique<AppHolders>(*this);
     m_engine.load(QUrl(QStringLiteral("qrc:/Halvex/Main.qml")));
-    return window() != nullptr;
+    if (!window())
+        return false;
+    createDesktopFollowers();
+    return true;
+}
+
+void HalvexApp::createDesktopFollowers()
+{
+    TunnelNotifier::Hooks hooks;
+    hooks.show = [this](const QString &title, const QString &body) { m_services.host.showNotification(title, body); };
+    hooks.windowFocused = [this] {
+        const QQuickWindow *shown = window();
+        return shown && shown->isVisible() && shown->isActive();
+    };
+    hooks.locationOf = [this](const QString &server) {
+        const QVariantMap path = m_account->locationPathForHost(server).toMap();
+        if (path.isEmpty())
+            return server;
+        const QString city = path.value(QStringLiteral("cityName")).toString();
+        const QString country = path.value(QStringLiteral("countryCode")).toString().toUpper();
+        return city.isEmpty() ? country : country + QStringLiteral(" · ") + city;
+    };
+    m_notifier = std::make_unique<TunnelNotifier>(*m_tunnel, *m_desktop, *m_l10n, std::move(hooks));
+}
+
+namespace {
+
+// How long the quit waits for the tunnel to come down.
+constexpr std::chrono::seconds kQuitDisconnectWait{5};
+
+QCoro::Task<void> disconnectQuietly(TunnelProvider &tunnel)
+{
+    try {
+        co_await tunnel.disconnectTunnel();
+    } catch (const std::exception &) {
+        // Leaving anyway; the failure was logged where it happened.
+    }
+}
+
+} // namespace
+
+void HalvexApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    QTimer::singleShot(kQuitDisconnectWait, qApp, [] { QCoreApplication::quit(); });
+    QCoro::connect(disconnectQuietly(*m_tunnel), this, [] { QCoreApplication::quit(); });
 }
 
 QQuickWindow *HalvexApp::window() const

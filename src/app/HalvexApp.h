@@ -3,6 +3,8 @@
 
 #include "screens/speedtest/SpeedTestConnectWait.h"
 #include "services/account/AccountProviderSettings.h"
+#include "services/desktop/DesktopPreferences.h"
+#include "services/desktop/LinkInbox.h"
 #include "services/speedtest/SpeedTestParameters.h"
 
 #include <QObject>
@@ -30,6 +32,7 @@ class SplitTunnelProvider;
 class SupportProvider;
 class SystemEventService;
 class ThemeProvider;
+class TunnelNotifier;
 class TunnelProvider;
 class UpdateProvider;
 
@@ -75,6 +78,14 @@ public:
     LocaleProvider &locale() { return *m_locale; }
     LockProvider &lock() { return *m_lock; }
     HostPlatform &host() { return m_services.host; }
+    // Links from outside waiting for the signed-in screens; there from the
+    // start, so the command line's link can be delivered before the window.
+    LinkInbox &links() { return m_links; }
+    DesktopPreferences &desktop() { return *m_desktop; }
+
+    // Disconnects, then leaves the event loop; a disconnect that hangs
+    // does not hold the quit beyond a few seconds.
+    void quit();
     // The core binding, for screens that run core tests of their own (pings).
     HalvexBridge &bridge() { return m_services.bridge; }
     AppHolders *holders() { return m_holders.get(); }
@@ -102,6 +113,7 @@ private:
     void createFrameHolders();
     void followAccount();
     void followLifecycle();
+    void createDesktopFollowers();
 
     Services m_services;
     std::unique_ptr<TunnelProvider> m_tunnel;
@@ -117,5 +129,9 @@ private:
     std::unique_ptr<LocaleProvider> m_locale;
     std::unique_ptr<L10n> m_l10n;
     std::unique_ptr<AppHolders> m_holders;
+    LinkInbox m_links;
+    std::unique_ptr<DesktopPreferences> m_desktop;
+    std::unique_ptr<TunnelNotifier> m_notifier;
+    bool m_quitting = false;
     QQmlApplicationEngine m_engine;
 };

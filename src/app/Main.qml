@@ -18,6 +18,40 @@ HalvexWindow {
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    function bringToFront() {
+        if (!window.visible || window.visibility === Window.Minimized)
+            window.showNormal()
+        window.raise()
+        window.requestActivate()
+    }
+
+    // With a tray to come back from, closing the window keeps the client
+    // (and its tunnel) running; the first time says so. Without one,
+    // closing quits.
+    onClosing: close => {
+        if (!tray.available || !App.desktop.closeToTray)
+            return
+        close.accepted = false
+        window.hide()
+        if (!App.desktop.trayNoteShown) {
+            tray.showMessage("Halvex", L10n.trayStillRunning)
+            App.desktop.trayNoteShown = true
+        }
+    }
+
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: ["Ctrl+Q"]
+        context: Qt.ApplicationShortcut
+        onActivated: App.quitFromUi()
+    }
+
+    TrayIcon {
+        id: tray
+        objectName: "trayIcon"
+        window: window
+    }
+
     AuthGate {
         anchors.fill: parent
     }

@@ -32,6 +32,8 @@ RowLayout {
         objectName: helpful.helpName
         visible: helpful.body.length > 0
         title: helpful.title
+        Accessible.name: helpful.title
+        Accessible.description: helpful.body
         body: helpful.body
         whenToEnable: helpful.whenToEnable
     }

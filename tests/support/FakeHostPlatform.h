@@ -45,6 +45,13 @@ public:
         co_return authAnswer;
     }
 
+    // Every notification shown, as "title|body".
+    QStringList notifications;
+    void showNotification(const QString &title, const QString &body) override
+    {
+        notifications.append(title + QLatin1Char('|') + body);
+    }
+
     bool openUrl(const QUrl &url) override
     {
         openedUrls.append(url);

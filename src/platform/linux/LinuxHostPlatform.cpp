@@ -2,6 +2,7 @@
 #include "LinuxHostPlatform.h"
 
 #include "DesktopColorScheme.h"
+#include "FreedesktopNotifications.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -86,4 +87,11 @@ HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
     if (!m_colorScheme)
         m_colorScheme = new DesktopColorScheme(const_cast<LinuxHostPlatform *>(this));
     return m_colorScheme->brightness();
+}
+
+void LinuxHostPlatform::showNotification(const QString &title, const QString &body)
+{
+    if (!m_notifications)
+        m_notifications = new FreedesktopNotifications(QDBusConnection::sessionBus(), this);
+    m_notifications->show(title, body);
 }

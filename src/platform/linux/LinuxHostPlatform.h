@@ -4,6 +4,7 @@
 #include "services/host/HostPlatform.h"
 
 class DesktopColorScheme;
+class FreedesktopNotifications;
 
 // Linux: XDG folders, /etc/machine-id, logind and the desktop portal.
 class LinuxHostPlatform : public HostPlatform
@@ -26,10 +27,13 @@ public:
     // The desktop portal's colour scheme, else the GNOME setting.
     Brightness systemBrightness() const override;
 
+    void showNotification(const QString &title, const QString &body) override;
+
 private slots:
     void onPrepareForSleep(bool sleeping);
 
 private:
     bool m_watchingPower = false;
     mutable DesktopColorScheme *m_colorScheme = nullptr;
+    FreedesktopNotifications *m_notifications = nullptr;
 };

@@ -83,11 +83,24 @@ Page {
         return ""
     }
 
+    // Links opened from outside (the desktop's link handler, a second
+    // start) go through the same import as a scanned code, one at a time.
+    function importWaitingLink() {
+        if (!importer.busy && App.links.pending)
+            importer.importText(App.links.take())
+    }
+    Component.onCompleted: Qt.callLater(importWaitingLink)
+    Connections {
+        target: App.links
+        function onChanged() { Qt.callLater(screen.importWaitingLink) }
+    }
+
     ScannedLinkImporter {
         id: importer
         objectName: "scannedLinkImporter"
         tunnel: App.tunnel
         account: App.account
+        onBusyChanged: if (!busy) Qt.callLater(screen.importWaitingLink)
         onApprovalRequested: nonce => {
             const approval = screen.navigator.openScreen(qrApproveComponent,
                                                          { navigator: screen.navigator, nonce: nonce })
@@ -145,6 +158,7 @@ Page {
                 implicitHeight: 40
                 icon.source: "qrc:/Halvex/screens/main/icons/qr.svg"
                 ToolTip.text: L10n.scanQr
+                Accessible.name: L10n.scanQr
                 ToolTip.visible: hovered
                 onClicked: screen.scanQr()
             }
@@ -154,6 +168,7 @@ Page {
                 implicitHeight: 40
                 icon.source: "qrc:/Halvex/screens/main/icons/wand.svg"
                 ToolTip.text: L10n.setupAssistantCardTitle
+                Accessible.name: L10n.setupAssistantCardTitle
                 ToolTip.visible: hovered
                 onClicked: setupWizard.show()
             }

@@ -8,6 +8,7 @@ import Halvex
 AbstractButton {
     id: chip
     objectName: "inviteChip"
+    Accessible.name: L10n.referralTitle
 
     readonly property color green: "#00C853"
 

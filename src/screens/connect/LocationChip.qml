@@ -8,6 +8,7 @@ import Halvex
 AbstractButton {
     id: chip
     objectName: "locationChip"
+    Accessible.name: regionLabel
 
     property string regionLabel
     readonly property bool russian: L10n.languageCode === "ru"

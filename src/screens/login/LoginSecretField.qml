@@ -10,6 +10,9 @@ HalvexTextField {
     property bool shown: false
 
     echoMode: shown ? TextInput.Normal : TextInput.Password
+    // A password field reads no text aloud, so its name is set here too.
+    Accessible.name: label
+    Accessible.passwordEdit: !shown
     rightPadding: Theme.fieldPaddingH + eye.width
     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
 
@@ -27,6 +30,7 @@ HalvexTextField {
         icon.color: Theme.onSurfaceVariant
         ToolTip.visible: hovered
         ToolTip.text: field.shown ? L10n.hidePassword : L10n.showPassword
+        Accessible.name: ToolTip.text
         onClicked: field.shown = !field.shown
     }
 }

@@ -35,6 +35,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 text: modelData
+                Accessible.name: modelData
                 onClicked: pill.activated(index)
 
                 background: Rectangle {

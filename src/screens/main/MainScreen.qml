@@ -62,7 +62,19 @@ Item {
             screenStack.clear()
     }
 
-    Component.onCompleted: handTunnelTexts()
+    Component.onCompleted: {
+        handTunnelTexts()
+        if (App.links.pending)
+            select(0)
+    }
+    // A link from outside is imported by the connect screen: show it.
+    Connections {
+        target: App.links
+        function onChanged() {
+            if (App.links.pending && main.selectedIndex !== 0)
+                main.select(0)
+        }
+    }
     Connections {
         target: L10n
         function onLanguageChanged() { main.handTunnelTexts() }

@@ -46,6 +46,7 @@ Rectangle {
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === rail.currentIndex
+                Accessible.name: modelData.label
 
                 Layout.fillWidth: true
                 implicitHeight: 48

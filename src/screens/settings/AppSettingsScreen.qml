@@ -89,6 +89,34 @@ Page {
                     switchChecked: screen.tunnel.autostart
                     onSwitched: on => screen.tunnel.setAutostartFromUi(on)
                 }
+                HalvexDivider { Layout.fillWidth: true }
+                SettingsTile {
+                    objectName: "closeToTrayRow"
+                    iconName: "shield"
+                    title: L10n.settingsCloseToTray
+                    hasSwitch: true
+                    switchChecked: App.desktop.closeToTray
+                    onSwitched: on => App.desktop.closeToTray = on
+                }
+                HalvexDivider { Layout.fillWidth: true }
+                SettingsTile {
+                    objectName: "notificationsRow"
+                    iconName: "info"
+                    title: L10n.settingsNotifications
+                    hasSwitch: true
+                    switchChecked: App.desktop.notificationsEnabled
+                    onSwitched: on => App.desktop.notificationsEnabled = on
+                }
+                HalvexDivider { Layout.fillWidth: true; visible: App.desktop.notificationsEnabled }
+                SettingsTile {
+                    objectName: "notifyOnDisconnectRow"
+                    visible: App.desktop.notificationsEnabled
+                    iconName: "power"
+                    title: L10n.settingsNotifyOnDisconnect
+                    hasSwitch: true
+                    switchChecked: App.desktop.notifyOnUserDisconnect
+                    onSwitched: on => App.desktop.notifyOnUserDisconnect = on
+                }
             }
 
             SettingsGroup {

@@ -88,6 +88,7 @@ ItemDelegate {
         }
         HalvexSwitch {
             objectName: tile.objectName + "Switch"
+            Accessible.name: tile.title
             Layout.alignment: Qt.AlignVCenter
             visible: tile.hasSwitch
             enabled: tile.switchEnabled

@@ -60,6 +60,10 @@ public:
     // Opens the URL in the system browser; false when it could not.
     virtual bool openUrl(const QUrl &url);
 
+    // A desktop notification; silently nothing where the host has no
+    // notification service.
+    virtual void showNotification(const QString &title, const QString &body) {}
+
 signals:
     // The machine is about to sleep / has resumed from sleep.
     void willSleep();

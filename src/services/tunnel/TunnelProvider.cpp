@@ -173,7 +173,9 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
         } catch (const std::exception &) {
             // The kill switch already travelled in the configuration.
         }
-        if (!self)
+        // A disconnect while the kill switch was set has ended this
+        // connection; a stats stream now would bring "connected" back.
+        if (!self || m_state != TunnelState::Connected)
             co_return;
         delete m_statsSubscription;
         m_statsSubscription = m_bridge.statsStream(this, m_timing.statsPeriod);

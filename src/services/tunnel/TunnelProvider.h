@@ -158,6 +158,9 @@ public:
 
 signals:
     void changed();
+    // The account's configuration replaced the active configuration's
+    // server with this one.
+    void activeServerReplaced(const QString &server);
 
 private:
     QCoro::Task<void> runConnectAttempt(std::optional<SplitTunnelRules> splitRules);

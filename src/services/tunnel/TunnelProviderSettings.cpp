@@ -234,6 +234,9 @@ void TunnelProvider::syncManagedConfigs(const QList<TunnelConfig> &incoming)
     m_prefs.setStringList(kManaged, QStringList(m_managedServers.begin(), m_managedServers.end()));
     persist();
     emit changed();
+    const std::optional<TunnelConfig> nowActive = activeConfig();
+    if (activeServer && nowActive && nowActive->server != *activeServer)
+        emit activeServerReplaced(nowActive->server);
     QCoro::connect(pingAllServers(), this, [] {});
 }
 

@@ -33,6 +33,7 @@ Rectangle {
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === bar.currentIndex
+                Accessible.name: modelData.label
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true

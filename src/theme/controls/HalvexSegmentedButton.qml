@@ -32,6 +32,7 @@ Item {
             AbstractButton {
                 id: segment
                 objectName: "segment" + index
+                Accessible.name: modelData
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === group.currentIndex

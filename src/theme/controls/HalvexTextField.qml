@@ -12,6 +12,7 @@ TextField {
     id: control
 
     property string label
+    Accessible.name: label.length > 0 ? label : placeholderText
     readonly property bool labelFloats: activeFocus || text.length > 0 || preeditText.length > 0
 
     leftPadding: Theme.fieldPaddingH

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Qt.labs.platform as Platform
+import Halvex
+
+// The client in the system tray (a StatusNotifierItem where the desktop
+// hosts one): the tunnel's state in the icon and tooltip, and a menu to
+// connect or disconnect, see the location, open the window and quit.
+Platform.SystemTrayIcon {
+    id: tray
+
+    // The main window: bringToFront().
+    required property var window
+
+    readonly property var tunnel: App.tunnel
+    readonly property var account: App.account
+    readonly property int state: tunnel.state
+    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
+                                        ? tunnel.configs[tunnel.activeIndex] : null
+    readonly property var location: {
+        account.loaded
+        return activeConfig ? account.locationPathForHost(activeConfig.server) : null
+    }
+    readonly property string locationText: SessionFormat.regionLabel(!!activeConfig,
+                                                                    activeConfig ? activeConfig.sni : "",
+                                                                    location ? location.countryCode : "",
+                                                                    location ? location.cityName : "",
+                                                                    L10n.languageCode === "ru")
+    readonly property string iconName: {
+        switch (state) {
+        case TunnelState.Connected: return "connected"
+        case TunnelState.Connecting:
+        case TunnelState.Disconnecting: return "connecting"
+        case TunnelState.Error: return "error"
+        default: return "disconnected"
+        }
+    }
+    readonly property string stateText: {
+        switch (state) {
+        case TunnelState.Connected: return L10n.connected
+        case TunnelState.Connecting: return L10n.connecting
+        case TunnelState.Disconnecting: return L10n.disconnecting
+        case TunnelState.Error: return L10n.tunnelStateError
+        default: return L10n.notConnected
+        }
+    }
+    readonly property string detailText: {
+        if (state === TunnelState.Connected)
+            return locationText
+        if (state === TunnelState.Error)
+            return tunnel.lastError
+        return ""
+    }
+    readonly property bool tunnelUp: state === TunnelState.Connected || state === TunnelState.Connecting
+
+    visible: available
+    icon.source: "qrc:/Halvex/app/tray/" + iconName + ".svg"
+    tooltip: detailText.length > 0 ? "Halvex — " + stateText + " · " + detailText : "Halvex — " + stateText
+
+    menu: Platform.Menu {
+        Platform.MenuItem {
+            objectName: "trayToggle"
+            text: tray.tunnelUp ? L10n.disconnect : L10n.trayConnect
+            enabled: tray.account.signedIn && !!tray.activeConfig && tray.state !== TunnelState.Disconnecting
+            onTriggered: tray.tunnelUp ? tray.tunnel.disconnectFromUi() : tray.tunnel.connectFromUi()
+        }
+        Platform.MenuItem {
+            objectName: "trayLocation"
+            text: tray.locationText
+            visible: tray.account.signedIn
+            enabled: false
+        }
+        Platform.MenuSeparator {}
+        Platform.MenuItem {
+            objectName: "trayOpen"
+            text: L10n.trayOpen
+            onTriggered: tray.window.bringToFront()
+        }
+        Platform.MenuItem {
+            objectName: "trayQuit"
+            text: L10n.trayQuit
+            onTriggered: App.quitFromUi()
+        }
+    }
+
+    onActivated: reason => {
+        if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
+            tray.window.bringToFront()
+    }
+}

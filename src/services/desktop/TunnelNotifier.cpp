@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "TunnelNotifier.h"
+
+#include "LocalizedStrings.h"
+#include "services/desktop/DesktopPreferences.h"
+#include "services/tunnel/TunnelProvider.h"
+
+TunnelNotifier::TunnelNotifier(TunnelProvider &tunnel, DesktopPreferences &prefs, const LocalizedStrings &texts,
+                               Hooks hooks, QObject *parent)
+    : QObject(parent), m_tunnel(tunnel), m_prefs(prefs), m_texts(texts), m_hooks(std::move(hooks)),
+      m_state(tunnel.state()), m_inConnection(tunnel.state() == TunnelState::Connected)
+{
+    connect(&tunnel, &TunnelProvider::changed, this, &TunnelNotifier::onTunnelChanged);
+    connect(&tunnel, &TunnelProvider::activeServerReplaced, this, &TunnelNotifier::onServerReplaced);
+}
+
+void TunnelNotifier::onTunnelChanged()
+{
+    const TunnelState previous = m_state;
+    const TunnelState now = m_tunnel.state();
+    if (now == previous)
+        return;
+    m_state = now;
+    switch (now) {
+    case TunnelState::Connected:
+        if (!m_inConnection) {
+            m_inConnection = true;
+            const std::optional<TunnelConfig> config = m_tunnel.activeConfig();
+            notify(m_texts.formatNotifyConnected(config ? m_hooks.locationOf(config->server) : QString()));
+        }
+        break;
+    case TunnelState::Disconnected:
+        if (previous == TunnelState::Disconnecting) {
+            if (m_inConnection && m_prefs.notifyOnUserDisconnect())
+                notify(m_texts.notifyDisconnected());
+        } else if (m_inConnection) {
+            notify(m_texts.formatNotifyDropped(m_texts.notifyDisconnected()));
+        }
+        m_inConnection = false;
+        break;
+    case TunnelState::Error:
+    {
+        const QString error = m_tunnel.lastErrorText();
+        notify(m_texts.formatNotifyDropped(error.isEmpty() ? m_texts.tunnelStateError() : error));
+    }
+        m_inConnection = false;
+        break;
+    case TunnelState::Connecting:
+    case TunnelState::Disconnecting:
+        break;
+    }
+}
+
+void TunnelNotifier::onServerReplaced(const QString &server)
+{
+    if (m_tunnel.state() == TunnelState::Connected)
+        notify(m_texts.formatNotifyServerChanged(m_hooks.locationOf(server)));
+}
+
+void TunnelNotifier::notify(const QString &body)
+{
+    if (!m_prefs.notificationsEnabled() || (m_hooks.windowFocused && m_hooks.windowFocused()))
+        return;
+    m_hooks.show(QStringLiteral("Halvex"), body);
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "services/tunnel/TunnelState.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DesktopPreferences;
+class LocalizedStrings;
+class TunnelProvider;
+
+// Turns the tunnel's changes into desktop notifications: connected,
+// disconnected by the user (when asked for), dropped or failed with the
+// error, and the account moving a live connection to another server. A
+// reconnect inside a connection is not news; nothing is shown while the
+// window has the focus, as it shows the same thing.
+class TunnelNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        // Shows one notification.
+        std::function<void(const QString &title, const QString &body)> show;
+        // True while the window has the focus.
+        std::function<bool()> windowFocused;
+        // "DE · Frankfurt" for a server, or the server itself.
+        std::function<QString(const QString &server)> locationOf;
+    };
+
+    TunnelNotifier(TunnelProvider &tunnel, DesktopPreferences &prefs, const LocalizedStrings &texts, Hooks hooks,
+                   QObject *parent = nullptr);
+
+private:
+    void onTunnelChanged();
+    void onServerReplaced(const QString &server);
+    void notify(const QString &body);
+
+    TunnelProvider &m_tunnel;
+    DesktopPreferences &m_prefs;
+    const LocalizedStrings &m_texts;
+    Hooks m_hooks;
+    TunnelState m_state;
+    // Connected was announced and no end has been seen since.
+    bool m_inConnection = false;
+};
