@@ -60,6 +60,10 @@ public:
     // Opens the URL in the system browser; false when it could not.
     virtual bool openUrl(const QUrl &url);
 
+    // Registers both link schemes for the current user where the operating
+    // system keeps them per user; elsewhere the desktop entry does it.
+    virtual void registerUrlSchemes() {}
+
 signals:
     // The machine is about to sleep / has resumed from sleep.
     void willSleep();
