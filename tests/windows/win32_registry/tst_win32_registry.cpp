@@ -149,8 +149,10 @@ TEST_CASE(machineIdIsReadAsStored)
 }
 
 // Guards the view: the machine id lives in the 64-bit registry; a value that
-// only the 32-bit view holds (Wow6432Node) is some other program's.
-TEST_CASE(machineIdComesFromThe64BitView)
+// only the 32-bit view holds (Wow6432Node) is some other program's and is
+// never taken. (This build is 64-bit, where the default view is the 64-bit
+// one too; the explicit view is what keeps a 32-bit build right.)
+TEST_CASE(machineIdIgnoresThe32BitViewCopy)
 {
     if (!mayWrite())
         return;
