@@ -191,6 +191,9 @@ int main(int argc, char *argv[])
     if (startRequest.command == InstanceRequest::Command::OpenLink)
         earlyLinks << startRequest.link;
 
+    if (screenshotPath.isEmpty())
+        HostPlatform::instance().registerUrlSchemes();
+
     UserAgent::init();
     HalvexFFI::shared().init();
 

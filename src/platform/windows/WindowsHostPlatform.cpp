@@ -1,27 +1,54 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsHostPlatform.h"
 
-#include <QSettings>
-#include <QVariant>
-
 #include "WindowsPowerEventFilter.h"
-
-#include <QCoreApplication>
-
-#include "theme/ThemeProvider.h"
+#include "services/core/WorkerCall.h"
+#include "services/core/WorkerThreads.h"
 #include "util/ConsoleLog.h"
 
-#include <QProcess>
+#include "LocalAuthentication.h"
+#include "MachineId.h"
+#include "Registry.h"
+#include "SystemTheme.h"
+#include "TitleBar.h"
+#include "UrlSchemes.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QWindow>
 
-#include <windows.h>
-#include <dwmapi.h>
+#include <functional>
+#include <string>
+
+namespace {
+
+const QString LogTag = QStringLiteral("[host] ");
+
+// The window a prompt belongs to: the focused one, else any visible one.
+HWND ownerWindow()
+{
+    QWindow *window = QGuiApplication::focusWindow();
+    if (!window) {
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow *candidate : windows) {
+            if (candidate->isVisible()) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    return window ? reinterpret_cast<HWND>(window->winId()) : nullptr;
+}
+
+} // namespace
 
 HostPlatform *createHostPlatform(QObject *parent)
 {
     return new WindowsHostPlatform(parent);
 }
+
+WindowsHostPlatform::WindowsHostPlatform(QObject *parent) : HostPlatform(parent) {}
 
 QString WindowsHostPlatform::coreLogPath() const
 {
@@ -45,40 +72,24 @@ QString WindowsHostPlatform::documentsDir() const
 
 HostPlatform::Brightness WindowsHostPlatform::systemBrightness() const
 {
-    constexpr int kTimeoutMs = 2000;
-    QProcess reg;
-    reg.start(QStringLiteral("reg"),
-              {QStringLiteral("query"),
-               QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
-               QStringLiteral("/v"), QStringLiteral("AppsUseLightTheme")});
-    if (!reg.waitForStarted(kTimeoutMs)) {
-        consoleLog(QStringLiteral("ThemeProvider: reg query AppsUseLightTheme failed: ") + reg.errorString());
-        return m_lastBrightness;
+    switch (win32::readAppsBrightness()) {
+    case win32::AppsBrightness::Light:
+        return Brightness::Light;
+    case win32::AppsBrightness::Dark:
+        return Brightness::Dark;
+    case win32::AppsBrightness::Unknown:
+        break;
     }
-    if (!reg.waitForFinished(kTimeoutMs)) {
-        reg.kill();
-        reg.waitForFinished(kTimeoutMs);
-        consoleLog(QStringLiteral("ThemeProvider: reg query AppsUseLightTheme failed: ") + reg.errorString());
-        return m_lastBrightness;
-    }
-    if (reg.exitStatus() != QProcess::NormalExit || reg.exitCode() != 0)
-        return m_lastBrightness;
-    m_lastBrightness = ThemeProvider::parseAppsUseLightTheme(QString::fromLocal8Bit(reg.readAllStandardOutput()));
-    return m_lastBrightness;
+    return Brightness::Unknown;
 }
 
 void WindowsHostPlatform::setTitleBarDark(QWindow *window, bool dark)
 {
     if (!window)
         return;
-    // DWMWA_USE_IMMERSIVE_DARK_MODE is 20 since Windows 10 20H1 and was 19
-    // before it; a failure is of no consequence.
-    constexpr DWORD kImmersiveDarkMode = 20;
-    constexpr DWORD kImmersiveDarkModeBefore20H1 = 19;
-    const auto hwnd = reinterpret_cast<HWND>(window->winId());
-    const BOOL value = dark ? TRUE : FALSE;
-    if (FAILED(DwmSetWindowAttribute(hwnd, kImmersiveDarkMode, &value, sizeof value)))
-        DwmSetWindowAttribute(hwnd, kImmersiveDarkModeBefore20H1, &value, sizeof value);
+    // A refusal (a system without the attribute) leaves the caption as the
+    // system draws it; there is nothing else to do about it.
+    win32::setDarkTitleBar(reinterpret_cast<HWND>(window->winId()), dark);
 }
 
 void WindowsHostPlatform::watchPowerEvents()
@@ -93,14 +104,58 @@ void WindowsHostPlatform::watchPowerEvents()
 
 std::optional<QString> WindowsHostPlatform::machineId() const
 {
-    // The 64-bit view: a 32-bit build would otherwise read the redirected key.
-    const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\SQMClient"),
-                        QSettings::Registry64Format);
-    const QVariant value = key.value(QStringLiteral("MachineId"));
-    if (value.typeId() != QMetaType::QString)
+    const std::optional<std::wstring> id = win32::readMachineId();
+    if (!id)
         return std::nullopt;
-    const QString id = value.toString();
-    if (id.isEmpty())
-        return std::nullopt;
-    return id;
+    return QString::fromStdWString(*id);
+}
+
+void WindowsHostPlatform::registerUrlSchemes()
+{
+    const std::wstring executable = win32::currentExecutablePath();
+    if (executable.empty()) {
+        consoleLog(LogTag + QStringLiteral("link schemes not registered: the executable's path is unknown"));
+        return;
+    }
+    const LSTATUS error = win32::registerLinkSchemes(executable);
+    if (error != ERROR_SUCCESS) {
+        consoleLog(LogTag + QStringLiteral("link schemes not registered: ")
+                   + QString::fromStdWString(win32::errorText(DWORD(error))));
+    }
+}
+
+void WindowsHostPlatform::checkHelloInBackground() const
+{
+    if (m_helloCheckStarted.exchange(true))
+        return;
+    // The check asks a WinRT class and waits for its answer: never on the
+    // UI thread. The flag outlives this object if the process ends first.
+    std::function<void()> work = [ready = m_helloReady] {
+        *ready = win32::methodFor(win32::checkHelloAvailability()) == win32::AuthMethod::Hello;
+    };
+    WorkerThreads::start(std::move(work));
+}
+
+QStringList WindowsHostPlatform::enrolledLocalAuthKinds() const
+{
+    checkHelloInBackground();
+    const win32::AuthMethod method = *m_helloReady ? win32::AuthMethod::Hello : win32::AuthMethod::CredentialPrompt;
+    return {QString::fromWCharArray(win32::authKindFor(method))};
+}
+
+QCoro::Task<bool> WindowsHostPlatform::authenticateLocally(QString reason)
+{
+    const HWND owner = ownerWindow();
+    const std::wstring caption = QCoreApplication::applicationName().toStdWString();
+    const std::wstring message = reason.toStdWString();
+    // Named, not a temporary: GCC 12 mishandles lambda temporaries in
+    // coroutine bodies. The worker holds only plain values.
+    std::function<win32::AuthOutcome()> verify = [owner, caption, message] {
+        return win32::authenticateUser(owner, caption, message);
+    };
+    const win32::AuthOutcome outcome = co_await WorkerCall::run<win32::AuthOutcome>(std::move(verify));
+    // The outcome only: no user name, password or PIN ever reaches a log.
+    if (outcome != win32::AuthOutcome::Verified && outcome != win32::AuthOutcome::Canceled)
+        consoleLog(LogTag + QStringLiteral("local authentication: ") + QString::fromLatin1(win32::outcomeName(outcome)));
+    co_return outcome == win32::AuthOutcome::Verified;
 }

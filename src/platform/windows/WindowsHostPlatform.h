@@ -3,12 +3,19 @@
 
 #include "services/host/HostPlatform.h"
 
-// Windows: LOCALAPPDATA, the registry's machine GUID, DWM title bars.
+#include <atomic>
+#include <memory>
+
+// Windows: LOCALAPPDATA, the registry's machine id and app mode, DWM title
+// bars, power broadcasts, link schemes and local authentication. Everything
+// that speaks Win32 lives in plain C++ under win32/ (built and tested on its
+// own with MinGW under Wine); this class only turns it into Qt types and
+// keeps blocking calls off the UI thread.
 class WindowsHostPlatform : public HostPlatform
 {
     Q_OBJECT
 public:
-    using HostPlatform::HostPlatform;
+    explicit WindowsHostPlatform(QObject *parent = nullptr);
 
     QString tag() const override { return QStringLiteral("windows"); }
     QString deviceLabel() const override { return QStringLiteral("Windows"); }
@@ -21,7 +28,7 @@ public:
     // stored; none when missing, empty or unreadable.
     std::optional<QString> machineId() const override;
 
-    // The registry's AppsUseLightTheme, read with the "reg" tool.
+    // AppsUseLightTheme read straight from the registry: no process, no wait.
     Brightness systemBrightness() const override;
     // Asks the desktop window manager for a dark or light caption.
     void setTitleBarDark(QWindow *window, bool dark) override;
@@ -29,8 +36,24 @@ public:
     // Power broadcasts reach the window; a native event filter forwards them.
     void watchPowerEvents() override;
 
+    // halvex:// and halvex-login:// under HKCU\Software\Classes, opening this
+    // executable with the link as its argument.
+    void registerUrlSchemes() override;
+
+    // Every Windows desktop can verify its user: Windows Hello where it is set
+    // up, else the credential prompt (the account password).
+    bool localAuthAvailable() const override { return true; }
+    // "hello" once a check off the UI thread found Windows Hello ready,
+    // "password" until then and without it.
+    QStringList enrolledLocalAuthKinds() const override;
+    // Runs the verification on a worker thread; the UI thread only awaits.
+    QCoro::Task<bool> authenticateLocally(QString reason) override;
+
 private:
-    // A failed query keeps what the last one found.
-    mutable Brightness m_lastBrightness = Brightness::Unknown;
+    void checkHelloInBackground() const;
+
     bool m_watchingPower = false;
+    // Shared with the background check, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> m_helloReady = std::make_shared<std::atomic<bool>>(false);
+    mutable std::atomic<bool> m_helloCheckStarted {false};
 };

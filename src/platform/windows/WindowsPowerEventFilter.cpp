@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsPowerEventFilter.h"
 
+#include "PowerBroadcast.h"
+
+#include <QByteArray>
+
 #include <windows.h>
 
 WindowsPowerEventFilter::WindowsPowerEventFilter(std::function<void()> onSleep, std::function<void()> onResume)
@@ -13,11 +17,16 @@ bool WindowsPowerEventFilter::nativeEventFilter(const QByteArray &eventType, voi
     if (eventType != "windows_generic_MSG")
         return false;
     const MSG *msg = static_cast<const MSG *>(message);
-    if (msg->message != WM_POWERBROADCAST)
-        return false;
-    if (msg->wParam == PBT_APMSUSPEND)
+    switch (win32::decodePowerMessage(msg->message, std::uintptr_t(msg->wParam))) {
+    case win32::PowerEvent::Sleep:
         m_onSleep();
-    else if (msg->wParam == PBT_APMRESUMEAUTOMATIC)
+        break;
+    case win32::PowerEvent::Resume:
         m_onResume();
+        break;
+    case win32::PowerEvent::None:
+        break;
+    }
+    // Others may want the broadcast too.
     return false;
 }

@@ -64,6 +64,10 @@ public:
     // notification service.
     virtual void showNotification(const QString &title, const QString &body) {}
 
+    // Registers both link schemes for the current user where the operating
+    // system keeps them per user; elsewhere the desktop entry does it.
+    virtual void registerUrlSchemes() {}
+
 signals:
     // The machine is about to sleep / has resumed from sleep.
     void willSleep();
