@@ -213,7 +213,7 @@ TEST_CASE(readStatusesAreTold)
 
 // Guards the registration Windows reads to open a link: every value where
 // Windows looks for it, pointing at this very executable with the link as
-// one quoted argument.
+// one quoted argument after "--", so that no link can pass an option.
 TEST_CASE(linkSchemesPointAtTheRunningExecutable)
 {
     if (!mayWrite())
@@ -238,7 +238,7 @@ TEST_CASE(linkSchemesPointAtTheRunningExecutable)
         CHECK_EQ(marker.value, std::wstring());
         CHECK_EQ(readString(HKEY_CURRENT_USER, key + L"\\DefaultIcon", L"").value, L"\"" + executable + L"\",0");
         const RegistryRead<std::wstring> command = readString(HKEY_CURRENT_USER, key + L"\\shell\\open\\command", L"");
-        CHECK_EQ(command.value, L"\"" + executable + L"\" \"%1\"");
+        CHECK_EQ(command.value, L"\"" + executable + L"\" -- \"%1\"");
         CHECK(isRegisteredFor(name, executable));
     }
 }
@@ -257,7 +257,7 @@ TEST_CASE(registrationFollowsTheExecutable)
     CHECK(isRegisteredFor(L"halvex", newCopy));
     CHECK(isRegisteredFor(L"halvex-login", newCopy));
     CHECK(!isRegisteredFor(L"halvex", oldCopy));
-    CHECK_EQ(registeredOpenCommand(L"halvex").value_or(L"<none>"), L"\"" + newCopy + L"\" \"%1\"");
+    CHECK_EQ(registeredOpenCommand(L"halvex").value_or(L"<none>"), L"\"" + newCopy + L"\" -- \"%1\"");
 }
 
 // Guards against writing anywhere but a scheme's own key (a name with a

@@ -45,7 +45,10 @@ bool isValidSchemeName(const std::wstring &scheme)
 
 std::wstring openCommandFor(const std::wstring &executable)
 {
-    return L"\"" + executable + L"\" \"%1\"";
+    // "--" ends the options: a link that smuggles a quote and an option of
+    // its own ("halvex://x\" --screenshot C:\...") can only ever arrive as
+    // positional text, never as an option.
+    return L"\"" + executable + L"\" -- \"%1\"";
 }
 
 LSTATUS registerUrlScheme(const UrlScheme &scheme, const std::wstring &executable)

@@ -5,7 +5,7 @@
 //
 //   <scheme>                      (default) "URL:<description>", "URL Protocol" ""
 //   <scheme>\DefaultIcon          (default) "\"<exe>\",0"
-//   <scheme>\shell\open\command   (default) "\"<exe>\" \"%1\""
+//   <scheme>\shell\open\command   (default) "\"<exe>\" -- \"%1\""
 //
 // Nothing here needs administrator rights.
 #pragma once
@@ -37,7 +37,8 @@ std::wstring urlSchemeKey(const std::wstring &scheme);
 // letters, digits, "+", "-" or ".". Anything else is never written.
 bool isValidSchemeName(const std::wstring &scheme);
 
-// "\"<executable>\" \"%1\"": Windows puts the link in place of %1.
+// "\"<executable>\" -- \"%1\"": Windows puts the link in place of %1; "--"
+// keeps whatever the link holds from being read as an option.
 std::wstring openCommandFor(const std::wstring &executable);
 
 // Writes (or rewrites) one scheme for the executable, an absolute path
