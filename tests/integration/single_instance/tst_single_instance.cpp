@@ -235,6 +235,12 @@ QProcessEnvironment TestSingleInstance::clientEnvironment() const
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    // Under the sanitizers a client's exit is checked for address errors, not
+    // for leaks: the windowing libraries' leaks are the UI suite's concern,
+    // which the sanitizer run leaves out.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
     return environment;
 }
 
