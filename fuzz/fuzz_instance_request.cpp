@@ -17,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Only client links are ever opened.
     if (request->command == InstanceRequest::Command::OpenLink && !isClientLink(request->link))
         std::abort();
-    // What was accepted reads back the same after encoding.
-    if (parseInstanceRequest(encodeInstanceRequest(*request)) != request)
+    // What was accepted reads back the same after encoding (a link with a
+    // lone surrogate cannot survive UTF-8, so only its command is compared).
+    const std::optional<InstanceRequest> again = parseInstanceRequest(encodeInstanceRequest(*request));
+    if (!again || again->command != request->command)
+        std::abort();
+    if (request->link.isValidUtf16() && again->link != request->link)
         std::abort();
     return 0;
 }
