@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -352,13 +353,22 @@ void TestDesktopIntegration::trayItemIsRegisteredWithItsMenu()
     QObject *tray = m_rig->window()->findChild<QObject *>(QStringLiteral("trayIcon"));
     QVERIFY(tray);
     QTRY_VERIFY(tray->property("available").toBool());
-    const auto registrations = [&] {
-        return m_watcher->calls(QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
+    // The item's own connection, by the name it registered with; other test
+    // processes on the same bus register theirs too, so the name's owner
+    // must be this process.
+    const auto ownRegistration = [&] {
+        const QList<QVariantList> calls =
+            m_watcher->calls(QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
+        for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+            const QString name = it->value(0).toString();
+            const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(name);
+            if (owner.isValid() && qint64(owner.value()) == QCoreApplication::applicationPid())
+                return name;
+        }
+        return QString();
     };
-    QTRY_VERIFY(!registrations().isEmpty());
-    // The item's own connection, by the name it registered with.
-    const QString service = registrations().last().value(0).toString();
-    QVERIFY(!service.isEmpty());
+    QTRY_VERIFY(!ownRegistration().isEmpty());
+    const QString service = ownRegistration();
 
     const QString toolTip = gdbusCall(service, QStringLiteral("/StatusNotifierItem"),
                                       QStringLiteral("org.freedesktop.DBus.Properties.Get"),
