@@ -107,8 +107,8 @@ HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
 PolkitAuthenticator &LinuxHostPlatform::polkit()
 {
     if (!m_polkit) {
-        m_polkit = new PolkitAuthenticator(m_authorityBus.value_or(QDBusConnection::systemBus()), polkitActionId(),
-                                           this);
+        m_polkit = new PolkitAuthenticator(m_authorityBus ? *m_authorityBus : QDBusConnection::systemBus(),
+                                           polkitActionId(), this);
         connect(m_polkit, &PolkitAuthenticator::availabilityChanged, this, &HostPlatform::localAuthChanged);
     }
     return *m_polkit;

@@ -96,6 +96,7 @@ private:
     std::optional<SeenCheck> lastCheck() const;
     int callsOf(const QString &method) const;
 
+    QString m_python;
     QProcess m_busDaemon;
     std::unique_ptr<QProcess> m_authority;
     QByteArray m_address;
@@ -103,10 +104,17 @@ private:
 
 void TestPolkitAuth::initTestCase()
 {
-    QProcess probe;
-    probe.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-    QVERIFY2(probe.waitForFinished(20000) && probe.exitCode() == 0,
-             "python3-dbusmock is needed (scripts/setup.sh installs it)");
+    // The system's python: another one first on the PATH may lack the
+    // Debian package.
+    for (const QString &python : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            m_python = python;
+            break;
+        }
+    }
+    QVERIFY2(!m_python.isEmpty(), "python3-dbusmock is needed (scripts/setup.sh installs it)");
 
     m_busDaemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
@@ -144,8 +152,10 @@ bool TestPolkitAuth::startAuthority()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(m_address));
     m_authority->setProcessEnvironment(env);
+    // Its log of every call is of no use here; errors still show.
+    m_authority->setStandardOutputFile(QProcess::nullDevice());
     m_authority->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_authority->start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+    m_authority->start(m_python, {QStringLiteral("-m"), QStringLiteral("dbusmock"),
                                                    QStringLiteral("--template"), QStringLiteral("polkitd"),
                                                    QStringLiteral("--system")});
     if (!m_authority->waitForStarted(10000))

@@ -574,7 +574,7 @@ void TestLockScreens::biometricSwitchesFollowTheHost()
     QTRY_VERIFY(m_rig->app->lock().requireBiometricOnConnect());
     QVERIFY(m_rig->click(QStringLiteral("biometricUnlockSwitch")));
     QTRY_VERIFY(m_rig->app->lock().biometricEnabled());
-    QCOMPARE(m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey), std::optional<bool>(true));
+    QVERIFY(m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey).value_or(false));
 }
 
 // Guards against a user locked out of connecting: verification before
@@ -593,7 +593,7 @@ void TestLockScreens::connectSwitchTurnsOffWhenVerificationIsGone()
 
     QVERIFY(m_rig->click(QStringLiteral("biometricConnectSwitch")));
     QTRY_VERIFY(!m_rig->app->lock().requireBiometricOnConnect());
-    QCOMPARE(m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey), std::optional<bool>(false));
+    QVERIFY(!m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey).value_or(true));
     QTRY_VERIFY(!toggle->isEnabled());
     QVERIFY(m_rig->click(QStringLiteral("biometricConnectSwitch")));
     QVERIFY(!m_rig->app->lock().requireBiometricOnConnect());
