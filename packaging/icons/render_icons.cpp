@@ -10,8 +10,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
 #include <cstdio>
@@ -45,7 +47,21 @@ bool writeSvg(const QString &folder, const QString &name)
     if (!painter.begin(&svg))
         return false;
     LabyrinthPainter::paint(painter, kCanvas);
-    return painter.end();
+    if (!painter.end())
+        return false;
+
+    // The generator gives the size in millimetres of its resolution; an
+    // icon's natural size is the canvas in pixels.
+    QFile file(svg.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    static const QRegularExpression size(QStringLiteral("<svg width=\"[^\"]*\" height=\"[^\"]*\""));
+    if (!text.contains(size))
+        return false;
+    text.replace(size, QStringLiteral("<svg width=\"%1\" height=\"%1\"").arg(kCanvas));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) > 0;
 }
 
 } // namespace
