@@ -50,8 +50,10 @@ bool writeSvg(const QString &folder, const QString &name)
     if (!painter.end())
         return false;
 
-    // The generator gives the size in millimetres of its resolution; an
-    // icon's natural size is the canvas in pixels.
+    // The generator gives the size in millimetres of its resolution (an
+    // icon's natural size is the canvas in pixels) and writes the painter's
+    // unset font into every group (a size of -1 that renderers warn about;
+    // the mark has no text).
     QFile file(svg.fileName());
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -61,6 +63,8 @@ bool writeSvg(const QString &folder, const QString &name)
     if (!text.contains(size))
         return false;
     text.replace(size, QStringLiteral("<svg width=\"%1\" height=\"%1\"").arg(kCanvas));
+    static const QRegularExpression font(QStringLiteral("\\s*font-(family|size|weight|style)=\"[^\"]*\""));
+    text.remove(font);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) > 0;
 }
 

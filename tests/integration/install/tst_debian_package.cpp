@@ -165,7 +165,11 @@ void TestDebianPackage::controlFields()
     const Run architecture = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}, 10000);
     QCOMPARE(field(QStringLiteral("Architecture")), architecture.output.trimmed());
     QVERIFY(!field(QStringLiteral("Maintainer")).isEmpty());
-    QVERIFY(!field(QStringLiteral("Description")).isEmpty());
+    // A summary line, then the long text as continuation lines (a CMake
+    // list would leave a stray ";" in it).
+    const QString description = field(QStringLiteral("Description"));
+    QVERIFY(description.contains(QLatin1Char('\n')));
+    QVERIFY2(!description.contains(QLatin1Char(';')), qPrintable(description));
     QCOMPARE(field(QStringLiteral("Section")), QStringLiteral("net"));
     // System authentication needs polkit, but the client runs without it.
     QVERIFY(relations(field(QStringLiteral("Recommends"))).contains(QStringLiteral("polkitd | policykit-1")));
@@ -178,8 +182,8 @@ void TestDebianPackage::dependsOnWhatTheClientLoads_data()
 {
     QTest::addColumn<QString>("package");
     for (const char *name : {"libc6", "libqt6core6", "libqt6gui6", "libqt6quick6", "libqt6dbus6", "libqt6keychain1",
-                             "qml6-module-qtquick", "qml6-module-qtquick-controls", "qml6-module-qtquick-layouts",
-                             "qml6-module-qtmultimedia"})
+                             "libqt6svg6", "qml6-module-qtquick", "qml6-module-qtquick-controls",
+                             "qml6-module-qtquick-layouts", "qml6-module-qtmultimedia"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -302,7 +302,8 @@ void TestInstallTree::metainfoScreenshotsExist()
     int screenshots = 0;
     QString id, launchable, release;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        xml.readNext();
+        if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("id")) {
             id = xml.readElementText();
