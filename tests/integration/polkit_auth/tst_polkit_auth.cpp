@@ -69,6 +69,9 @@ private slots:
     void init();
     void cleanup();
 
+    void startTimeFromStat_data();
+    void startTimeFromStat();
+
     void availabilityFollowsTheAuthority_data();
     void availabilityFollowsTheAuthority();
     void verification_data();
@@ -134,9 +137,10 @@ void TestPolkitAuth::cleanupTestCase()
 
 void TestPolkitAuth::init()
 {
-    // Every test but the ones about a missing authority starts with one.
+    // Every test but the ones about a missing authority (and the one that
+    // reads no bus) starts with one.
     const QByteArray row = QTest::currentDataTag() ? QByteArray(QTest::currentDataTag()) : QByteArray();
-    if (row == "no polkit")
+    if (row == "no polkit" || QByteArray(QTest::currentTestFunction()) == "startTimeFromStat")
         return;
     QVERIFY(startAuthority());
 }
@@ -256,6 +260,30 @@ int TestPolkitAuth::callsOf(const QString &method) const
     }
     calls.endArray();
     return count;
+}
+
+// Guards against naming another process (or none) to polkit: the start time
+// is field 22, counted after the command name, which may hold spaces and
+// parentheses of its own.
+void TestPolkitAuth::startTimeFromStat_data()
+{
+    QTest::addColumn<QByteArray>("stat");
+    QTest::addColumn<qulonglong>("expected"); // 0: none
+    const QByteArray tail = " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 9876543 4096 300\n";
+    QTest::newRow("plain name") << QByteArray("4242 (halvex) S") + tail << 9876543ull;
+    QTest::newRow("spaces and parentheses in the name") << QByteArray("4242 (a) b (c) S") + tail << 9876543ull;
+    QTest::newRow("no name") << QByteArray("4242 S 0 0 0") << 0ull;
+    QTest::newRow("cut short") << QByteArray("4242 (halvex) S 1 2 3") << 0ull;
+    QTest::newRow("not a number") << QByteArray("4242 (halvex) S 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 x9 1") << 0ull;
+    QTest::newRow("empty") << QByteArray() << 0ull;
+}
+
+void TestPolkitAuth::startTimeFromStat()
+{
+    QFETCH(QByteArray, stat);
+    QFETCH(qulonglong, expected);
+    const std::optional<quint64> startTime = PolkitAuthenticator::startTimeFromStat(stat);
+    QCOMPARE(startTime.value_or(0), expected);
 }
 
 // Offered only while the authority answers and knows the product's action.
