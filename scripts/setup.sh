@@ -22,6 +22,7 @@ PACKAGES="
   xvfb xauth libgl1-mesa-dri mesa-utils
   dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools python3-dbusmock
   curl microsocks libbenchmark-dev time
+  desktop-file-utils appstream dpkg-dev file
 "
 
 if [ "$(id -u)" -ne 0 ]; then

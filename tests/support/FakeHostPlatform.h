@@ -21,6 +21,8 @@ public:
     bool authAvailable = false;
     bool authAnswer = false;
     int authCalls = 0;
+    // How often the host was asked to look at local authentication again.
+    int authRefreshes = 0;
     // Kinds of verification the user has enrolled; none means biometric
     // unlock cannot be offered.
     QStringList enrolledKinds;
@@ -39,6 +41,7 @@ public:
     void setTitleBarDark(QWindow *, bool dark) override { titleBarCalls.append(dark); }
     bool localAuthAvailable() const override { return authAvailable; }
     QStringList enrolledLocalAuthKinds() const override { return enrolledKinds; }
+    void refreshLocalAuth() override { ++authRefreshes; }
     QCoro::Task<bool> authenticateLocally(QString) override
     {
         ++authCalls;
@@ -56,6 +59,14 @@ public:
     {
         openedUrls.append(url);
         return browserOpens;
+    }
+
+    // Local authentication becomes usable (or not) after a look of the host.
+    void setLocalAuth(bool available, QStringList kinds)
+    {
+        authAvailable = available;
+        enrolledKinds = std::move(kinds);
+        emit localAuthChanged();
     }
 
     void emitWake() { emit wokeUp(); }

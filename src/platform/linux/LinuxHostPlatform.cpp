@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "LinuxHostPlatform.h"
 
+#include "BuildConfig.h"
 #include "DesktopColorScheme.h"
 #include "FreedesktopNotifications.h"
+#include "PolkitAuthenticator.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -22,6 +24,18 @@ QString xdgDataHome()
 HostPlatform *createHostPlatform(QObject *parent)
 {
     return new LinuxHostPlatform(parent);
+}
+
+QString LinuxHostPlatform::polkitActionId()
+{
+    return QString::fromUtf8(BuildConfig::polkitActionId);
+}
+
+LinuxHostPlatform::LinuxHostPlatform(QObject *parent) : HostPlatform(parent) {}
+
+LinuxHostPlatform::LinuxHostPlatform(QDBusConnection authorityBus, QObject *parent)
+    : HostPlatform(parent), m_authorityBus(std::move(authorityBus))
+{
 }
 
 // The core keeps its log under LOCALAPPDATA when that is set (as on Windows),
@@ -94,4 +108,43 @@ void LinuxHostPlatform::showNotification(const QString &title, const QString &bo
     if (!m_notifications)
         m_notifications = new FreedesktopNotifications(QDBusConnection::sessionBus(), this);
     m_notifications->show(title, body);
+}
+
+// Created on first use, like the colour scheme: a host that is never asked
+// to verify the user never connects to the system bus for it.
+PolkitAuthenticator &LinuxHostPlatform::polkit()
+{
+    if (!m_polkit) {
+        m_polkit = new PolkitAuthenticator(m_authorityBus ? *m_authorityBus : QDBusConnection::systemBus(),
+                                           polkitActionId(), this);
+        connect(m_polkit, &PolkitAuthenticator::availabilityChanged, this, &HostPlatform::localAuthChanged);
+    }
+    return *m_polkit;
+}
+
+bool LinuxHostPlatform::localAuthAvailable() const
+{
+    return m_polkit && m_polkit->available();
+}
+
+// polkit does not say how the agent will ask; whatever the user has set up
+// for the desktop (password, fingerprint) counts as one kind.
+QStringList LinuxHostPlatform::enrolledLocalAuthKinds() const
+{
+    if (!localAuthAvailable())
+        return {};
+    return {QStringLiteral("system")};
+}
+
+// The outcome arrives by localAuthChanged(); nobody waits here.
+void LinuxHostPlatform::refreshLocalAuth()
+{
+    polkit().startProbe();
+}
+
+QCoro::Task<bool> LinuxHostPlatform::authenticateLocally(QString reason)
+{
+    PolkitAuthenticator &authenticator = polkit();
+    const PolkitAuthenticator::Outcome outcome = co_await authenticator.authenticate(std::move(reason));
+    co_return outcome == PolkitAuthenticator::Outcome::Allowed;
 }

@@ -93,20 +93,33 @@ LoginSubpage {
         }
     }
 
-    // Whether the operating system can verify the user; asked once when
-    // the tile appears (null until known).
+    // Whether the operating system can verify the user (null until known):
+    // read when the tile appears, which also has the host look again, and
+    // read again whenever the host's answer changes.
     component BiometricTile: Tile {
         id: bioTile
         property var available: null
         property alias switchName: bioSwitch.objectName
         property bool on: false
         signal switched(bool value)
-        Component.onCompleted: available = page.lock.biometricAvailable()
+        Component.onCompleted: {
+            available = page.lock.biometricAvailable()
+            page.lock.refreshBiometricAvailability()
+        }
 
+        Connections {
+            target: page.lock
+            function onBiometricAvailabilityChanged() {
+                bioTile.available = page.lock.biometricAvailable()
+            }
+        }
+
+        // A switch that is on can always be turned off: a verification that
+        // went away must not leave every connect refused.
         HalvexSwitch {
             id: bioSwitch
             checked: bioTile.on
-            enabled: bioTile.available === true
+            enabled: bioTile.available === true || bioTile.on
             onToggled: {
                 const value = checked
                 checked = Qt.binding(() => bioTile.on)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "HalvexFFI.h"
 
+#include "BuildConfig.h"
 #include "util/ConsoleLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -97,7 +99,23 @@ QLibrary &HalvexFFI::library()
         m_library = std::move(beside);
         return *m_library;
     }
-    throw CoreCallError(byNameError + QStringLiteral("; ") + beside->errorString());
+    const QString besideError = beside->errorString();
+
+    // An installed client: the core in its own folder under the library
+    // folder, at the same place relative to the executable wherever the
+    // tree was installed.
+    const QString coreDir = QString::fromUtf8(BuildConfig::coreDirFromExecutable);
+    if (coreDir != QLatin1String(".")) {
+        auto installed = std::make_unique<QLibrary>(QDir::cleanPath(dir + QLatin1Char('/') + coreDir) +
+                                                    QLatin1Char('/') + fileName);
+        if (installed->load()) {
+            m_library = std::move(installed);
+            return *m_library;
+        }
+        throw CoreCallError(byNameError + QStringLiteral("; ") + besideError + QStringLiteral("; ") +
+                            installed->errorString());
+    }
+    throw CoreCallError(byNameError + QStringLiteral("; ") + besideError);
 }
 
 void *HalvexFFI::resolve(Export e)

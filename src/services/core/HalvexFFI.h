@@ -12,7 +12,8 @@
 #include <memory>
 
 // The binding to the native core library. Opens the library on first need
-// (by name through the system's search, then beside the executable),
+// (by name through the system's search, then beside the executable, then in
+// the installed core folder relative to the executable),
 // resolves each export on first use and retries missing ones at every call.
 // Calls are synchronous and may come from any thread; failures throw
 // CoreCallError.

@@ -52,9 +52,13 @@ public:
     // Starts delivering willSleep()/wokeUp() from the operating system.
     virtual void watchPowerEvents() {}
 
-    // Operating-system verification of the user (PIN, fingerprint, face).
+    // Operating-system verification of the user (PIN, fingerprint, face,
+    // the user's password). Availability answers at once from what the host
+    // knows; where finding out takes a round trip, refreshLocalAuth() asks
+    // again in the background and localAuthChanged() follows a change.
     virtual bool localAuthAvailable() const { return false; }
     virtual QStringList enrolledLocalAuthKinds() const { return {}; }
+    virtual void refreshLocalAuth() {}
     virtual QCoro::Task<bool> authenticateLocally(QString reason);
 
     // Opens the URL in the system browser; false when it could not.
@@ -72,6 +76,8 @@ signals:
     // The machine is about to sleep / has resumed from sleep.
     void willSleep();
     void wokeUp();
+    // Whether local authentication can be offered may have changed.
+    void localAuthChanged();
 };
 
 // Defined once per operating system under src/platform/.

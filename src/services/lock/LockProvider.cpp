@@ -75,11 +75,15 @@ LockProvider::LockProvider(PreferencesStore &preferences, SecureStore &secureSto
     , m_host(host)
     , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
 {
+    connect(&m_host, &HostPlatform::localAuthChanged, this, &LockProvider::biometricAvailabilityChanged);
 }
 
 QCoro::Task<void> LockProvider::load()
 {
     QPointer<LockProvider> self(this);
+    // Where the host has to ask around, the answer is there by the time a
+    // screen wants it.
+    m_host.refreshLocalAuth();
     m_biometricEnabled = m_preferences.boolean(BiometricEnabledKey).value_or(false);
     m_requireBiometricOnConnect = m_preferences.boolean(RequireBiometricOnConnectKey).value_or(false);
     m_policy = LockPolicyExt::fromKey(m_preferences.string(PolicyKey).value_or(QString()));
@@ -177,6 +181,11 @@ QCoro::Task<bool> LockProvider::verifyUser(QString reason)
         consoleLog(LogTag + QStringLiteral("local authentication failed"));
     }
     co_return false;
+}
+
+void LockProvider::refreshBiometricAvailability()
+{
+    m_host.refreshLocalAuth();
 }
 
 bool LockProvider::biometricAvailable() const

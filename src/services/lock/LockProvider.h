@@ -66,8 +66,11 @@ public:
     QCoro::Task<bool> tryUnlockWithBiometric(QString reason);
     // One verification, whatever the lock state; any error gives false.
     QCoro::Task<bool> authenticateForConnect(QString reason) override;
-    // Whether the operating system can verify the user on this machine.
+    // Whether the operating system can verify the user on this machine, as
+    // far as the host knows now. refreshBiometricAvailability() has the host
+    // look again; biometricAvailabilityChanged() follows a change.
     Q_INVOKABLE bool biometricAvailable() const;
+    Q_INVOKABLE void refreshBiometricAvailability();
     // The screens' entry points. Each starts one operation and gives its
     // request number; the outcome arrives by the matching signal with that
     // number, so a screen that has gone simply never hears it. A failing
@@ -101,6 +104,7 @@ public:
 
 signals:
     void changed();
+    void biometricAvailabilityChanged();
     void pinChecked(int request, bool unlocked);
     void biometricUnlockFinished(int request, bool unlocked);
     void pinSaved(int request, bool saved);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The bridge against the scriptable fake core, loaded for real at run time.
+#include "BuildConfig.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
 #include "support/AwaitTask.h"
 #include "support/FakeCore.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -279,6 +281,28 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), dir.filePath("libhalvex_beside.so")));
         HalvexFFI ffi(QStringLiteral("halvex_beside"), dir.path());
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[halvex-ffi\\] dylib loaded: .*libhalvex_beside.so"));
+        ffi.init();
+        HalvexBridge bridge(ffi);
+        QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));
+    }
+
+    // Guards against an installed client that cannot find its core: the
+    // core sits in a folder of its own under the library folder, at a place
+    // fixed relative to the executable's folder.
+    void opensFromTheInstalledCoreFolder()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString coreDir =
+            QDir::cleanPath(bin + QLatin1Char('/') + QString::fromUtf8(BuildConfig::coreDirFromExecutable));
+        QVERIFY(coreDir != bin);
+        QVERIFY(coreDir.startsWith(root.path()));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(coreDir));
+        const QString core = coreDir + QStringLiteral("/libhalvex_installed.so");
+        QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), core));
+        HalvexFFI ffi(QStringLiteral("halvex_installed"), bin);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: ") +
+                                                           QRegularExpression::escape(core) + QLatin1Char('$')));
         ffi.init();
         HalvexBridge bridge(ffi);
         QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));

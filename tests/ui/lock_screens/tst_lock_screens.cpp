@@ -49,6 +49,8 @@ private slots:
     void disablingRemovesThePin();
     void policySheetStoresTheChoice();
     void biometricSwitchesWithoutUsableBiometrics();
+    void biometricSwitchesFollowTheHost();
+    void connectSwitchTurnsOffWhenVerificationIsGone();
 
     void gateWithoutPin_data();
     void gateWithoutPin();
@@ -79,6 +81,7 @@ private:
     void clickKey(QChar digit) const;
     void typeInto(const QString &field, const QString &keys);
     bool hasPinDigest();
+    QString tileSubtitle(const QString &tile) const;
     // Items move while the main screen's stack animates; clicks wait for it.
     bool stackIdle() const { return !read(QStringLiteral("screenStack"), "busy").toBool(); }
     // A dialog or sheet that has finished opening (and so takes clicks).
@@ -532,6 +535,67 @@ void TestLockScreens::biometricSwitchesWithoutUsableBiometrics()
         QCOMPARE(subtitle->property("text").toString(), kUnavailable);
     }
     QVERIFY(!m_rig->app->lock().biometricEnabled());
+    QVERIFY(!m_rig->app->lock().requireBiometricOnConnect());
+}
+
+QString TestLockScreens::tileSubtitle(const QString &tile) const
+{
+    QQuickItem *found = item(tile);
+    if (!found)
+        return {};
+    QQuickItem *subtitle = nullptr;
+    for (QQuickItem *candidate : found->findChildren<QQuickItem *>(QStringLiteral("tileSubtitle")))
+        subtitle = candidate;
+    return subtitle ? subtitle->property("text").toString() : QString();
+}
+
+// Guards against switches that keep the first answer of a host which finds
+// out only after a look (polkit over the bus): they ask the host to look
+// when they appear and follow its answer.
+void TestLockScreens::biometricSwitchesFollowTheHost()
+{
+    startLocked(QStringLiteral("2580"));
+    unlockWithPin(QStringLiteral("2580"));
+    const int refreshesBefore = m_rig->host.authRefreshes;
+    QVERIFY(openSecurity());
+    QVERIFY(m_rig->host.authRefreshes > refreshesBefore);
+    QVERIFY(!item(QStringLiteral("biometricConnectSwitch"))->isEnabled());
+    QCOMPARE(tileSubtitle(QStringLiteral("biometricConnectTile")), kUnavailable);
+
+    m_rig->host.setLocalAuth(true, {QStringLiteral("system")});
+    for (const QString &name : {QStringLiteral("biometricUnlockSwitch"), QStringLiteral("biometricConnectSwitch")})
+        QTRY_VERIFY2(item(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(tileSubtitle(QStringLiteral("biometricUnlockTile")),
+             QStringLiteral("Use Touch ID / Face ID instead of typing the PIN"));
+    QCOMPARE(tileSubtitle(QStringLiteral("biometricConnectTile")),
+             QStringLiteral("Require fingerprint or face before starting the tunnel."));
+
+    QVERIFY(m_rig->click(QStringLiteral("biometricConnectSwitch")));
+    QTRY_VERIFY(m_rig->app->lock().requireBiometricOnConnect());
+    QVERIFY(m_rig->click(QStringLiteral("biometricUnlockSwitch")));
+    QTRY_VERIFY(m_rig->app->lock().biometricEnabled());
+    QVERIFY(m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey).value_or(false));
+}
+
+// Guards against a user locked out of connecting: verification before
+// connect was turned on, then the system lost it; the switch still turns
+// off (but cannot be turned on again).
+void TestLockScreens::connectSwitchTurnsOffWhenVerificationIsGone()
+{
+    m_rig->prefs.setBool(LockProvider::RequireBiometricOnConnectKey, true);
+    startUnlocked();
+    QVERIFY(openSecurity());
+    QQuickItem *toggle = item(QStringLiteral("biometricConnectSwitch"));
+    QVERIFY(toggle);
+    QCOMPARE(tileSubtitle(QStringLiteral("biometricConnectTile")), kUnavailable);
+    QVERIFY(toggle->property("checked").toBool());
+    QVERIFY(toggle->isEnabled());
+
+    QVERIFY(m_rig->click(QStringLiteral("biometricConnectSwitch")));
+    QTRY_VERIFY(!m_rig->app->lock().requireBiometricOnConnect());
+    QVERIFY(!m_rig->prefs.boolean(LockProvider::RequireBiometricOnConnectKey).value_or(true));
+    QTRY_VERIFY(!toggle->isEnabled());
+    QVERIFY(m_rig->click(QStringLiteral("biometricConnectSwitch")));
     QVERIFY(!m_rig->app->lock().requireBiometricOnConnect());
 }
 

@@ -608,6 +608,29 @@ private slots:
         QCOMPARE(rig.lock->biometricAvailable(), expected);
     }
 
+    // Guards against screens that never learn of verification the host
+    // finds only after a look (polkit answers over the bus): loading and the
+    // screens' request ask the host to look, and its answer reaches them.
+    void biometricAvailabilityFollowsTheHost()
+    {
+        Rig rig;
+        QSignalSpy availability(rig.lock.get(), &LockProvider::biometricAvailabilityChanged);
+        QCOMPARE(rig.host.authRefreshes, 0);
+        rig.load();
+        QCOMPARE(rig.host.authRefreshes, 1);
+        rig.lock->refreshBiometricAvailability();
+        QCOMPARE(rig.host.authRefreshes, 2);
+        QVERIFY(!rig.lock->biometricAvailable());
+
+        rig.host.kinds = {QStringLiteral("system")};
+        rig.host.setLocalAuth(true, {});
+        QCOMPARE(availability.count(), 1);
+        QVERIFY(rig.lock->biometricAvailable());
+        rig.host.setLocalAuth(false, {});
+        QCOMPARE(availability.count(), 2);
+        QVERIFY(!rig.lock->biometricAvailable());
+    }
+
     // Guards against biometric unlock when the user has not allowed it, and
     // against a failed or cancelled prompt unlocking.
     void tryUnlockWithBiometric_data()
