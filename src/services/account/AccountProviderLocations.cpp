@@ -3,16 +3,11 @@
 #include "AccountProvider.h"
 
 #include "services/storage/PreferencesStore.h"
+#include "util/StartDetached.h"
 
 #include <QJsonDocument>
 
 namespace {
-
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
 
 QCoro::Task<void> ignoringFailure(QCoro::Task<QList<LocationCountry>> pending)
 {

@@ -3,18 +3,13 @@
 
 #include "services/core/HalvexBridge.h"
 #include "util/TaskTimeout.h"
+#include "util/StartDetached.h"
 
 #include <QPointer>
 
 #include <vector>
 
 namespace {
-
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
 
 QCoro::Task<ConnectionTestResult> testThroughBridge(QPointer<HalvexBridge> bridge, QString host)
 {

@@ -4,18 +4,10 @@
 #include "AnnouncementService.h"
 #include "services/account/AccountProvider.h"
 #include "services/system/AppLifecycle.h"
+#include "util/StartDetached.h"
 
 #include <QDesktopServices>
 
-namespace {
-
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
-
-} // namespace
 
 AnnouncementProvider::AnnouncementProvider(AppLifecycle &lifecycle, Timing timing, UrlOpener opener, QObject *parent)
     : QObject(parent)

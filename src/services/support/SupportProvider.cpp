@@ -4,16 +4,7 @@
 #include "SupportService.h"
 #include "services/account/AccountProvider.h"
 #include "services/system/AppLifecycle.h"
-
-namespace {
-
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
-
-} // namespace
+#include "util/StartDetached.h"
 
 SupportProvider::SupportProvider(AppLifecycle &lifecycle, QString coreLogPath, Timing timing, QObject *parent)
     : QObject(parent)
