@@ -3,6 +3,7 @@
 
 #include "l10n/L10n.h"
 #include "services/account/AccountProvider.h"
+#include "services/account/JsonFields.h"
 
 #include <QQmlEngine>
 
@@ -27,7 +28,8 @@ QVariantList StatsController::points() const
 
 QString StatsController::formatBytes(double bytes)
 {
-    return UsageFigures::formatBytes(static_cast<qint64>(bytes));
+    // From QML: any number may come, and only one that fits is converted.
+    return UsageFigures::formatBytes(JsonFields::truncatedInteger(bytes).value_or(0));
 }
 
 QLocale StatsController::uiLocale() const

@@ -2,6 +2,7 @@
 #include "UsageBarChart.h"
 
 #include "UsageFigures.h"
+#include "services/account/JsonFields.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -54,7 +55,7 @@ QList<qint64> UsageBarChart::bytes() const
     QList<qint64> out;
     out.reserve(m_values.size());
     for (const QVariant &value : m_values)
-        out.append(value.toLongLong());
+        out.append(JsonFields::truncatedInteger(value.toDouble()).value_or(0));
     return out;
 }
 

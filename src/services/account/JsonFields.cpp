@@ -70,7 +70,12 @@ qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallb
     const std::optional<double> number = optionalNumber(json, key);
     if (!number)
         return fallback;
-    const std::optional<qint64> integer = truncatedInteger(*number);
+    return integerOf(*number, key);
+}
+
+qint64 integerOf(double number, const QString &key)
+{
+    const std::optional<qint64> integer = truncatedInteger(number);
     if (!integer)
         wrongType(key, "a number within the 64-bit range");
     return *integer;

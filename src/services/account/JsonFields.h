@@ -23,8 +23,13 @@ bool optionalBool(const QJsonObject &json, const QString &key, bool fallback = f
 qint64 optionalInteger(const QJsonObject &json, const QString &key, qint64 fallback = 0);
 std::optional<double> optionalNumber(const QJsonObject &json, const QString &key);
 double requiredNumber(const QJsonObject &json, const QString &key);
-// A number truncated toward zero; none when that does not fit in 64 bits.
+// A number truncated toward zero; none when that does not fit in 64 bits
+// (or is not a number at all). The one conversion of a double to a 64-bit
+// integer: casting one outside the range is undefined behaviour.
 std::optional<qint64> truncatedInteger(double number);
+// truncatedInteger() for the value of `key`; outside the range throws
+// ResponseTypeException (the record is malformed).
+qint64 integerOf(double number, const QString &key);
 // A list of objects; absent or null gives an empty list.
 QList<QJsonObject> optionalObjectList(const QJsonObject &json, const QString &key);
 

@@ -2,6 +2,7 @@
 #include "PolicyFields.h"
 
 #include "LiteralJson.h"
+#include "services/account/JsonFields.h"
 #include "services/account/ResponseTypeException.h"
 
 #include <cmath>
@@ -61,10 +62,7 @@ qint64 truncatedNumber(const QVariantMap &json, const QString &key)
         return value.toLongLong();
     if (!LiteralJson::isNumber(value))
         wrongType(key, "a number");
-    const double truncated = std::trunc(value.toDouble());
-    if (!(std::fabs(truncated) < 9.2e18))
-        wrongType(key, "a number within the 64-bit range");
-    return static_cast<qint64>(truncated);
+    return JsonFields::integerOf(value.toDouble(), key);
 }
 
 } // namespace PolicyFields

@@ -9,10 +9,9 @@ namespace SupportFields {
 
 qint64 asInt(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double truncated = std::trunc(value.toDouble());
-        return std::fabs(truncated) < 9.2e18 ? static_cast<qint64>(truncated) : 0;
-    }
+    // A number no 64-bit integer can hold makes the record malformed.
+    if (value.isDouble())
+        return JsonFields::integerOf(value.toDouble(), QStringLiteral("number"));
     if (value.isString()) {
         bool ok = false;
         const qint64 parsed = value.toString().trimmed().toLongLong(&ok, 10);

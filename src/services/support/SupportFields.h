@@ -12,7 +12,8 @@
 namespace SupportFields {
 
 // An integer as is, another number truncated toward zero, text parsed as a
-// decimal integer (0 when it does not parse), anything else 0.
+// decimal integer (0 when it does not parse), anything else 0. A number
+// outside the 64-bit range throws ResponseTypeException.
 qint64 asInt(const QJsonValue &value);
 // Only non-empty text, parsed as an ISO-8601 date and time; none otherwise.
 std::optional<QDateTime> asDate(const QJsonValue &value);

@@ -17,10 +17,7 @@ std::optional<qint64> SupportSubmitResult::numberFromAnswer(const QByteArray &bo
         const QJsonValue number = json.value(QStringLiteral("number"));
         if (!number.isDouble())
             return std::nullopt;
-        const double truncated = std::trunc(number.toDouble());
-        if (!(std::fabs(truncated) < 9.2e18))
-            return std::nullopt;
-        return static_cast<qint64>(truncated);
+        return JsonFields::truncatedInteger(number.toDouble());
     } catch (const std::exception &) {
         return std::nullopt;
     }

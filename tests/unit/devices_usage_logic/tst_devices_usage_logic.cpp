@@ -2,7 +2,9 @@
 // The devices, sessions and usage records as the server's JSON builds them,
 // and the pure rules of their screens, without a network.
 #include "screens/devices/SessionPlatform.h"
+#include "screens/stats/StatsController.h"
 #include "screens/stats/UsageFigures.h"
+#include "services/account/AccountProvider.h"
 #include "services/account/DeviceSession.h"
 #include "services/account/ResponseFormatException.h"
 #include "services/account/ResponseTypeException.h"
@@ -270,6 +272,29 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
         QCOMPARE(UsageFigures::formatBytes(bytes), text);
+    }
+
+    // The statistics screen hands any number it has to the formatter: one
+    // that no 64-bit integer holds reads as nothing, never as a wrapped
+    // (undefined) conversion.
+    void screenFormatsAnyNumber_data()
+    {
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("1536") << 1536.0 << "1.50 KB";
+        QTest::addRow("fraction") << 1536.9 << "1.50 KB";
+        QTest::addRow("1e300") << 1e300 << "0 B";
+        QTest::addRow("2^63") << 9223372036854775808.0 << "0 B";
+        QTest::addRow("-1e300") << -1e300 << "0 B";
+        QTest::addRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "0 B";
+        QTest::addRow("infinity") << std::numeric_limits<double>::infinity() << "0 B";
+    }
+
+    void screenFormatsAnyNumber()
+    {
+        QFETCH(double, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(StatsController::formatBytes(bytes), text);
     }
 
     void platformIcon_data()

@@ -85,6 +85,8 @@ private slots:
         QTest::addRow("integer") << QByteArray("42") << qint64(42);
         QTest::addRow("exponent") << QByteArray("1.5e2") << qint64(150);
         QTest::addRow("null") << QByteArray("null") << qint64(0);
+        QTest::addRow("largest double below 2^63")
+            << QByteArray("9223372036854774784.5") << qint64(9223372036854774784LL);
     }
 
     void bundleRevTruncates()
@@ -99,6 +101,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addRow("active_rule_count 3.0") << QByteArray(R"({"active_rule_count": 3.0})");
+        QTest::addRow("bundle_rev 2^63") << QByteArray(R"({"bundle_rev": 9223372036854775808.0})");
+        QTest::addRow("bundle_rev -1e19") << QByteArray(R"({"bundle_rev": -1e19})");
+        QTest::addRow("bundle_rev 1e300") << QByteArray(R"({"bundle_rev": 1e300})");
         QTest::addRow("active_rule_count 3e0") << QByteArray(R"({"active_rule_count": 3e0})");
         QTest::addRow("active_rule_count text") << QByteArray(R"({"active_rule_count": "3"})");
         QTest::addRow("rule_count 1.0") << QByteArray(R"({"categories": [{"rule_count": 1.0}]})");
