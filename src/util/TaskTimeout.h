@@ -7,11 +7,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Awaits a task for at most `limit`. On time-out the result is empty and the
-// task keeps running; its late result is dropped. The task must not throw.
+// task keeps running; its late result goes to `late` when given, else it is
+// dropped. The task must not throw.
 namespace TaskTimeout {
 
 class Race : public QObject
@@ -25,7 +27,8 @@ signals:
 };
 
 template<typename T>
-QCoro::Task<std::optional<T>> await(QCoro::Task<T> task, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<T>> await(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                                    std::function<void(T)> late = {})
 {
     auto race = std::make_shared<Race>();
     auto result = std::make_shared<std::optional<T>>();
@@ -37,9 +40,11 @@ QCoro::Task<std::optional<T>> await(QCoro::Task<T> task, std::chrono::millisecon
     };
     // Named rather than a temporary: GCC 12 mishandles by-copy captures of
     // temporaries inside coroutines.
-    auto onDone = [race, result, settle](T value) {
+    auto onDone = [race, result, settle, late = std::move(late)](T value) {
         if (!race->settled)
             *result = std::move(value);
+        else if (late)
+            late(std::move(value));
         settle();
     };
     QCoro::connect(std::move(task), race.get(), onDone);

@@ -11,6 +11,7 @@
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "util/ConsoleLog.h"
 #include "util/SharedOperation.h"
+#include "util/StartDetached.h"
 #include "util/TaskTimeout.h"
 
 namespace {
@@ -199,7 +200,18 @@ QCoro::Task<std::optional<QString>> TunnelProvider::startCore(TunnelConfig confi
     try {
         QCoro::Task<std::optional<QString>> call =
             desktop ? m_bridge.startDesktopVPN(config) : m_bridge.startTunnel(config);
-        const auto outcome = co_await TaskTimeout::await(std::move(call), m_timing.connectLimit);
+        // A start that succeeds after the limit leaves a tunnel nobody asked
+        // for any more, and the core would refuse every later start while it
+        // runs: it is stopped at once.
+        QPointer<TunnelProvider> self(this);
+        std::function<void(std::optional<QString>)> stopLateSuccess = [self, name](std::optional<QString> error) {
+            if (error || !self)
+                return;
+            consoleLog(kTag + name + QStringLiteral(" succeeded after the limit; stopping that tunnel"));
+            startDetached(self->stopLateTunnel());
+        };
+        const auto outcome =
+            co_await TaskTimeout::await(std::move(call), m_timing.connectLimit, std::move(stopLateSuccess));
         if (!outcome) {
             const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(m_timing.connectLimit).count();
             co_return QStringLiteral("TIMEOUT: %1 did not return in %2s").arg(name).arg(seconds);
@@ -207,6 +219,16 @@ QCoro::Task<std::optional<QString>> TunnelProvider::startCore(TunnelConfig confi
         co_return *outcome;
     } catch (const std::exception &e) {
         co_return QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> TunnelProvider::stopLateTunnel()
+{
+    try {
+        if (const std::optional<QString> error = co_await m_bridge.stopTunnel())
+            consoleLog(kTag + QStringLiteral("late tunnel not stopped: ") + *error);
+    } catch (const std::exception &e) {
+        consoleLog(kTag + QStringLiteral("late tunnel not stopped: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -166,6 +166,7 @@ private:
     QCoro::Task<void> runConnectAttempt(std::optional<SplitTunnelRules> splitRules);
     QCoro::Task<void> runDisconnect();
     QCoro::Task<std::optional<QString>> startCore(TunnelConfig config);
+    QCoro::Task<void> stopLateTunnel();
     void onStatsSample(const TunnelStats &sample);
     void startConnectivityMonitor();
     void stopConnectivityMonitor();

@@ -2,6 +2,7 @@
 // The tunnel holder against the scriptable fake core, loaded for real.
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
+#include "services/core/WorkerThreads.h"
 #include "services/storage/MemoryPreferencesStore.h"
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectVerifier.h"
@@ -209,31 +210,59 @@ private slots:
         QCOMPARE(reports, (QStringList{"handshake failed", "a.example:443", "front.example"}));
     }
 
-    // A start that answers long after the limit: the attempt ends at the
-    // limit and the late success must change nothing.
-    void lateCoreAnswerAfterTimeoutChangesNothing_data()
+    // A start that answers after the limit: the attempt ends at the limit,
+    // and a late success is stopped at once instead of leaving a tunnel the
+    // client no longer knows of (the core refuses new starts while one runs).
+    void lateStartSuccessIsStopped_data()
     {
         QTest::addColumn<bool>("desktop");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("desktop") << true << "TIMEOUT: startDesktopVPN did not return in 1s";
-        QTest::addRow("proxy") << false << "TIMEOUT: startTunnel did not return in 1s";
+        QTest::newRow("desktop") << true << "TIMEOUT: startDesktopVPN did not return in 1s";
+        QTest::newRow("proxy") << false << "TIMEOUT: startTunnel did not return in 1s";
     }
 
-    void lateCoreAnswerAfterTimeoutChangesNothing()
+    void lateStartSuccessIsStopped()
     {
         QFETCH(bool, desktop);
         QFETCH(QString, expected);
+        const char *start = desktop ? "HalvexStartDesktopVPN" : "HalvexStartTunnel";
         loadWith({config("a.example:443")});
         m_tunnel->setDesktopVpnEnabled(desktop);
-        m_core.setDelayMs(desktop ? "HalvexStartDesktopVPN" : "HalvexStartTunnel", 600);
         m_core.setResult("HalvexGetStats", kConnectedSample);
+        m_core.hold(start);
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_tunnel->lastErrorText(), expected);
-        QTest::qWait(500); // the core answers now
+        QCOMPARE(m_core.callCount("HalvexStopTunnel"), 0);
+
+        m_core.release(start); // the core answers "started" now
+        QTRY_COMPARE(m_core.callCount("HalvexStopTunnel"), 1);
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_core.callCount("HalvexSetKillSwitch"), 0);
         QCOMPARE(m_core.callCount("HalvexGetStats"), 0);
+
+        // The next connect is an ordinary one.
+        AwaitTask::run(m_tunnel->connectTunnel());
+        QCOMPARE(m_tunnel->state(), TunnelState::Connected);
+        QCOMPARE(m_core.callCount(start), 2);
+        QCOMPARE(m_core.callCount("HalvexStopTunnel"), 1);
+    }
+
+    // A late failure has nothing to stop.
+    void lateStartFailureStopsNothing()
+    {
+        loadWith({config("a.example:443")});
+        m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
+        m_core.hold("HalvexStartDesktopVPN");
+        AwaitTask::run(m_tunnel->connectTunnel());
+        QCOMPARE(m_tunnel->state(), TunnelState::Error);
+        m_core.release("HalvexStartDesktopVPN");
+        // The late answer is posted to this thread when its worker ends; a
+        // stop it caused would be another worker call.
+        QVERIFY(WorkerThreads::waitUntilIdle(std::chrono::seconds(5)));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(WorkerThreads::waitUntilIdle(std::chrono::seconds(5)));
+        QCOMPARE(m_core.callCount("HalvexStopTunnel"), 0);
     }
 
     void disconnectDuringVerificationWaitsForTheAttempt()
