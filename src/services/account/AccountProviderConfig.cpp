@@ -9,6 +9,7 @@
 #include "services/storage/PreferencesStore.h"
 #include "util/ConsoleLog.h"
 #include "util/QtOneShotTimer.h"
+#include "util/StartDetached.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int FirstBackoffMs = 1000;
 constexpr int LastBackoffMs = 30000;
-
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
 
 QString jsonText(const QJsonObject &object)
 {
@@ -191,6 +186,8 @@ QCoro::Task<void> AccountProvider::openConfigStream()
     if (m_streamWanted && m_session && m_service) {
         std::unique_ptr<ConfigEventStream> stream = m_service->streamConfigEvents(m_session->accessToken);
         stream->setParent(this);
+        if (m_settings.streamSilenceLimit)
+            stream->setSilenceLimit(*m_settings.streamSilenceLimit);
         m_streamSubscription = stream.release();
         ConfigEventStream::Listener listener;
         listener.onEvent = [this](const QString &) {

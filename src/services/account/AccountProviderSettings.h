@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Built-in values of the account holder; tests shorten the limits and point
 // the default base URL at their own server.
@@ -23,6 +24,9 @@ struct AccountProviderSettings
     std::chrono::milliseconds logoutLimit{4000};
     // An access token closer than this to its expiry is renewed first.
     std::chrono::seconds refreshAhead{60};
+    // Silence after which the configuration stream is reopened (none: the
+    // stream's own default, three of the server's heartbeats).
+    std::optional<std::chrono::milliseconds> streamSilenceLimit;
     // Makes the configuration stream's reconnect timer (a QTimer when empty).
     std::function<std::unique_ptr<OneShotTimer>()> reconnectTimerFactory;
 };

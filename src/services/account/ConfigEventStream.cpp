@@ -6,20 +6,18 @@
 #include "AuthException.h"
 #include "HttpClientException.h"
 #include "ResponseFormatException.h"
+#include "util/StartDetached.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkReply>
 
 namespace {
 
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
+ResponseFormatException unreadable(EventStreamReader::Failure failure)
 {
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
-
-ResponseFormatException notUtf8()
-{
+    if (failure == EventStreamReader::Failure::LineTooLong)
+        return ResponseFormatException(
+            QStringLiteral("event stream line longer than %1 characters").arg(EventStreamReader::MaxLineLength));
     return ResponseFormatException(QStringLiteral("event stream is not valid UTF-8"));
 }
 
@@ -30,6 +28,8 @@ ConfigEventStream::ConfigEventStream(std::shared_ptr<AccountService> service, Ht
     , m_service(std::move(service))
     , m_request(std::move(request))
 {
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &ConfigEventStream::onSilence);
 }
 
 ConfigEventStream::~ConfigEventStream()
@@ -94,6 +94,7 @@ void ConfigEventStream::accept(ResponseStream stream)
     }
     connect(reply, &QNetworkReply::readyRead, this, &ConfigEventStream::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &ConfigEventStream::onReplyFinished);
+    m_silence.start(m_silenceLimit);
     // Part of the body may have come with the headers.
     QPointer<ConfigEventStream> self(this);
     readAvailable();
@@ -108,9 +109,10 @@ void ConfigEventStream::readAvailable()
     const QByteArray received = m_stream->reply()->readAll();
     if (received.isEmpty())
         return;
+    m_silence.start(m_silenceLimit);
     const std::optional<QStringList> events = m_reader.feed(received);
     if (!events) {
-        fail(std::make_exception_ptr(notUtf8()));
+        fail(std::make_exception_ptr(unreadable(m_reader.failure())));
         return;
     }
     deliver(*events);
@@ -131,11 +133,21 @@ void ConfigEventStream::onReplyFinished()
     }
     const std::optional<QStringList> last = m_reader.finish();
     if (!last) {
-        fail(std::make_exception_ptr(notUtf8()));
+        fail(std::make_exception_ptr(unreadable(m_reader.failure())));
         return;
     }
     if (deliver(*last))
         finish();
+}
+
+void ConfigEventStream::onSilence()
+{
+    if (m_finished)
+        return;
+    const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(m_silenceLimit).count();
+    fail(std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Timeout,
+                                                     QStringLiteral("event stream silent for %1s").arg(seconds),
+                                                     m_request.url)));
 }
 
 bool ConfigEventStream::deliver(const QStringList &events)
@@ -178,6 +190,7 @@ void ConfigEventStream::finish()
 
 void ConfigEventStream::release()
 {
+    m_silence.stop();
     if (!m_stream)
         return;
     if (QNetworkReply *reply = m_stream->reply())

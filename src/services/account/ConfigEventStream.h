@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,10 +25,15 @@ class AccountService;
 // listen(). After an error or the end of the body the stream is finished and
 // calls nothing more; cancel() (or destroying it) stops reading at once.
 //
+// A stream from which nothing arrived (the server's heartbeat included) for
+// the silence limit is taken for dead: after sleep or a change of network a
+// half-open connection would otherwise wait for ever.
+//
 // Errors: AuthException "stream_unauthorized" for 401/403, ApiException
 // "stream_http" for any other status but 200, HttpClientException for a
-// transport failure or time-out of the headers, ResponseFormatException for
-// a body that is not UTF-8.
+// transport failure, a time-out of the headers or a silent body,
+// ResponseFormatException for a body that is not UTF-8 or has a line longer
+// than EventStreamReader::MaxLineLength.
 class ConfigEventStream : public QObject
 {
     Q_OBJECT
@@ -42,6 +49,11 @@ public:
     ConfigEventStream(std::shared_ptr<AccountService> service, HttpRequest request, QObject *parent = nullptr);
     ~ConfigEventStream() override;
 
+    // The server sends a heartbeat every 15 s; three of them missed is silence.
+    static constexpr std::chrono::milliseconds DefaultSilenceLimit{45000};
+
+    // Set before listen().
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
     // Sends the request; only the first call does anything.
     void listen(Listener listener);
     // No callback runs after this; the transfer is aborted.
@@ -54,6 +66,7 @@ private:
     void accept(ResponseStream stream);
     void readAvailable();
     void onReplyFinished();
+    void onSilence();
     // Hands the events to the listener; false when it cancelled the stream.
     bool deliver(const QStringList &events);
     void fail(std::exception_ptr error);
@@ -65,6 +78,8 @@ private:
     Listener m_listener;
     std::optional<ResponseStream> m_stream;
     EventStreamReader m_reader;
+    std::chrono::milliseconds m_silenceLimit = DefaultSilenceLimit;
+    QTimer m_silence;
     bool m_started = false;
     bool m_finished = false;
 };

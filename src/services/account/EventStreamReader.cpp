@@ -39,14 +39,18 @@ void appendEvent(const QString &line, QStringList &events)
 
 std::optional<QStringList> EventStreamReader::feed(const QByteArray &piece)
 {
+    if (m_failure != Failure::None)
+        return std::nullopt;
     QByteArray bytes = m_incompleteCharacter + piece;
     const qsizetype tail = incompleteTail(bytes);
     m_incompleteCharacter = bytes.right(tail);
     bytes.chop(tail);
     m_decoder.resetState();
     const QString text = m_decoder.decode(bytes);
-    if (m_decoder.hasError())
+    if (m_decoder.hasError()) {
+        m_failure = Failure::NotUtf8;
         return std::nullopt;
+    }
     if (!bytes.isEmpty() && !m_bodyStarted) {
         m_bodyStarted = true;
         m_decoder = QStringDecoder(QStringDecoder::Utf8,
@@ -62,6 +66,10 @@ std::optional<QStringList> EventStreamReader::feed(const QByteArray &piece)
         const QChar c = text.at(i);
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             continue;
+        if (m_partialLine.size() + (i - start) > MaxLineLength) {
+            m_failure = Failure::LineTooLong;
+            return std::nullopt;
+        }
         const QString line = m_partialLine + text.mid(start, i - start);
         m_partialLine.clear();
         if (c == QLatin1Char('\r')) {
@@ -75,14 +83,22 @@ std::optional<QStringList> EventStreamReader::feed(const QByteArray &piece)
         start = i + 1;
         appendEvent(line, events);
     }
+    if (m_partialLine.size() + (text.size() - start) > MaxLineLength) {
+        m_failure = Failure::LineTooLong;
+        return std::nullopt;
+    }
     m_partialLine += text.mid(start);
     return events;
 }
 
 std::optional<QStringList> EventStreamReader::finish()
 {
-    if (!m_incompleteCharacter.isEmpty())
+    if (m_failure != Failure::None)
         return std::nullopt;
+    if (!m_incompleteCharacter.isEmpty()) {
+        m_failure = Failure::NotUtf8;
+        return std::nullopt;
+    }
     QStringList events;
     // The last line may end without a line break.
     if (!m_partialLine.isEmpty())

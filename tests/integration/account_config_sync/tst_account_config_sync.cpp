@@ -45,11 +45,11 @@ const QString ConfigPath = QStringLiteral("/api/v1/me/config");
 class Client
 {
 public:
-    Client(const QString &baseUrl, HalvexBridge &bridge, SecureStore *sharedSecure = nullptr)
+    Client(const QString &baseUrl, HalvexBridge &bridge, SecureStore *sharedSecure = nullptr,
+           AccountProviderSettings settings = {})
         : secure(sharedSecure ? *sharedSecure : ownSecure)
         , host(folder.path())
     {
-        AccountProviderSettings settings;
         settings.defaultBaseUrl = baseUrl;
         settings.reconnectTimerFactory = ManualOneShotTimer::factory(reconnects);
         provider = std::make_unique<AccountProvider>(
@@ -113,16 +113,17 @@ class TestAccountConfigSync : public QObject
     FakeCore m_core;
     int m_accounts = 0;
 
-    std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr)
+    std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr, AccountProviderSettings settings = {})
     {
-        auto c = std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge, sharedSecure);
+        auto c = std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge, sharedSecure, std::move(settings));
         c->load();
         return c;
     }
 
-    std::unique_ptr<Client> signedInClient(QString *email = nullptr, SecureStore *sharedSecure = nullptr)
+    std::unique_ptr<Client> signedInClient(QString *email = nullptr, SecureStore *sharedSecure = nullptr,
+                                           AccountProviderSettings settings = {})
     {
-        auto c = client(sharedSecure);
+        auto c = client(sharedSecure, std::move(settings));
         const QString address = QStringLiteral("config%1@example.com").arg(++m_accounts);
         if (!AwaitTask::run((*c)->registerAccount(address, QStringLiteral("en"), Password)))
             throw std::runtime_error(("registration failed: " + (*c)->loginErrorText()).toStdString());
@@ -327,6 +328,24 @@ private slots:
         m_server.call("POST", QStringLiteral("/__control/streams/drop"), {{"account", email}, {"abort", true}});
         QTRY_COMPARE(log->delaysMs.size(), 9);
         QCOMPARE(log->delaysMs.last(), 2000);
+        (*c)->stopConfigStream();
+    }
+
+    // A stream that stays open but says nothing, not even a heartbeat (a
+    // half-open connection after sleep), is reopened with the usual back-off.
+    void silentStreamIsReopened()
+    {
+        m_server.settings({{"stream_heartbeat_ms", 60000}});
+        AccountProviderSettings settings;
+        settings.streamSilenceLimit = std::chrono::milliseconds(200);
+        auto c = signedInClient(nullptr, nullptr, settings);
+        m_server.resetCounters();
+        (*c)->startConfigStream();
+        QTRY_VERIFY(c->reconnects->isPending());
+        QCOMPARE(c->reconnects->delaysMs, QList<qint64>{1000});
+        QCOMPARE(m_server.requestCount(StreamPath), 1);
+        QVERIFY(c->reconnects->fire());
+        QTRY_COMPARE(m_server.requestCount(StreamPath), 2);
         (*c)->stopConfigStream();
     }
 
