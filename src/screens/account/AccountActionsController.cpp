@@ -4,6 +4,7 @@
 #include "TunnelStopWithin.h"
 #include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
+#include "services/account/ErrorLogText.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "util/ConsoleLog.h"
 
@@ -54,7 +55,7 @@ QCoro::Task<void> AccountActionsController::runSync()
         try {
             co_await root->account().refreshConfig();
         } catch (const std::exception &error) {
-            consoleLog(QStringLiteral("[account] sync failed: ") + QString::fromUtf8(error.what()));
+            consoleLog(QStringLiteral("[account] sync failed: ") + ErrorLogText::of(error));
             ok = false;
         }
     }

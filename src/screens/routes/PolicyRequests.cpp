@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PolicyRequests.h"
 
+#include "services/account/ErrorLogText.h"
 #include "util/ConsoleLog.h"
 
 #include <exception>
@@ -51,7 +52,7 @@ QCoro::Task<void> PolicyRequests::runAdd(QString domain, QString action)
     } catch (const std::exception &failure) {
         // The rule stays in the list and the next sync corrects it; the
         // field keeps its text so the user can see what was meant.
-        consoleLog(QStringLiteral("[policy] saving a personal rule failed: ") + QString::fromUtf8(failure.what()));
+        consoleLog(QStringLiteral("[policy] saving a personal rule failed: ") + ErrorLogText::of(failure));
         co_return;
     }
     if (!self)

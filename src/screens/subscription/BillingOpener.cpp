@@ -3,6 +3,7 @@
 
 #include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
+#include "services/account/ErrorLogText.h"
 #include "services/host/HostPlatform.h"
 #include "util/ConsoleLog.h"
 
@@ -39,7 +40,7 @@ QCoro::Task<QUrl> BillingOpener::pageUrl(AccountProvider &account, QString path)
             co_return handoff.handoffUrl;
         consoleLog(QStringLiteral("[account] web hand-off link is not an http(s) URL; using the fallback\n"));
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("[account] web hand-off failed: ") + QString::fromUtf8(error.what())
+        consoleLog(QStringLiteral("[account] web hand-off failed: ") + ErrorLogText::of(error)
                    + QLatin1Char('\n'));
     }
     co_return fallback;

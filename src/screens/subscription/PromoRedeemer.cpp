@@ -4,6 +4,7 @@
 #include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/ApiException.h"
+#include "services/account/ErrorLogText.h"
 #include "util/ConsoleLog.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ QCoro::Task<void> PromoRedeemer::run(QString code)
     } catch (const ApiException &error) {
         errorCode = error.message();
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("[account] promo code failed: ") + QString::fromUtf8(error.what())
+        consoleLog(QStringLiteral("[account] promo code failed: ") + ErrorLogText::of(error)
                    + QLatin1Char('\n'));
     }
     if (!self)

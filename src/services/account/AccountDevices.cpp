@@ -3,6 +3,7 @@
 
 #include "AccountProvider.h"
 #include "AccountService.h"
+#include "ErrorLogText.h"
 
 #include <QDebug>
 
@@ -31,7 +32,7 @@ QCoro::Task<bool> AccountDevices::remove(QString id) const
         co_await m_account.withAccess(std::move(call));
         co_return true;
     } catch (const std::exception &error) {
-        qInfo().noquote() << "[account] device removal failed:" << error.what();
+        qInfo().noquote() << "[account] device removal failed:" << ErrorLogText::of(error);
     }
     co_return false;
 }

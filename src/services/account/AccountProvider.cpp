@@ -3,6 +3,7 @@
 
 #include "ApiException.h"
 #include "AuthException.h"
+#include "ErrorLogText.h"
 #include "HttpClientException.h"
 #include "ResponseFormatException.h"
 #include "StateException.h"
@@ -11,6 +12,7 @@
 #include "services/storage/PreferencesStore.h"
 #include "services/storage/SecureStore.h"
 #include "util/ConsoleLog.h"
+#include "util/StartDetached.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,25 +25,6 @@ const QString ServerUrlMissing = QStringLiteral("server_url_missing");
 // The three secure-store entries of the session, in the order written.
 const QStringList SessionKeys{AccountProvider::AccessTokenKey, AccountProvider::RefreshTokenKey,
                               AccountProvider::AccessExpiresAtKey};
-
-// Starts a task whose outcome nobody waits for: dropping the handle leaves
-// the coroutine running to its end.
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 std::optional<QString> nonEmpty(const std::optional<QString> &value)
 {
@@ -441,7 +424,7 @@ QCoro::Task<void> AccountProvider::pullMe()
 
 QString AccountProvider::classifyTransportError(std::exception_ptr error, const QString &operation)
 {
-    consoleLog(QStringLiteral("[account] %1 failed: %2\n").arg(operation, describe(error)));
+    consoleLog(QStringLiteral("[account] %1 failed: %2\n").arg(operation, ErrorLogText::of(error)));
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &) {

@@ -3,6 +3,7 @@
 
 #include "AccountProvider.h"
 #include "AccountService.h"
+#include "ErrorLogText.h"
 
 #include <QDebug>
 
@@ -18,7 +19,7 @@ QCoro::Task<QList<DeviceSession>> AccountSessions::list() const
         };
         co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
-        qInfo().noquote() << "[account] session list failed:" << error.what();
+        qInfo().noquote() << "[account] session list failed:" << ErrorLogText::of(error);
     }
     co_return {};
 }
@@ -36,7 +37,7 @@ QCoro::Task<bool> AccountSessions::revoke(QString id) const
         co_await m_account.withAccess(std::move(call));
         co_return true;
     } catch (const std::exception &error) {
-        qInfo().noquote() << "[account] ending a session failed:" << error.what();
+        qInfo().noquote() << "[account] ending a session failed:" << ErrorLogText::of(error);
     }
     co_return false;
 }

@@ -3,6 +3,7 @@
 
 #include "AccountProvider.h"
 #include "AccountService.h"
+#include "ErrorLogText.h"
 
 #include <QDebug>
 
@@ -18,7 +19,7 @@ QCoro::Task<UsageReport> AccountUsage::report(QString period) const
         };
         co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
-        qInfo().noquote() << "[account] usage failed:" << error.what();
+        qInfo().noquote() << "[account] usage failed:" << ErrorLogText::of(error);
     }
     co_return UsageReport::empty(period);
 }
@@ -33,7 +34,7 @@ QCoro::Task<QList<UsageByNode>> AccountUsage::byNode(QString period) const
         };
         co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {
-        qInfo().noquote() << "[account] usage by server failed:" << error.what();
+        qInfo().noquote() << "[account] usage by server failed:" << ErrorLogText::of(error);
     }
     co_return {};
 }

@@ -2,6 +2,7 @@
 #include "ClientErrorReporter.h"
 
 #include "AccountProvider.h"
+#include "ErrorLogText.h"
 #include "OrderedJsonObject.h"
 #include "services/host/UserAgent.h"
 #include "util/ConsoleLog.h"
@@ -56,6 +57,6 @@ QCoro::Task<void> ClientErrorReporter::send(QString message, std::optional<QStri
         // Status and body are of no interest: a 401 or 500 is not a failure here.
         co_await m_client.send(request);
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("ClientErrorReporter: report failed: %1\n").arg(QString::fromUtf8(error.what())));
+        consoleLog(QStringLiteral("ClientErrorReporter: report failed: %1\n").arg(ErrorLogText::of(error)));
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "HttpClientException.h"
 
+#include "ErrorLogText.h"
+
 namespace {
 
 HttpClientException::Kind kindOf(QNetworkReply::NetworkError error)
@@ -25,7 +27,10 @@ HttpClientException::Kind kindOf(QNetworkReply::NetworkError error)
 } // namespace
 
 HttpClientException::HttpClientException(Kind kind, const QString &message, const QUrl &url)
-    : TextException(QStringLiteral("HttpClientException: %1, uri=%2").arg(message, url.toString()))
+    // The text reaches logs: no query (it may hold a one-time code), also
+    // where the network stack's own message repeats the address.
+    : TextException(QStringLiteral("HttpClientException: %1, uri=%2")
+                        .arg(ErrorLogText::withoutQuery(message, url), ErrorLogText::url(url)))
     , m_kind(kind)
     , m_message(message)
     , m_url(url)

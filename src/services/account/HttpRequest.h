@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ReplyBodyLimit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -8,7 +10,8 @@
 #include <chrono>
 #include <utility>
 
-// One request for UserAgentClient.
+// One request for UserAgentClient or PlainHttpClient. Neither follows
+// redirects: a 3xx answer reaches the caller's status check like any other.
 struct HttpRequest
 {
     QByteArray method = QByteArrayLiteral("GET");
@@ -19,6 +22,9 @@ struct HttpRequest
     // When positive, the whole exchange is abandoned (the reply aborted)
     // after this long, whatever stage it is at.
     std::chrono::milliseconds deadline{0};
+    // A body read whole that grows past this many bytes fails the exchange
+    // (0: no limit). A streamed body is the reader's own business.
+    qint64 bodyLimit = ReplyBodyLimit::DefaultBytes;
 
     bool hasHeader(const QByteArray &name) const
     {

@@ -2,6 +2,7 @@
 #include "PlainHttpClient.h"
 
 #include "HttpClientException.h"
+#include "ReplyBodyLimit.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
@@ -26,9 +27,11 @@ QCoro::Task<HttpResponse> PlainHttpClient::send(const HttpRequest &request)
 QCoro::Task<HttpResponse> PlainHttpClient::exchange(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     QPointer<QNetworkReply> reply = m_network.sendCustomRequest(networkRequest, request.method, request.body);
+    ReplyBodyLimit::watch(reply.data(), request.bodyLimit);
     const std::chrono::milliseconds limit = request.deadline.count() > 0 ? request.deadline : m_limit;
     auto timedOut = std::make_shared<bool>(false);
     QTimer::singleShot(limit, reply.data(), [reply, timedOut] {
@@ -49,6 +52,9 @@ QCoro::Task<HttpResponse> PlainHttpClient::exchange(HttpRequest request)
                                   QStringLiteral("request timed out after %1s").arg(limit.count() / 1000.0),
                                   request.url);
     }
+    if (ReplyBodyLimit::exceeded(*reply))
+        throw HttpClientException(HttpClientException::Kind::Other, ReplyBodyLimit::message(request.bodyLimit),
+                                  request.url);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const int error = static_cast<int>(reply->error());
     // Errors of the connection itself leave no trustworthy response.

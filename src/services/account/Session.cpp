@@ -2,12 +2,32 @@
 #include "Session.h"
 
 #include "JsonFields.h"
+#include "ResponseTypeException.h"
+
+#include <algorithm>
+
+namespace {
+
+// Tokens travel in an Authorization header or a JSON body. A control
+// character, a space or a character beyond ASCII could end the header or
+// add another one, so a token with one is refused before it is ever sent.
+QString sendableToken(const QJsonObject &json, const QString &key)
+{
+    const QString token = JsonFields::requiredString(json, key);
+    const bool sendable =
+        std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+    if (!sendable)
+        throw ResponseTypeException(QStringLiteral("\"%1\" must be printable ASCII without spaces").arg(key));
+    return token;
+}
+
+} // namespace
 
 Session Session::fromJson(const QJsonObject &json, const QDateTime &now)
 {
     Session session;
-    session.accessToken = JsonFields::requiredString(json, QStringLiteral("access_token"));
-    session.refreshToken = JsonFields::requiredString(json, QStringLiteral("refresh_token"));
+    session.accessToken = sendableToken(json, QStringLiteral("access_token"));
+    session.refreshToken = sendableToken(json, QStringLiteral("refresh_token"));
     const QJsonValue expiresIn = json.value(QLatin1String("expires_in"));
     const std::optional<qint64> lifetime =
         expiresIn.isDouble() ? JsonFields::truncatedInteger(expiresIn.toDouble()) : std::nullopt;

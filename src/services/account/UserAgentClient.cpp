@@ -3,6 +3,7 @@
 
 #include "HeaderArrival.h"
 #include "HttpClientException.h"
+#include "ReplyBodyLimit.h"
 #include "services/host/UserAgent.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -55,6 +56,7 @@ QCoro::Task<ResponseStream> UserAgentClient::open(const HttpRequest &request)
 QNetworkReply *UserAgentClient::start(const HttpRequest &request)
 {
     QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     if (!request.hasHeader(QByteArrayLiteral("User-Agent")))
@@ -94,12 +96,24 @@ QCoro::Task<ResponseStream> UserAgentClient::openAfterHeaders(HttpRequest reques
 QCoro::Task<HttpResponse> UserAgentClient::sendAndRead(HttpRequest request)
 {
     ResponseStream stream = co_await openAfterHeaders(request);
+    if (stream.reply()) {
+        ReplyBodyLimit::watch(stream.reply(), request.bodyLimit);
+        // The length may have been announced with the headers, and part of
+        // the body may have come with them.
+        const qint64 announced = stream.reply()->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (request.bodyLimit > 0 && (announced > request.bodyLimit || stream.reply()->bytesAvailable() > request.bodyLimit))
+            throw HttpClientException(HttpClientException::Kind::Other, ReplyBodyLimit::message(request.bodyLimit),
+                                      request.url);
+    }
     if (stream.reply() && !stream.reply()->isFinished())
         co_await stream.reply();
 
     QNetworkReply *reply = stream.reply();
     if (!reply)
         throw HttpClientException(HttpClientException::Kind::Other, QStringLiteral("request cancelled"), request.url);
+    if (ReplyBodyLimit::exceeded(*reply))
+        throw HttpClientException(HttpClientException::Kind::Other, ReplyBodyLimit::message(request.bodyLimit),
+                                  request.url);
     if (reply->property(AbandonedProperty).toBool())
         throw HttpClientException(HttpClientException::Kind::Timeout, abandonedMessage(request.deadline), request.url);
     if (lostConnection(*reply) || stream.status() == 0)

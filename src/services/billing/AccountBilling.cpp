@@ -3,6 +3,7 @@
 
 #include "services/account/AccountProvider.h"
 #include "services/account/ApiException.h"
+#include "services/account/ErrorLogText.h"
 #include "util/ConsoleLog.h"
 
 #include <QPointer>
@@ -11,7 +12,7 @@ namespace {
 
 QString describe(const std::exception &error)
 {
-    return QString::fromUtf8(error.what());
+    return ErrorLogText::of(error);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "services/account/ApiException.h"
 #include "services/account/AuthException.h"
 #include "services/account/HttpClientException.h"
+#include "services/account/PlainHttpClient.h"
 #include "services/account/ResponseFormatException.h"
 #include "services/account/ResponseTypeException.h"
 #include "services/account/UserAgentClient.h"
@@ -244,6 +245,92 @@ private slots:
         QCOMPARE(response.status, status);
         QCOMPARE(response.body, QByteArray("{\"error\":\"nope\"}"));
         QCOMPARE(response.header("etag"), std::optional<QByteArray>("\"scripted\""));
+    }
+
+    // A body read whole is held within the request's limit, whether its
+    // length is announced or it simply keeps coming; the limit itself fits.
+    // Both clients keep it.
+    void bodyLimit_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fits");
+        for (const bool plain : {false, true}) {
+            const char *client = plain ? "plain" : "user agent";
+            QTest::addRow("%s, announced, at the limit", client) << plain << true << 4096 << true;
+            QTest::addRow("%s, announced, over", client) << plain << true << 4097 << false;
+            QTest::addRow("%s, unannounced, at the limit", client) << plain << false << 4096 << true;
+            QTest::addRow("%s, unannounced, far over", client) << plain << false << 1024 * 1024 << false;
+        }
+    }
+
+    void bodyLimit()
+    {
+        QFETCH(bool, plain);
+        QFETCH(bool, announced);
+        QFETCH(int, size);
+        QFETCH(bool, fits);
+        ScriptedHttpServer server;
+        const QByteArray body(size, 'b');
+        server.setResponder([announced, body](QTcpSocket *socket, const ScriptedHttpServer::Request &) {
+            if (announced) {
+                ScriptedHttpServer::writeResponse(socket, 200, body);
+                return;
+            }
+            // No length: the body ends when the connection does.
+            socket->write(ScriptedHttpServer::statusLine(200) + "Connection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        HttpRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/big"));
+        request.bodyLimit = 4096;
+        UserAgentClient userAgentClient;
+        PlainHttpClient plainClient(5s);
+        try {
+            const HttpResponse response =
+                AwaitTask::run(plain ? plainClient.send(request) : userAgentClient.send(request));
+            QVERIFY2(fits, "a body over the limit was read");
+            QCOMPARE(response.body.size(), size);
+        } catch (const HttpClientException &error) {
+            QVERIFY2(!fits, qPrintable(error.message()));
+            QCOMPARE(error.message(), QStringLiteral("response larger than 4.00 KiB"));
+        }
+    }
+
+    // A redirect is not followed: the 3xx is the answer, and the place it
+    // points to is never asked.
+    void redirectsAreAnswers_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<int>("status");
+        QTest::newRow("user agent 302") << false << 302;
+        QTest::newRow("user agent 307") << false << 307;
+        QTest::newRow("plain 301") << true << 301;
+        QTest::newRow("plain 308") << true << 308;
+    }
+
+    void redirectsAreAnswers()
+    {
+        QFETCH(bool, plain);
+        QFETCH(int, status);
+        ScriptedHttpServer server;
+        server.setResponder([status](QTcpSocket *socket, const ScriptedHttpServer::Request &request) {
+            if (request.target.endsWith("/elsewhere")) {
+                ScriptedHttpServer::writeResponse(socket, 200, "{}");
+                return;
+            }
+            socket->write(ScriptedHttpServer::statusLine(status) + "Location: /api/v1/elsewhere\r\n"
+                          + "Content-Length: 0\r\n\r\n");
+        });
+        HttpRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/me"));
+        UserAgentClient userAgentClient;
+        PlainHttpClient plainClient(5s);
+        const HttpResponse response = AwaitTask::run(plain ? plainClient.send(request) : userAgentClient.send(request));
+        QCOMPARE(response.status, status);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY_THROWS_EXCEPTION(ApiException, AccountService::ensureOk(response));
     }
 
     // ---- AccountService: requests ----

@@ -4,6 +4,7 @@
 #include "services/account/AccountService.h"
 #include "services/account/ApiException.h"
 #include "services/account/AuthException.h"
+#include "services/account/ErrorLogText.h"
 #include "services/account/EventStreamReader.h"
 #include "services/account/GoogleSignInHelper.h"
 #include "services/account/HttpClientException.h"
@@ -80,6 +81,13 @@ private slots:
         QTest::addRow("no refresh") << QByteArray(R"({"access_token":"a"})");
         QTest::addRow("no access") << QByteArray(R"({"refresh_token":"r"})");
         QTest::addRow("number token") << QByteArray(R"({"access_token":1,"refresh_token":"r"})");
+        // A token goes into a header: nothing that could end it or add another.
+        QTest::newRow("CR LF in access") << QByteArray(R"({"access_token":"a\r\nX-Evil: 1","refresh_token":"r"})");
+        QTest::newRow("LF in refresh") << QByteArray(R"({"access_token":"a","refresh_token":"r\nx"})");
+        QTest::newRow("NUL") << QByteArray(R"({"access_token":"a\u0000b","refresh_token":"r"})");
+        QTest::newRow("space") << QByteArray(R"({"access_token":"a b","refresh_token":"r"})");
+        QTest::newRow("DEL") << QByteArray(R"({"access_token":"a\u007f","refresh_token":"r"})");
+        QTest::newRow("beyond ASCII") << QByteArray(R"({"access_token":"a\u00e9","refresh_token":"r"})");
     }
 
     void sessionFromJsonRequiresBothTokens()
@@ -255,6 +263,84 @@ private slots:
         QVERIFY(last);
         read += *last;
         QCOMPARE(read, events);
+    }
+
+    // The longest line that may come is read; one character more fails the
+    // reader for good, wherever the pieces are cut.
+    void eventStreamLineCap_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("pieceSize");
+        QTest::addColumn<bool>("readable");
+        const int cap = int(EventStreamReader::MaxLineLength);
+        QTest::newRow("at the cap, whole") << cap << cap + 1 << true;
+        QTest::newRow("at the cap, in pieces") << cap << 1000 << true;
+        QTest::newRow("over the cap, whole") << cap + 1 << cap + 2 << false;
+        QTest::newRow("over the cap, in pieces") << cap + 1 << 1000 << false;
+    }
+
+    void eventStreamLineCap()
+    {
+        QFETCH(int, length);
+        QFETCH(int, pieceSize);
+        QFETCH(bool, readable);
+        const QByteArray body = "event:" + QByteArray(length - 6, 'e') + "\nevent: next\n";
+        EventStreamReader reader;
+        QStringList read;
+        bool failed = false;
+        for (qsizetype at = 0; at < body.size() && !failed; at += pieceSize) {
+            const std::optional<QStringList> got = reader.feed(body.mid(at, pieceSize));
+            failed = !got;
+            if (got)
+                read += *got;
+        }
+        QCOMPARE(!failed, readable);
+        if (readable) {
+            QCOMPARE(read.size(), 2);
+            QCOMPARE(read.last(), QStringLiteral("next"));
+            return;
+        }
+        QCOMPARE(reader.failure(), EventStreamReader::Failure::LineTooLong);
+        QVERIFY(!reader.feed("event: more\n"));
+        QVERIFY(!reader.finish());
+    }
+
+    // Log lines say the status, the error code and the path: never a whole
+    // error body nor a query (a QR nonce).
+    void errorLogText_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 API, 1 HTTP client
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("JSON body with a code")
+            << 0 << R"(HTTP 500: {"error":"server_down","detail":"echo of secret-1"})" << 500
+            << "ApiException(500): server_down";
+        QTest::newRow("body that is not JSON") << 0 << "HTTP 502: <html>secret-1</html>" << 502 << "ApiException(502)";
+        QTest::newRow("code that is not a plain word")
+            << 0 << R"(HTTP 400: {"error":"bad secret-1 here"})" << 400 << "ApiException(400)";
+        QTest::newRow("endpoint code") << 0 << "qr_nonce_used" << 409 << "ApiException(409): qr_nonce_used";
+        QTest::newRow("address in the network message")
+            << 1 << "Error transferring http://h.example/api/v1/auth/qr/poll?n=secret-1 - server replied: Bad" << 0
+            << "HttpClientException: Error transferring http://h.example/api/v1/auth/qr/poll - server replied: Bad, "
+               "uri=http://h.example/api/v1/auth/qr/poll";
+    }
+
+    void errorLogText()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        const QUrl url(QStringLiteral("http://user:pw@h.example/api/v1/auth/qr/poll?n=secret-1#f"));
+        const QString text = kind == 0
+            ? ErrorLogText::of(ApiException(message, status))
+            : ErrorLogText::of(HttpClientException(HttpClientException::Kind::Other,
+                                                   QString(message).replace("http://h.example", "http://user:pw@h.example"),
+                                                   url));
+        QCOMPARE(text, logged);
+        QVERIFY(!text.contains(QStringLiteral("secret-1")));
+        QVERIFY(!text.contains(QStringLiteral("pw")));
     }
 
     void exceptionTextForms()
