@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -116,7 +117,10 @@ AccountConfigBinder::AccountConfigBinder(AccountProvider &account, TunnelProvide
     , m_account(account)
     , m_tunnel(tunnel)
     , m_lifecycle(lifecycle)
+    , m_timing(timing)
+    , m_missingRetry(timing.firstMissingRetry)
 {
+    m_missingHoldBack.setSingleShot(true);
     connect(&m_account, &AccountProvider::changed, this, &AccountConfigBinder::applyIfReady);
     connect(&m_tunnel, &TunnelProvider::changed, this, &AccountConfigBinder::applyIfReady);
     connect(&m_lifecycle, &AppLifecycle::stateChanged, this, &AccountConfigBinder::onLifecycleState);
@@ -157,6 +161,26 @@ void AccountConfigBinder::onLifecycleState(Qt::ApplicationState state)
         // Losing focus or being minimised keeps the stream.
         return;
     }
+}
+
+QCoro::Task<void> AccountConfigBinder::fetchMissingConfig()
+{
+    // The tunnel holder notifies every second while connected: without
+    // this, each notification would start another fetch.
+    if (m_fetchingMissing || m_missingHoldBack.isActive())
+        co_return;
+    m_fetchingMissing = true;
+    QPointer<AccountConfigBinder> self(this);
+    co_await m_account.refreshConfig();
+    if (!self)
+        co_return;
+    m_fetchingMissing = false;
+    if (m_account.config()) {
+        m_missingRetry = m_timing.firstMissingRetry;
+        co_return;
+    }
+    m_missingHoldBack.start(m_missingRetry);
+    m_missingRetry = std::min(m_missingRetry * 2, m_timing.lastMissingRetry);
 }
 
 QList<TunnelConfig> AccountConfigBinder::toTunnelConfigs(const QJsonObject &config)
@@ -208,7 +232,7 @@ void AccountConfigBinder::applyIfReady()
         return;
     const std::optional<QJsonObject> &config = m_account.config();
     if (!config) {
-        startDetached(m_account.refreshConfig());
+        startDetached(fetchMissingConfig());
         return;
     }
 

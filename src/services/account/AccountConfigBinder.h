@@ -4,12 +4,14 @@
 #include "AccountConfigBinderTiming.h"
 #include "services/tunnel/TunnelConfig.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 
 class AccountProvider;
@@ -54,11 +56,18 @@ signals:
 private:
     void applyIfReady();
     void onLifecycleState(Qt::ApplicationState state);
+    // The fetch asked for while there is no configuration: one at a time,
+    // and held back after a failure.
+    QCoro::Task<void> fetchMissingConfig();
 
     AccountProvider &m_account;
     TunnelProvider &m_tunnel;
     AppLifecycle &m_lifecycle;
+    AccountConfigBinderTiming m_timing;
     QTimer m_refreshTimer;
+    bool m_fetchingMissing = false;
+    QTimer m_missingHoldBack;
+    std::chrono::milliseconds m_missingRetry;
     bool m_applying = false;
     std::optional<QString> m_lastAppliedTag;
 };

@@ -299,6 +299,13 @@ private slots:
         QTest::addRow("malformed UTF-8") << 200 << QList<QByteArray>{"event: a\n", "event: \xff\xfe\n"} << "format";
         QTest::addRow("body ends inside a character")
             << 200 << QList<QByteArray>{"event: a\n", "event: \xe2\x82"} << "format";
+        // A line that never ends must not grow the buffer without bound.
+        const QByteArray quarter(EventStreamReader::MaxLineLength / 4, 'x');
+        QTest::newRow("endless line")
+            << 200 << QList<QByteArray>{"event: a\n", "data: " + quarter, quarter, quarter, quarter, quarter}
+            << "format";
+        QTest::newRow("overlong line in one piece")
+            << 200 << QList<QByteArray>{"data: " + quarter + quarter + quarter + quarter + "\nevent: b\n"} << "format";
     }
     void streamFailures()
     {
@@ -357,6 +364,36 @@ private slots:
         } catch (const HttpClientException &e) {
             QCOMPARE(e.kind(), HttpClientException::Kind::Timeout);
         }
+    }
+
+    // Heartbeats keep a quiet stream open past the silence limit; once
+    // nothing more arrives it fails as a time-out, and the connection is
+    // closed. The server keeps its end open throughout.
+    void silentStreamFails()
+    {
+        ScriptedHttpServer server;
+        QPointer<QTcpSocket> serverSide;
+        QList<QByteArray> pieces(30, QByteArray(":\n")); // 20 ms apart: 600 ms of heartbeats
+        pieces.append("event: after_heartbeats\n");
+        server.setResponder([&serverSide, pieces](QTcpSocket *socket, const ScriptedHttpServer::Request &) {
+            serverSide = socket;
+            writeStream(socket, 200, pieces, false);
+        });
+        const auto api = service(server);
+        std::unique_ptr<ConfigEventStream> stream = api->streamConfigEvents(AccessToken);
+        stream->setSilenceLimit(300ms);
+        StreamOutcome outcome;
+        listenInto(*stream, outcome);
+        QTRY_VERIFY(outcome.finished());
+        QCOMPARE(outcome.events, QStringList{"after_heartbeats"});
+        QVERIFY(!outcome.done);
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const HttpClientException &e) {
+            QCOMPARE(e.kind(), HttpClientException::Kind::Timeout);
+            QCOMPARE(e.message(), QStringLiteral("event stream silent for 1s"));
+        }
+        QTRY_VERIFY(!serverSide || serverSide->state() != QAbstractSocket::ConnectedState);
     }
 
     // A stream cut while open is an error, not a clean end.
@@ -571,6 +608,53 @@ private slots:
     }
 
     // A configuration whose nodes have the wrong type hands nothing over.
+    // While the account has no configuration, a burst of tunnel
+    // notifications (one a second while connected) makes one fetch at a
+    // time, and a failed fetch holds the next one back, longer each time.
+    void binderJoinsFetchesOfAMissingConfig()
+    {
+        ScriptedHttpServer server;
+        QList<QTcpSocket *> waiting;
+        server.setResponder([&waiting](QTcpSocket *socket, const ScriptedHttpServer::Request &request) {
+            if (request.target == "/api/v1/me/config")
+                waiting.append(socket); // answered by the test
+            else
+                ScriptedHttpServer::writeResponse(socket, 404, "{}");
+        });
+        auto s = signedIn(server);
+        QVERIFY(!s->account->config());
+        MemoryPreferencesStore tunnelPrefs;
+        TunnelProvider tunnel(m_bridge, tunnelPrefs, *s->host, std::make_unique<NoProbe>());
+        AwaitTask::run(tunnel.loadConfig());
+        AppLifecycle lifecycle;
+        AccountConfigBinderTiming timing;
+        timing.firstMissingRetry = 800ms;
+        AccountConfigBinder binder(*s->account, tunnel, lifecycle, timing);
+        const auto configFetches = [&server] { return exactCount(server, "/api/v1/me/config"); };
+
+        for (int i = 0; i < 20; ++i)
+            emit tunnel.changed();
+        QTRY_COMPARE(configFetches(), 1);
+        for (int i = 0; i < 20; ++i)
+            emit tunnel.changed();
+        QTest::qWait(50);
+        QCOMPARE(configFetches(), 1); // joined while in flight
+
+        ScriptedHttpServer::writeResponse(waiting.takeFirst(), 503, "{}");
+        QTest::qWait(200); // the answer crosses loopback
+        for (int i = 0; i < 20; ++i)
+            emit tunnel.changed();
+        QTest::qWait(50);
+        QCOMPARE(configFetches(), 1); // held back after the failure
+        QVERIFY(!s->account->config());
+
+        // Once the hold-back has passed, a notification fetches again.
+        QTRY_VERIFY((emit tunnel.changed(), configFetches() == 2));
+        ScriptedHttpServer::writeResponse(waiting.takeFirst(), 200, configBody(QStringLiteral("t1"), {"a.example:443"}));
+        QTRY_VERIFY(s->account->config().has_value());
+        QTRY_COMPARE(serversOf(tunnel.configs()), QStringList{"a.example:443"});
+    }
+
     void binderMalformedConfig()
     {
         QByteArray body = R"({"issued_at":"t1","tunnel":{"user_id":"u","psk":"k"},"nodes":{"host":"a:1"}})";
