@@ -1,23 +1,88 @@
 // SPDX-License-Identifier: MIT
 #include "SettingsPreferencesStore.h"
 
+#include "util/ConsoleLog.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 QString defaultPath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return dir + QStringLiteral("/preferences.ini");
 }
+
+// A line QSettings' INI reader would take for something: not blank, not a
+// comment, not a section header.
+bool hasContentLine(const QByteArray &text)
+{
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#') && !line.startsWith('['))
+            return true;
+    }
+    return false;
+}
+
+// The INI reader forgives nearly everything and then reads nothing: a file
+// it rejects, one with NUL bytes, or one with content but not a single key
+// is not a preferences file any more.
+bool isUnreadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // not ours to judge; QSettings reports it
+    const QByteArray text = file.readAll();
+    if (text.contains('\0'))
+        return true;
+    QSettings probe(path, QSettings::IniFormat);
+    return probe.status() == QSettings::FormatError || (probe.allKeys().isEmpty() && hasContentLine(text));
+}
+
+void keepAside(const QString &path)
+{
+    const QString backup =
+        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (QFile::rename(path, backup)) {
+        consoleLog(QStringLiteral("[preferences] %1 could not be read; kept as %2, starting from the defaults")
+                       .arg(path, backup));
+        return;
+    }
+    consoleLog(QStringLiteral("[preferences] %1 could not be read and could not be kept aside; starting from the defaults")
+                   .arg(path));
+    QFile::remove(path);
+}
+
+// Readies the file before QSettings sees it: the folder exists, a corrupt
+// file is kept aside, and the file exists owner-only before its first
+// write (QSettings saves through a new file that keeps the old one's
+// permissions, so the keys it holds are never readable by others).
+QString prepared(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFile::exists(path) && isUnreadable(path))
+        keepAside(path);
+    if (!QFile::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly, OwnerOnly))
+            created.close();
+    }
+    QFile::setPermissions(path, OwnerOnly);
+    return path;
+}
+
 } // namespace
 
 SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
-    : m_settings(filePath.isEmpty() ? defaultPath() : filePath, QSettings::IniFormat)
+    : m_settings(prepared(filePath.isEmpty() ? defaultPath() : filePath), QSettings::IniFormat)
 {
-    QDir().mkpath(QFileInfo(m_settings.fileName()).absolutePath());
 }
 
 bool SettingsPreferencesStore::contains(const QString &key) const
@@ -50,5 +115,5 @@ QStringList SettingsPreferencesStore::keys() const
 void SettingsPreferencesStore::flush()
 {
     m_settings.sync();
-    QFile::setPermissions(m_settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(m_settings.fileName(), OwnerOnly);
 }

@@ -6,7 +6,9 @@
 #include <QSettings>
 
 // The product's preferences: an INI file in the user's configuration folder,
-// readable by its owner only (saved configurations carry tunnel keys).
+// readable by its owner only from its creation (saved configurations carry
+// tunnel keys). A file that cannot be read as preferences is renamed to
+// "<file>.corrupt-<UTC time>" and the client starts from the defaults.
 class SettingsPreferencesStore : public PreferencesStore
 {
 public:
