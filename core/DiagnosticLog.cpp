@@ -102,5 +102,18 @@ void DiagnosticLog::write(std::string_view message)
         ::chmod(path.parent_path().c_str(), 0700);
 #endif
     }
+    rotateIfFull(path.string(), line.size());
     appendToFile(path, line);
+}
+
+void DiagnosticLog::rotateIfFull(const std::string &path, std::size_t adding)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0 || size + adding <= m_maxBytes)
+        return;
+    fs::rename(path, path + ".1", error); // replaces an older copy
+    if (error)
+        fs::resize_file(path, 0, error); // never grow without bound
 }

@@ -3,13 +3,21 @@
 // attached to support tickets. Never give it a secret.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+// The file is capped: a line that would take it past the size limit first
+// moves it to "halvex.log.1" (replacing the one before), so the log keeps
+// between one and two limits' worth of recent lines.
 class DiagnosticLog
 {
 public:
+    static constexpr std::uintmax_t DefaultMaxBytes = 2 * 1024 * 1024;
+
+    explicit DiagnosticLog(std::uintmax_t maxBytes = DefaultMaxBytes) : m_maxBytes(maxBytes) {}
+
     // $LOCALAPPDATA/halvex/halvex.log when LOCALAPPDATA is set and non-empty,
     // else $XDG_DATA_HOME/halvex/halvex.log (default ~/.local/share). Read at
     // every call, so the location follows the environment of the moment.
@@ -20,5 +28,8 @@ public:
     void write(std::string_view message);
 
 private:
+    void rotateIfFull(const std::string &path, std::size_t adding);
+
+    const std::uintmax_t m_maxBytes;
     std::mutex m_mutex;
 };

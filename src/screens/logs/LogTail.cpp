@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LogTail.h"
 
+#include "util/TextFileTail.h"
 #include "util/TextLines.h"
 
 #include <QFile>
@@ -10,21 +11,14 @@
 LogTail::Outcome LogTail::read(const QString &path, int maxLines)
 {
     Outcome outcome;
-    QFile file(path);
-    if (!file.exists())
-        return outcome;
-    outcome.exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        outcome.error = file.errorString();
-        return outcome;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        outcome.error = file.errorString();
+    const TextFileTail::Outcome end = TextFileTail::read(path);
+    outcome.exists = end.exists;
+    if (end.error) {
+        outcome.error = end.error;
         return outcome;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(end.bytes);
     if (decoder.hasError()) {
         outcome.error = QStringLiteral("the file is not valid UTF-8");
         return outcome;

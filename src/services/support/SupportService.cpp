@@ -7,6 +7,7 @@
 #include "services/account/ApiException.h"
 #include "services/account/JsonFields.h"
 #include "services/core/WorkerCall.h"
+#include "util/TextFileTail.h"
 #include "util/TextLines.h"
 
 #include <QFile>
@@ -193,16 +194,13 @@ QByteArray SupportService::payloadFor(bool anonymous, const SupportContext &cont
 
 std::optional<QString> SupportService::readLogTail(const QString &path, int lines)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    const TextFileTail::Outcome end = TextFileTail::read(path);
+    if (!end.exists || end.error)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decode(QStringDecoder::Utf8);
-    const QString text = decode(bytes);
-    if (decode.hasError())
-        return std::nullopt;
+    // A stray byte (a line cut by a crash) must not cost the whole
+    // attachment: it reads as U+FFFD.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(end.bytes);
     return TextLines::last(TextLines::split(text), lines).join(QLatin1Char('\n'));
 }
 

@@ -63,8 +63,9 @@ public:
     // "logs" (only when given and not empty).
     static QByteArray payloadFor(bool anonymous, const SupportContext &context, const QString &body, SupportType type,
                                  const std::optional<QString> &logs);
-    // The last `lines` lines of a UTF-8 file joined with "\n"; none when the
-    // file is missing or cannot be read. Blocking: runs on a worker thread.
+    // The last `lines` lines of a UTF-8 file joined with "\n", read from its
+    // end; bytes that are not UTF-8 read as U+FFFD. None when the file is
+    // missing or cannot be read. Blocking: runs on a worker thread.
     static std::optional<QString> readLogTail(const QString &path, int lines = LogTailLines);
 
 private:

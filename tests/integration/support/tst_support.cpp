@@ -15,6 +15,8 @@
 #include "services/support/SupportNotLoggedIn.h"
 #include "services/support/SupportProvider.h"
 #include "services/support/SupportService.h"
+#include "services/support/SupportSubmitResult.h"
+#include "services/support/SupportTicketSummary.h"
 #include "services/system/AppLifecycle.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "support/AccountRig.h"
@@ -157,6 +159,36 @@ private slots:
         QFETCH(qint64, expected);
         QCOMPARE(SupportFields::asInt(value), expected);
         QCOMPARE(SupportTicketSummary::fromJson(QJsonObject{{"number", value}}).number, expected);
+    }
+
+    // Numbers up to the edge of the 64-bit range are read exactly; one past
+    // it is a malformed record (converting it would be undefined), and a
+    // submission answer with one has no number.
+    void asIntAtTheEdgeOfTheRange_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("fits");
+        QTest::addRow("largest double below 2^63") << 9223372036854774784.0 << true;
+        QTest::addRow("most negative") << -9223372036854775808.0 << true;
+        QTest::addRow("2^63") << 9223372036854775808.0 << false;
+        QTest::addRow("1e19") << 1e19 << false;
+        QTest::addRow("-1e19") << -1e19 << false;
+        QTest::addRow("1e300") << 1e300 << false;
+    }
+
+    void asIntAtTheEdgeOfTheRange()
+    {
+        QFETCH(double, number);
+        QFETCH(bool, fits);
+        const QByteArray answer = "{\"number\":" + QByteArray::number(number, 'g', 17) + "}";
+        if (fits) {
+            QCOMPARE(SupportFields::asInt(QJsonValue(number)), static_cast<qint64>(number));
+            QCOMPARE(SupportSubmitResult::numberFromAnswer(answer), std::optional<qint64>(static_cast<qint64>(number)));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(ResponseTypeException, SupportFields::asInt(QJsonValue(number)));
+        QVERIFY_THROWS_EXCEPTION(ResponseTypeException, SupportTicketSummary::fromJson(QJsonObject{{"number", number}}));
+        QCOMPARE(SupportSubmitResult::numberFromAnswer(answer), std::nullopt);
     }
 
     void asDate_data()
@@ -303,6 +335,10 @@ private slots:
         QTest::addRow("20 lines: all") << numberedLines(20).toUtf8() << numberedLines(20);
         QTest::addRow("CRLF line ends") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb");
         QTest::addRow("UTF-8") << QByteArray("привет\n") << QStringLiteral("привет");
+        // A stray byte costs that character only, never the attachment.
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("ok\n\xff broken\nlast\n")
+                                                  << QStringLiteral("ok\n\uFFFD broken\nlast");
+        QTest::newRow("cut inside a character at the end") << QByteArray("ok\n\xd0") << QStringLiteral("ok\n\uFFFD");
     }
 
     void logTail()
@@ -318,8 +354,6 @@ private slots:
         QVERIFY(!SupportService::readLogTail(m_logs.filePath(QStringLiteral("missing.log"))));
         QVERIFY(!SupportService::readLogTail(m_logs.path())); // a folder
         QVERIFY(!SupportService::readLogTail(QString()));
-        QVERIFY(writeFile(logPath(), QByteArray("ok\n\xff\xfe broken\n")));
-        QVERIFY(!SupportService::readLogTail(logPath()));
     }
 
     // ---- Service against the emulator ----

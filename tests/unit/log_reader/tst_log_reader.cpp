@@ -3,6 +3,7 @@
 // files, emptying the file, and the reader object's states.
 #include "screens/logs/LogFileReader.h"
 #include "screens/logs/LogTail.h"
+#include "util/TextFileTail.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -16,6 +17,8 @@ class TestLogReader : public QObject
 private slots:
     void tailKeepsTheLastLines_data();
     void tailKeepsTheLastLines();
+    void fileEndIsReadFromTheEnd_data();
+    void fileEndIsReadFromTheEnd();
     void missingFileIsNoError();
     void invalidUtf8IsAnError();
     void truncateKeepsAnEmptyFile();
@@ -74,6 +77,8 @@ void TestLogReader::tailKeepsTheLastLines_data()
     QTest::addRow("blank lines count") << QByteArray("a\n\nb\n") << QStringLiteral("a\n\nb");
     QTest::addRow("empty file") << QByteArray() << QString();
     QTest::addRow("non-ASCII text") << QByteArray("Подключено ✓\n") << QStringLiteral("Подключено ✓");
+    // Longer than the window read from the end: still the last 200 lines.
+    QTest::newRow("a large log") << numberedLines(80000, "\n") << expectedLines(79801, 80000);
 }
 
 void TestLogReader::tailKeepsTheLastLines()
@@ -85,6 +90,33 @@ void TestLogReader::tailKeepsTheLastLines()
     QVERIFY(outcome.exists);
     QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
     QCOMPARE(outcome.text, text);
+}
+
+// Only the window at the end is read, and it begins after its first line
+// break, so no line or character is cut.
+void TestLogReader::fileEndIsReadFromTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("whole file fits") << QByteArray("aaa\nbbb\n") << qint64(8) << QByteArray("aaa\nbbb\n");
+    QTest::newRow("window starts inside a line") << QByteArray("aaa\nbbb\nccc\n") << qint64(6) << QByteArray("ccc\n");
+    QTest::newRow("window starts on a line break") << QByteArray("aaa\nbbb\nccc\n") << qint64(9)
+                                                   << QByteArray("bbb\nccc\n");
+    QTest::newRow("window starts on a line") << QByteArray("aaa\nbbb\nccc\n") << qint64(8) << QByteArray("bbb\nccc\n");
+    QTest::newRow("cut inside a character") << QByteArray("ж\nжж\n") << qint64(4) << QByteArray();
+    QTest::newRow("one endless line") << QByteArray(100, 'x') << qint64(10) << QByteArray();
+}
+
+void TestLogReader::fileEndIsReadFromTheEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, maxBytes);
+    QFETCH(QByteArray, end);
+    const TextFileTail::Outcome outcome = TextFileTail::read(writeFile(bytes), maxBytes);
+    QVERIFY(outcome.exists);
+    QVERIFY(!outcome.error);
+    QCOMPARE(outcome.bytes, end);
 }
 
 void TestLogReader::missingFileIsNoError()
