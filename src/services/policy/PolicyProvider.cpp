@@ -5,6 +5,7 @@
 #include "services/core/CoreCallError.h"
 #include "services/core/HalvexBridge.h"
 #include "services/storage/PreferencesStore.h"
+#include "util/StartDetached.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,14 +30,6 @@ QString failureText(const std::exception_ptr &failure)
 bool holdsDomain(const QList<PersonalRule> &rules, const QString &domain)
 {
     return std::any_of(rules.begin(), rules.end(), [&](const PersonalRule &rule) { return rule.domain == domain; });
-}
-
-// Lets a started task run on by itself; the holder checks its own lifetime
-// after each await.
-template<typename T>
-void startDetached(QCoro::Task<T> &&task)
-{
-    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
 }
 
 } // namespace
@@ -242,13 +235,24 @@ QCoro::Task<void> PolicyProvider::attachAccount(AccountProvider &account)
     const bool hadSession = m_account && m_hadSession;
     m_account = &account;
     m_hadSession = account.signedIn();
-    if (!m_hadSession)
+    if (!m_hadSession) {
+        // The list shown was the account's: it must not stay in view, nor
+        // be merged into whichever account signs in next.
+        if (hadSession)
+            forgetAccountRules();
         co_return;
+    }
     if (!hadSession) {
         co_await reconcileAfterSignIn();
         co_return;
     }
     syncFromConfiguration();
+}
+
+void PolicyProvider::forgetAccountRules()
+{
+    m_personal = readLocal();
+    emit changed();
 }
 
 QCoro::Task<void> PolicyProvider::reconcileAfterSignIn()

@@ -25,7 +25,8 @@ class PreferencesStore;
 // user's personal domain rules with their storage. While the account is
 // signed in the personal rules live on the account server (and reach the
 // core with every configuration); while it is not they live in the local
-// preferences, and they move to the server at the next sign-in.
+// preferences, and they move to the server at the next sign-in. Sign-out
+// drops the account's list from view.
 class PolicyProvider : public QObject
 {
     Q_OBJECT
@@ -106,6 +107,7 @@ public:
     // From the server while server-backed (falling back to the local list on
     // any error), otherwise from the local list.
     QCoro::Task<void> loadPersonal();
+    void forgetAccountRules();
 
     // Called by the root whenever the account holder notifies. A new
     // sign-in merges the local rules into the server's; later calls while

@@ -435,8 +435,39 @@ private slots:
             QCOMPARE(p->personal(), PersonalRule::readOverlay(expected));
     }
 
-    // Sign-out leaves the list alone; signing in again loads the server's
-    // list and merges what was added locally meanwhile.
+    // Sign-out forgets the account's rules: what is shown and edited while
+    // signed out is the local list, and only that moves to the next account
+    // signed in, never the rules of the one before.
+    void signOutForgetsTheAccountsRules()
+    {
+        auto r = rig();
+        r->signUp(newEmail());
+        auto p = provider(*r);
+        AwaitTask::run(p->attachAccount(*r->account));
+        AwaitTask::run(p->addPersonalRule(QStringLiteral("first.example"), QStringLiteral("block")));
+        QCOMPARE(p->personal(), rulesOf({{"first.example", "block"}}));
+
+        r->signOut();
+        QSignalSpy changed(p.get(), &PolicyProvider::changed);
+        AwaitTask::run(p->attachAccount(*r->account));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(p->personal().isEmpty());
+        QVERIFY(!p->serverBacked());
+        // Edits while signed out are local.
+        AwaitTask::run(p->addPersonalRule(QStringLiteral("offline.example"), QStringLiteral("bypass")));
+        QCOMPARE(r->preferences.stringList(PolicyProvider::PersonalRulesKey)->size(), 1);
+
+        // Another account: it gets the local rule only.
+        r->signUp(newEmail());
+        AwaitTask::run(p->attachAccount(*r->account));
+        const QList<PersonalRule> second = rulesOf({{"offline.example", "bypass"}});
+        QCOMPARE(p->personal(), second);
+        QCOMPARE(PersonalRule::readOverlay(serverPolicy(*r).value("overlay").toArray()), second);
+        QVERIFY(!r->preferences.contains(PolicyProvider::PersonalRulesKey));
+    }
+
+    // Signing in again to the same account brings its rules back from the
+    // server, with what was added locally meanwhile.
     void signOutAndInAgain()
     {
         const QString email = newEmail();
@@ -447,14 +478,8 @@ private slots:
         AwaitTask::run(p->addPersonalRule(QStringLiteral("first.example"), QStringLiteral("block")));
 
         r->signOut();
-        QSignalSpy changed(p.get(), &PolicyProvider::changed);
         AwaitTask::run(p->attachAccount(*r->account));
-        QCOMPARE(changed.count(), 0);
-        QCOMPARE(p->personal(), rulesOf({{"first.example", "block"}}));
-        QVERIFY(!p->serverBacked());
-        // Edits while signed out are local.
         AwaitTask::run(p->addPersonalRule(QStringLiteral("offline.example"), QStringLiteral("bypass")));
-        QCOMPARE(r->preferences.stringList(PolicyProvider::PersonalRulesKey)->size(), 2);
 
         r->signIn(email);
         AwaitTask::run(p->attachAccount(*r->account));
