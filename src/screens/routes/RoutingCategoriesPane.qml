@@ -16,6 +16,12 @@ Item {
 
     signal toggled(string code, bool on)
 
+    // A refused switch goes back to the state the core kept.
+    function showKeptState(code) {
+        keptStateShown(code)
+    }
+    signal keptStateShown(string code)
+
     BusyIndicator {
         objectName: "categoriesLoading"
         anchors.centerIn: parent
@@ -110,9 +116,17 @@ Item {
                     }
                 }
                 HalvexSwitch {
+                    id: categoryToggle
                     objectName: "categoryToggle_" + row.modelData.code
                     checked: row.modelData.in_force
                     onToggled: pane.toggled(row.modelData.code, checked)
+                    Connections {
+                        target: pane
+                        function onKeptStateShown(code) {
+                            if (code === row.modelData.code)
+                                categoryToggle.checked = Qt.binding(() => row.modelData.in_force)
+                        }
+                    }
                 }
             }
         }

@@ -32,7 +32,10 @@ Page {
     PolicyRequests {
         id: requests
         policy: screen.policy
-        onToggleFailed: (code, error) => snackbar.show(routingTexts.toggleFailed + ": " + error)
+        onToggleFailed: (code, error) => {
+            categoriesPane.showKeptState(code)
+            snackbar.show(routingTexts.toggleFailed + ": " + error)
+        }
         onAddFailed: code => snackbar.show(routingTexts.addFailed(code))
         onPersonalRuleAdded: personalPane.clearField()
     }
@@ -150,6 +153,7 @@ Page {
             currentIndex: tabs.currentIndex
 
             RoutingCategoriesPane {
+                id: categoriesPane
                 policy: screen.policy
                 texts: routingTexts
                 onToggled: (code, on) => requests.setCategoryEnabled(code, on)

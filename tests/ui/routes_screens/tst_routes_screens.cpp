@@ -775,10 +775,18 @@ void TestRoutesScreens::routingRulesToggleFailureIsShown()
     m_core.setResult("HalvexSetPolicyCategoryEnabled", "bundle locked");
     signIn(true);
     openRoutingRules();
+    QTRY_COMPARE(read(QStringLiteral("categoryToggle_streaming"), "checked").toBool(), true);
     click(QStringLiteral("categoryToggle_streaming"));
     QTRY_COMPARE(snackbar(QStringLiteral("routingSnackbar")), QStringLiteral("Toggle failed: bundle locked"));
     QCOMPARE(m_core.lastArgs("HalvexSetPolicyCategoryEnabled"),
              (QStringList{QStringLiteral("streaming"), QStringLiteral("0")}));
+    // The core kept the category on: so does the switch, and it still
+    // follows the core's state afterwards.
+    QCOMPARE(read(QStringLiteral("categoryToggle_streaming"), "checked").toBool(), true);
+    const QJsonArray off{category("streaming", "Streaming", 5, false)};
+    m_core.setResult("HalvexGetPolicyStatus", policyStatus(true, "", 5, off).toUtf8().constData());
+    click(QStringLiteral("routingRulesRefresh"));
+    QTRY_COMPARE(read(QStringLiteral("categoryToggle_streaming"), "checked").toBool(), false);
 }
 
 void TestRoutesScreens::routingRulesRefreshFetchesTheBundle()
