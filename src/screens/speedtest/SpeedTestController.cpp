@@ -133,7 +133,8 @@ void SpeedTestController::runTest(bool all)
     m_allServers = all;
     m_pending = servers;
     m_listenFallback = fallback;
-    m_lastMeasurementFailed = false;
+    m_anyMeasurementSucceeded = false;
+    m_anyMeasurementFailed = false;
     m_running = true;
     m_runResults.clear();
     m_phase = SpeedTestPhase::Idle;
@@ -142,6 +143,10 @@ void SpeedTestController::runTest(bool all)
     m_serverIndex = 0;
     m_serverCount = int(servers.size());
     emit changed();
+    if (m_measuring) {
+        m_waitingForPrevious = true;
+        return;
+    }
     testNextServer(run);
 }
 
@@ -189,6 +194,7 @@ void SpeedTestController::measure(const TunnelConfig &config, quint64 run)
     };
     SpeedTestProgressStream *stream = m_service->run(listen.isEmpty() ? m_listenFallback : listen,
                                                      m_currentLabel, config.server, std::move(deliver));
+    m_measuring = true;
     connect(stream, &SpeedTestProgressStream::progress, this, [this, run](const SpeedTestProgress &event) {
         if (run == m_run)
             onProgress(event);
@@ -196,6 +202,7 @@ void SpeedTestController::measure(const TunnelConfig &config, quint64 run)
     // The stream goes once the run has stored its result, whether or not
     // the screen still listens: the history is read again then.
     connect(stream, &QObject::destroyed, this, [this, run] {
+        m_measuring = false;
         onMeasurementEnded(run, m_phase == SpeedTestPhase::Error);
     });
 }
@@ -211,18 +218,25 @@ void SpeedTestController::onProgress(const SpeedTestProgress &event)
 void SpeedTestController::onMeasurementEnded(quint64 run, bool failed)
 {
     loadHistory();
-    if (run != m_run)
+    if (run != m_run) {
+        // A stopped run's measurement has ended: a run started meanwhile
+        // can have the tunnel now.
+        if (m_waitingForPrevious) {
+            m_waitingForPrevious = false;
+            testNextServer(m_run);
+        }
         return;
-    m_lastMeasurementFailed = failed;
+    }
+    (failed ? m_anyMeasurementFailed : m_anyMeasurementSucceeded) = true;
     testNextServer(run);
 }
 
 void SpeedTestController::finishRun()
 {
     m_running = false;
-    // A run whose last server failed keeps showing the failure rather than
-    // "done".
-    m_phase = m_lastMeasurementFailed ? SpeedTestPhase::Error : SpeedTestPhase::Done;
+    // "Done" when any server gave a result (the failures are in their rows);
+    // a run where every measurement failed shows the failure.
+    m_phase = m_anyMeasurementFailed && !m_anyMeasurementSucceeded ? SpeedTestPhase::Error : SpeedTestPhase::Done;
     m_currentMbps = 0.0;
     m_phaseFraction = 0.0;
     emit changed();
@@ -235,6 +249,7 @@ void SpeedTestController::stopTest()
         return;
     ++m_run;
     m_pending.clear();
+    m_waitingForPrevious = false;
     m_running = false;
     m_phase = SpeedTestPhase::Idle;
     m_serverIndex = 0;

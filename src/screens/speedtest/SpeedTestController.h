@@ -123,7 +123,13 @@ private:
     bool m_allServers = false;
     QList<TunnelConfig> m_pending;
     QString m_listenFallback;
-    bool m_lastMeasurementFailed = false;
+    // Whether any server of the run gave a result, or failed to.
+    bool m_anyMeasurementSucceeded = false;
+    bool m_anyMeasurementFailed = false;
+    // A measurement is under way in the engine (it goes on after a stop);
+    // a run started meanwhile waits for it, as both would share the tunnel.
+    bool m_measuring = false;
+    bool m_waitingForPrevious = false;
     quint64 m_run = 0;
     quint64 m_resultsRun = 0;
     quint64 m_historyRead = 0;

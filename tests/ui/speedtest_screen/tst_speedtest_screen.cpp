@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -73,7 +74,9 @@ private slots:
     void notConnectedShowsTheMessage();
     void noSelectedServerShowsTheMessage();
     void failedRunShowsTheErrorAndStoresNothing();
+    void lastServerFailingStillEndsDone();
     void stopLeavesTheScreenIdleAndTheResultStillArrives();
+    void newRunWaitsForTheStoppedMeasurement();
     void leavingTheScreenMidRunStillStoresTheResult();
     void historyListsStoredResultsAndClears();
     void damagedHistoryShowsEmpty();
@@ -465,6 +468,35 @@ void TestSpeedTestScreen::failedRunShowsTheErrorAndStoresNothing()
     QVERIFY(!item(QStringLiteral("historyCard1")));
 }
 
+// Guards against a run over all servers judged by its last server only:
+// the first gave a result, the last failed, and the run is "Done" with
+// both rows.
+void TestSpeedTestScreen::lastServerFailingStillEndsDone()
+{
+    // The second server's tunnel offers a proxy that wants authentication.
+    ScriptedPeer refusing([](PeerConnection &c) {
+        if (c.received.size() >= 3 && c.handled++ == 0)
+            c.socket->write(QByteArray("\x05\x02", 2));
+    });
+    startApp({QStringLiteral("a.example:443"), QStringLiteral("b.example:443")});
+    connectTunnel();
+    const QMetaObject::Connection switching =
+        QObject::connect(&m_rig->app->tunnel(), &TunnelProvider::changed, this, [this, &refusing] {
+            if (activeHost() == QLatin1String("b.example"))
+                m_core.setResult("HalvexGetListenAddr", refusing.listen().toUtf8().constData());
+        });
+    const auto disconnectSwitching = qScopeGuard([switching] { QObject::disconnect(switching); });
+    openScreen();
+
+    click(QStringLiteral("speedTestRunAll"));
+    QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 2);
+    QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard1Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+}
+
 // Guards against Stop that waits for the engine, or that loses the
 // measurement under way: the screen is idle at once, and the late result
 // still reaches the leaderboard and the history.
@@ -501,6 +533,35 @@ void TestSpeedTestScreen::stopLeavesTheScreenIdleAndTheResultStillArrives()
     openHistoryTab();
     QTRY_VERIFY(item(QStringLiteral("historyCard0")));
     QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("a.example"));
+}
+
+// Guards against two runs measuring through the tunnel at once: a run
+// started while the stopped one's measurement is still under way waits for
+// it, then measures on its own.
+void TestSpeedTestScreen::newRunWaitsForTheStoppedMeasurement()
+{
+    startApp({QStringLiteral("a.example:443")});
+    connectTunnel();
+    m_holdDownloadOf = QStringLiteral("a.example");
+    openScreen();
+
+    click(QStringLiteral("speedTestStart"));
+    QTRY_VERIFY(m_heldDownload);
+    click(QStringLiteral("speedTestStart")); // stop
+    QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    click(QStringLiteral("speedTestStart")); // a new run
+    QTRY_VERIFY(read(QStringLiteral("speedTestController"), "running").toBool());
+    QTest::qWait(100);
+    const int connectionsOfTheFirst = int(m_proxy->connections().size());
+    QCOMPARE(connectionsOfTheFirst, 2); // latency and the held download only
+
+    m_holdDownloadOf.clear();
+    m_heldDownload->disconnectFromHost();
+    QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
+    // The first run finished (its upload), then the second measured whole.
+    QCOMPARE(m_proxy->connections().size(), 6);
+    QTRY_COMPARE(storedLabels(m_rig->prefs), (QStringList {QStringLiteral("a.example"), QStringLiteral("a.example")}));
 }
 
 // Guards against a screen that, once closed, is still reached by its run:
