@@ -22,6 +22,9 @@ SupportPage {
 
     actions: ToolButton {
         objectName: "supportOpenTickets"
+        // The ticket on its way belongs to this form: its confirmation
+        // must find the form on top.
+        enabled: !form.submitting
         icon.source: "qrc:/Halvex/screens/support/icons/inbox.svg"
         icon.color: Theme.titleBarForeground
         ToolTip.visible: hovered

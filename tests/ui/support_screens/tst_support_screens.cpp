@@ -44,6 +44,7 @@ private slots:
     void listErrorThenPullRetries();
     void threadErrorThenPullRetries();
     void formLeadsToTheList();
+    void confirmationClosesItsFormUnderTheList();
 
 private:
     void openForm();
@@ -200,6 +201,7 @@ void TestSupportScreens::submissionWithoutNumberSaysSo()
     QVERIFY(!m_ui->read(QStringLiteral("supportSubmit"), "enabled").toBool());
     QVERIFY(!m_ui->read(QStringLiteral("supportDescription"), "enabled").toBool());
     QVERIFY(!m_ui->read(QStringLiteral("supportAnonymousBox"), "enabled").toBool());
+    QVERIFY(!m_ui->read(QStringLiteral("supportOpenTickets"), "enabled").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
     QCOMPARE(m_ui->read(QStringLiteral("supportSuccessBody"), "text").toString(),
              QStringLiteral("Your ticket has been created. Replies arrive in your account email."));
@@ -406,6 +408,29 @@ void TestSupportScreens::formLeadsToTheList()
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("supportOpenTickets")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("supportTicketsScreen")));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
+}
+
+// Should the list be on top when a ticket is confirmed (the button is
+// locked while sending, so only a pushed page can get there), closing the
+// confirmation closes the form it belongs to and what lies above it, not
+// the list alone.
+void TestSupportScreens::confirmationClosesItsFormUnderTheList()
+{
+    m_server.delay(TicketsPath, 600, 1, QStringLiteral("POST"));
+    openForm();
+    typeDescription(QStringLiteral("The tunnel drops every hour."));
+    QVERIFY(m_ui->click(QStringLiteral("supportSubmit")));
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("supportSubmitProgress")));
+    QObject *openTickets = m_ui->item(QStringLiteral("supportOpenTickets"));
+    QVERIFY(openTickets);
+    QVERIFY(QMetaObject::invokeMethod(openTickets, "clicked"));
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("supportTicketsScreen")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
+    QVERIFY(m_ui->clickWhenShown(QStringLiteral("supportSuccessClose")));
+    QTRY_VERIFY(!m_ui->shown(QStringLiteral("supportScreen")));
+    QVERIFY(!m_ui->shown(QStringLiteral("supportTicketsScreen")));
+    QVERIFY(m_ui->shown(QStringLiteral("accountScreen")));
 }
 
 QTEST_MAIN(TestSupportScreens)
