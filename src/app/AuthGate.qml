@@ -5,8 +5,9 @@ import Halvex
 
 // Chooses what the window shows, in this order: progress until the account
 // holder has loaded; the sign-in screen while there is no session; progress
-// until the lock holder has loaded; the PIN lock screen while locked; otherwise
-// the main screen. The session test comes first, so signing out while
+// until the lock holder has loaded (or, when the secure store would not
+// answer, a page to retry or sign out); the PIN lock screen while locked;
+// otherwise the main screen. The session test comes first, so signing out while
 // locked shows the sign-in screen, and the main screen is never built before
 // the lock is known.
 //
@@ -21,7 +22,7 @@ Item {
     readonly property var lock: App.lock
     readonly property string page: !account.loaded ? "progress"
                                  : !account.signedIn ? "login"
-                                 : !lock.loaded ? "progress"
+                                 : !lock.loaded ? (lock.loadFailed ? "lockError" : "progress")
                                  : lock.pinSet && lock.locked ? "lock"
                                  : "main"
 
@@ -33,6 +34,7 @@ Item {
             switch (gate.page) {
             case "login": return loginPage
             case "lock": return lockPage
+            case "lockError": return lockErrorPage
             case "main": return mainPage
             default: return progressPage
             }
@@ -60,6 +62,7 @@ Item {
     Component { id: passphraseSignupScreen; PassphraseSignupScreen {} }
     Component { id: qrLoginScreen; QrLoginDisplayScreen {} }
     Component { id: lockPage; PinLockScreen {} }
+    Component { id: lockErrorPage; LockLoadErrorPage {} }
     // The main screen lives inside the account configuration binder, which
     // starts once the page has been shown.
     Component {

@@ -7,6 +7,7 @@
 #include "services/storage/PreferencesStore.h"
 #include "services/storage/SecureStore.h"
 #include "util/ConsoleLog.h"
+#include "util/StartDetached.h"
 
 #include <QPointer>
 
@@ -88,7 +89,17 @@ QCoro::Task<void> LockProvider::load()
     m_requireBiometricOnConnect = m_preferences.boolean(RequireBiometricOnConnectKey).value_or(false);
     m_policy = LockPolicyExt::fromKey(m_preferences.string(PolicyKey).value_or(QString()));
 
-    const std::optional<QString> digest = co_await readEntry(m_secureStore, PinHashKey);
+    std::optional<QString> digest;
+    try {
+        digest = co_await readEntry(m_secureStore, PinHashKey);
+    } catch (const std::exception &) {
+        // Logged where it was read.
+        if (!self)
+            co_return;
+        m_loadFailed = true;
+        emit changed();
+        co_return;
+    }
     if (!self)
         co_return;
     if (digest && !digest->isEmpty()) {
@@ -97,6 +108,15 @@ QCoro::Task<void> LockProvider::load()
     }
     m_loaded = true;
     emit changed();
+}
+
+void LockProvider::retryLoadFromUi()
+{
+    if (!m_loadFailed)
+        return;
+    m_loadFailed = false;
+    emit changed();
+    startDetached(load());
 }
 
 QCoro::Task<bool> LockProvider::setPin(QString pin)

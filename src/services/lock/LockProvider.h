@@ -31,6 +31,9 @@ class LockProvider : public QObject, public ConnectVerifier
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // The secure store would not give the PIN's state at start: nothing
+    // behind the lock can be shown until a retry succeeds.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
     Q_PROPERTY(bool pinSet READ pinSet NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool biometricEnabled READ biometricEnabled WRITE setBiometricEnabled NOTIFY changed)
@@ -81,6 +84,8 @@ public:
     Q_INVOKABLE int resetFromUi();
     // Engages the lock at once when a PIN is set.
     Q_INVOKABLE void lockNow();
+    // After a failed load: reads the lock's state again.
+    Q_INVOKABLE void retryLoadFromUi();
     // Removes the PIN and turns the lock and biometric unlock off; keeps the
     // policy and the connect requirement.
     QCoro::Task<void> reset();
@@ -95,6 +100,7 @@ public:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     bool loaded() const { return m_loaded; }
+    bool loadFailed() const { return m_loadFailed; }
     bool pinSet() const { return m_pinSet; }
     bool locked() const { return m_locked; }
     bool biometricEnabled() const { return m_biometricEnabled; }
@@ -123,6 +129,7 @@ private:
     Clock m_clock;
 
     bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_pinSet = false;
     bool m_biometricEnabled = false;
     LockPolicy m_policy = LockPolicy::Immediate;

@@ -3,8 +3,11 @@
 
 QCoro::Task<SecureStoreResult> MemorySecureStore::read(QString key)
 {
-    if (m_failure != SecureStoreResult::Status::Ok)
-        co_return SecureStoreResult{m_failure, {}, QStringLiteral("scripted failure")};
+    const SecureStoreResult::Status failure = m_failure != SecureStoreResult::Status::Ok
+        ? m_failure
+        : m_readFailures.value(key, SecureStoreResult::Status::Ok);
+    if (failure != SecureStoreResult::Status::Ok)
+        co_return SecureStoreResult{failure, {}, QStringLiteral("scripted failure")};
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         co_return SecureStoreResult{SecureStoreResult::Status::NotFound, {}, {}};

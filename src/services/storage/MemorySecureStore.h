@@ -16,6 +16,8 @@ public:
 
     // Every later operation fails with this status until cleared with Ok.
     void failWith(SecureStoreResult::Status status) { m_failure = status; }
+    // Reads of this one key fail with this status until cleared with Ok.
+    void failReadsOf(const QString &key, SecureStoreResult::Status status) { m_readFailures.insert(key, status); }
     bool has(const QString &key) const { return m_values.contains(key); }
     QString peek(const QString &key) const { return m_values.value(key); }
     QStringList keys() const { return m_values.keys(); }
@@ -23,4 +25,5 @@ public:
 private:
     QHash<QString, QString> m_values;
     SecureStoreResult::Status m_failure = SecureStoreResult::Status::Ok;
+    QHash<QString, SecureStoreResult::Status> m_readFailures;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Takes the pictures of the connect screen and the setup wizard. The tunnel
 // goes through its states on the fake core, as the power button drives it.
+#include "services/account/AccountProvider.h"
+#include "services/lock/LockProvider.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "services/locale/LocaleProvider.h"
@@ -35,6 +37,7 @@ private slots:
     void connectScreenInEveryState();
     void setupWizard();
     void qrScreens();
+    void lockLoadError();
 
 private:
     void shoot(const QString &state, const Variant &variant);
@@ -209,6 +212,34 @@ void TestConnectScreenshots::qrScreens()
             return;
     }
     m_rig->app->locale().setLocale(QStringLiteral("en"));
+}
+
+// The page shown instead of everything signed-in when the keyring will not
+// give the lock's state: a client of its own, started with that keyring.
+void TestConnectScreenshots::lockLoadError()
+{
+    UiAppRig rig(QStringLiteral("halvex_fakecore"));
+    rig.prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    rig.seedSession();
+    rig.secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::AccessDenied);
+    QVERIFY(rig.start());
+    QVERIFY(makeThemeChangesInstant(rig.app->engine()));
+    QTRY_COMPARE(rig.gatePage(), QStringLiteral("lockError"));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window()));
+    QList<Variant> variants = kVariants;
+    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
+    for (const Variant &variant : std::as_const(variants)) {
+        rig.app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
+                                                                               : QStringLiteral("en"));
+        rig.app->theme().setMode(variant.mode);
+        rig.window()->resize(variant.size);
+        QTRY_COMPARE(rig.window()->size(), variant.size);
+        QTRY_VERIFY(rig.item(QStringLiteral("lockLoadRetry")));
+        const QString file = WindowPictures::save(rig.window(), QStringLiteral("lock-load-error"), variant, 100);
+        if (file.isEmpty())
+            return;
+        m_saved.append(file);
+    }
 }
 
 QTEST_MAIN(TestConnectScreenshots)

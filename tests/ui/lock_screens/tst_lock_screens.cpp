@@ -38,6 +38,8 @@ private slots:
     void biometricUnlockIsTriedOnceAutomatically();
     void failedBiometricLeavesTheKeypadAndTheKeyRetries();
     void forgotPinSignsOutAndRemovesThePin();
+    void unreadableLockStateOffersRetry();
+    void unreadableLockStateAllowsSigningOut();
 
     void setupRefusesABadFormat_data();
     void setupRefusesABadFormat();
@@ -343,6 +345,45 @@ void TestLockScreens::forgotPinSignsOutAndRemovesThePin()
     QVERIFY(!hasPinDigest());
     QVERIFY(!AwaitTask::run(m_rig->secure.read(LockProvider::PinSaltKey)).ok());
     QVERIFY(m_rig->app->tunnel().configs().isEmpty());
+}
+
+// A keyring that will not answer at start: never an endless spinner and
+// never the main screen (the PIN's state is unknown), but a message and a
+// retry that works once the keyring answers.
+void TestLockScreens::unreadableLockStateOffersRetry()
+{
+    m_rig->seedSession();
+    seedPin(QStringLiteral("2580"));
+    m_rig->secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::AccessDenied);
+    QVERIFY(m_rig->start());
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lockError"));
+    QTRY_VERIFY(shown(QStringLiteral("lockLoadErrorText")));
+    QCOMPARE(text(QStringLiteral("lockLoadErrorText")),
+             QStringLiteral("The app lock couldn't be read from the system keyring. Unlock the keyring, then try again."));
+    QVERIFY(!shown(QStringLiteral("mainScreen")));
+
+    // Still refused: the page stays.
+    QVERIFY(m_rig->click(QStringLiteral("lockLoadRetry")));
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lockError"));
+
+    m_rig->secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::Ok);
+    QVERIFY(m_rig->click(QStringLiteral("lockLoadRetry")));
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lock"));
+    QTRY_VERIFY(shown(QStringLiteral("keypad-0")));
+}
+
+void TestLockScreens::unreadableLockStateAllowsSigningOut()
+{
+    m_rig->seedSession();
+    m_rig->secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::NoBackend);
+    QVERIFY(m_rig->start());
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
+    QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lockError"));
+    QTRY_VERIFY(shown(QStringLiteral("lockLoadSignOut")));
+    QVERIFY(m_rig->click(QStringLiteral("lockLoadSignOut")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->gatePage(), QStringLiteral("login"), 10000);
+    QVERIFY(!m_rig->app->account().signedIn());
 }
 
 void TestLockScreens::setupRefusesABadFormat_data()

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Halvex
+
+// Shown in place of everything behind the lock when the secure store would
+// not tell whether a PIN is set: nothing signed-in can be shown, but the
+// user can try again (after unlocking the keyring) or sign out.
+Page {
+    id: page
+    objectName: "lockLoadErrorPage"
+
+    background: Rectangle { color: Theme.windowBackground }
+
+    AccountActionsController {
+        id: actions
+        objectName: "lockLoadActions"
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        spacing: 16
+
+        IconImage {
+            Layout.alignment: Qt.AlignHCenter
+            source: "qrc:/Halvex/screens/lock/icons/lock.svg"
+            sourceSize: Qt.size(48, 48)
+            color: Theme.error
+        }
+        Text {
+            objectName: "lockLoadErrorText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: L10n.lockLoadFailed
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+        }
+        Button {
+            objectName: "lockLoadRetry"
+            Layout.alignment: Qt.AlignHCenter
+            text: L10n.retry
+            highlighted: true
+            enabled: !actions.signOutBusy
+            Accessible.name: text
+            onClicked: App.lock.retryLoadFromUi()
+        }
+        Button {
+            objectName: "lockLoadSignOut"
+            Layout.alignment: Qt.AlignHCenter
+            text: L10n.signOut
+            flat: true
+            enabled: !actions.signOutBusy
+            Accessible.name: text
+            onClicked: actions.signOut()
+        }
+    }
+}
