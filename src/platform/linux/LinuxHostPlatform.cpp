@@ -5,6 +5,7 @@
 #include "DesktopColorScheme.h"
 #include "FreedesktopNotifications.h"
 #include "PolkitAuthenticator.h"
+#include "services/device/AppSpecificMachineId.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -62,14 +63,14 @@ QString LinuxHostPlatform::documentsDir() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+// Never the machine id itself: an id derived from it for this application.
 std::optional<QString> LinuxHostPlatform::machineId() const
 {
     for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         QFile file(QString::fromLatin1(path));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString id = QString::fromLatin1(file.readAll()).trimmed();
-        if (!id.isEmpty())
+        if (const std::optional<QString> id = AppSpecificMachineId::derive(QString::fromLatin1(file.read(64))))
             return id;
     }
     return std::nullopt;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "DeviceIdService.h"
 
+#include "services/account/ErrorLogText.h"
 #include "services/host/HostPlatform.h"
 #include "services/storage/SecureStore.h"
 #include "util/ConsoleLog.h"
 
+#include <QCoro/QCoroTimer>
 #include <QRandomGenerator>
 
 DeviceIdService::DeviceIdService(SecureStore &store, HostPlatform &host, QObject *parent)
@@ -37,11 +39,13 @@ QCoro::Task<DeviceIdentity> DeviceIdService::load()
             resolved = co_await resolveUuidFallback();
         }
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("[account] device identity failed: %1").arg(QString::fromUtf8(error.what())));
+        consoleLog(QStringLiteral("[account] device identity failed: %1").arg(ErrorLogText::of(error)));
         resolved = makeIdentity(QString(), platform, QString());
     }
     if (self) {
-        m_cached = resolved;
+        // An identity that could not be worked out is asked for again.
+        if (!resolved.deviceId.isEmpty())
+            m_cached = resolved;
         m_pending.reset();
     }
     co_return resolved;
@@ -61,9 +65,20 @@ QCoro::Task<DeviceIdentity> DeviceIdService::resolveUuidFallback()
     // three), so nothing here depends on `this` after a suspension.
     SecureStore &store = m_store;
     const QString platform = m_host.tag();
+    const std::chrono::milliseconds retryDelay = m_readRetryDelay;
 
-    const SecureStoreResult stored = co_await store.read(StoreKey);
-    // An unreadable store counts as an empty one.
+    SecureStoreResult stored = co_await store.read(StoreKey);
+    for (int attempt = 1; attempt < ReadAttempts && !stored.ok() && !stored.notFound(); ++attempt) {
+        co_await QCoro::sleepFor(retryDelay);
+        stored = co_await store.read(StoreKey);
+    }
+    if (!stored.ok() && !stored.notFound()) {
+        // A new identifier written now could replace the one the server
+        // already knows this machine by.
+        consoleLog(QStringLiteral("[account] device id unreadable: %1 %2; none sent this time")
+                       .arg(SecureStoreResult::statusName(stored.status), stored.error));
+        co_return makeIdentity(QString(), platform, QString());
+    }
     QString id = stored.ok() ? stored.value : QString();
     if (id.isEmpty()) {
         id = newUuidV4();

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <chrono>
 #include <optional>
 
 class HostPlatform;
@@ -15,9 +16,11 @@ class SecureStore;
 // Works out this machine's identity once per run. The host's machine
 // identifier wins (kind "machine_guid"); without one, a random UUID v4 kept
 // in the secure store under "hlv_device_id_v1" (kind "cookie") stands in,
-// generated on first need and never replaced while it is readable. Callers
-// that ask while the resolution runs share it, so at most one identifier
-// is generated.
+// generated only when the store says there is none. A store that fails to
+// answer is asked again a few times; if it still fails, the stored
+// identifier is left alone (it may well be there), the identity goes out
+// empty and the next request tries again. Callers that ask while the
+// resolution runs share it, so at most one identifier is generated.
 class DeviceIdService : public QObject
 {
     Q_OBJECT
@@ -26,7 +29,12 @@ public:
     static inline const QString MachineGuidKind = QStringLiteral("machine_guid");
     static inline const QString CookieKind = QStringLiteral("cookie");
 
+    static constexpr int ReadAttempts = 3;
+
     DeviceIdService(SecureStore &store, HostPlatform &host, QObject *parent = nullptr);
+
+    // Pause between attempts to read the stored identifier.
+    void setReadRetryDelay(std::chrono::milliseconds delay) { m_readRetryDelay = delay; }
 
     QCoro::Task<DeviceIdentity> get();
 
@@ -41,6 +49,7 @@ private:
 
     SecureStore &m_store;
     HostPlatform &m_host;
+    std::chrono::milliseconds m_readRetryDelay{250};
     std::optional<DeviceIdentity> m_cached;
     std::optional<SharedTask<DeviceIdentity>> m_pending;
 };

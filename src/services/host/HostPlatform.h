@@ -40,7 +40,8 @@ public:
     virtual QString documentsDir() const = 0;
 
     // The machine's stable identifier (Windows: the registry's SQMClient
-    // MachineId; Linux: /etc/machine-id), none when it cannot be read.
+    // MachineId; Linux: an id derived from /etc/machine-id for this
+    // application, see AppSpecificMachineId), none when it cannot be read.
     virtual std::optional<QString> machineId() const { return std::nullopt; }
 
     // The operating system's light/dark setting; Unknown when it cannot tell.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Device identity: which source wins, the generated fallback and its
 // persistence, and one shared resolution for simultaneous callers.
+#include "services/device/AppSpecificMachineId.h"
 #include "services/device/DeviceIdService.h"
 #include "services/storage/MemorySecureStore.h"
 #include "support/AwaitTask.h"
@@ -47,6 +48,32 @@ private:
         timer.start(20);
         co_await timer;
     }
+};
+
+// A store whose first reads fail, as a keyring still starting up does.
+class FlakySecureStore : public SecureStore
+{
+public:
+    QCoro::Task<SecureStoreResult> read(QString key) override
+    {
+        ++reads;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            co_return SecureStoreResult{SecureStoreResult::Status::OtherError, {}, QStringLiteral("not ready")};
+        }
+        co_return co_await inner.read(key);
+    }
+    QCoro::Task<SecureStoreResult> write(QString key, QString value) override
+    {
+        ++writes;
+        return inner.write(key, value);
+    }
+    QCoro::Task<SecureStoreResult> remove(QString key) override { return inner.remove(key); }
+
+    MemorySecureStore inner;
+    int failuresLeft = 0;
+    int reads = 0;
+    int writes = 0;
 };
 
 // A store whose backend breaks in an unforeseen way.
@@ -116,18 +143,59 @@ private slots:
         QCOMPARE(AwaitTask::run(nextRun.get()), first);
     }
 
-    // An unreadable store means a new identifier; a failed write does not
-    // stop this run from using it.
-    void unreadableStoreGeneratesNewIdentifier()
+    // A store that fails to answer is asked again; one that keeps failing
+    // is never overwritten (the identifier the server knows may be in it):
+    // the identity goes out empty, and the next request tries again.
+    void unreadableStoreKeepsTheStoredIdentifier()
+    {
+        StubHostPlatform host(m_dir.path());
+        FlakySecureStore store;
+        AwaitTask::run(store.inner.write(DeviceIdService::StoreKey, QStringLiteral("stored-id")));
+        store.failuresLeft = DeviceIdService::ReadAttempts;
+        DeviceIdService service(store, host);
+        service.setReadRetryDelay(std::chrono::milliseconds(1));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^\\[account\\] device id unreadable: other_error")));
+        const DeviceIdentity identity = AwaitTask::run(service.get());
+        QVERIFY(identity.deviceId.isEmpty());
+        QCOMPARE(store.reads, DeviceIdService::ReadAttempts);
+        QCOMPARE(store.writes, 0);
+        QCOMPARE(store.inner.peek(DeviceIdService::StoreKey), QStringLiteral("stored-id"));
+
+        // The store answers now: the stored identifier, nothing new.
+        QCOMPARE(AwaitTask::run(service.get()).deviceId, QStringLiteral("stored-id"));
+        QCOMPARE(store.writes, 0);
+    }
+
+    // A read that fails once and then answers gives the stored identifier.
+    void failedReadIsRetried()
+    {
+        StubHostPlatform host(m_dir.path());
+        FlakySecureStore store;
+        AwaitTask::run(store.inner.write(DeviceIdService::StoreKey, QStringLiteral("stored-id")));
+        store.failuresLeft = 1;
+        DeviceIdService service(store, host);
+        service.setReadRetryDelay(std::chrono::milliseconds(1));
+        const DeviceIdentity identity = AwaitTask::run(service.get());
+        QCOMPARE(identity.deviceId, QStringLiteral("stored-id"));
+        QCOMPARE(identity.hwIdKind, QStringLiteral("cookie"));
+        QCOMPARE(store.reads, 2);
+        QCOMPARE(store.writes, 0);
+    }
+
+    // A store that has no backend at all is not written to either.
+    void storeWithoutBackendIsLeftAlone()
     {
         StubHostPlatform host(m_dir.path());
         MemorySecureStore store;
         store.failWith(SecureStoreResult::Status::NoBackend);
         DeviceIdService service(store, host);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[account\\] device id not saved: no_backend")));
-        const DeviceIdentity identity = AwaitTask::run(service.get());
-        QVERIFY(UuidV4.match(identity.deviceId).hasMatch());
-        QCOMPARE(identity.hwIdKind, QStringLiteral("cookie"));
+        service.setReadRetryDelay(std::chrono::milliseconds(1));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^\\[account\\] device id unreadable: no_backend")));
+        QVERIFY(AwaitTask::run(service.get()).deviceId.isEmpty());
+        store.failWith(SecureStoreResult::Status::Ok);
+        QVERIFY(store.keys().isEmpty());
     }
 
     // A failure outside the expected ones still yields an identity (empty).
@@ -162,6 +230,30 @@ private slots:
         // Resolved once per run: later calls do not touch the store again.
         QCOMPARE(AwaitTask::run(service.get()), a);
         QCOMPARE(store.reads, 1);
+    }
+
+    // The id sent for a Linux machine id: derived for this application
+    // (values computed independently with HMAC-SHA256), never the id itself.
+    void appSpecificMachineId_data()
+    {
+        QTest::addColumn<QString>("machineId");
+        QTest::addColumn<QString>("derived");
+        QTest::newRow("machine id") << "0123456789abcdef0123456789abcdef" << "b3defc56-3553-40a1-a564-bae99eae2a5b";
+        QTest::newRow("with its line break") << "4f1c2e8a9b7d6c5e3a2f1b0c9d8e7f6a\n" << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
+        QTest::newRow("upper case") << "4F1C2E8A9B7D6C5E3A2F1B0C9D8E7F6A" << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
+        QTest::newRow("too short") << "0123456789abcdef" << QString();
+        QTest::newRow("not hexadecimal") << "0123456789abcdef0123456789abcdeg" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void appSpecificMachineId()
+    {
+        QFETCH(QString, machineId);
+        QFETCH(QString, derived);
+        const std::optional<QString> id = AppSpecificMachineId::derive(machineId);
+        QCOMPARE(id.value_or(QString()), derived);
+        if (id)
+            QVERIFY(UuidV4.match(*id).hasMatch());
     }
 
     void uuidShape()
