@@ -4,21 +4,28 @@
 #include <chrono>
 #include <functional>
 
-// The short-lived threads that run blocking core calls, one thread per call
-// so that a hung call never holds up another. Each thread counts as running
-// until the work and everything it captured have been destroyed, so waiting
-// for "no thread running" really means that no worker touches memory any
-// more. The bookkeeping is process-wide and never destroyed: a thread that
-// finishes while the process exits never meets a destroyed registry.
+// The threads that run blocking core calls. A call never waits for another:
+// it goes to a thread that is idle, or to a new one when none is, so a hung
+// call holds up nothing else. A thread stays for a while after its call to
+// take the next one (the statistics query comes every second), and ends
+// after IdleLifetime without work. Each call counts as running until the
+// work and everything it captured have been destroyed, so waiting for "no
+// call running" really means that no worker touches memory any more. The
+// bookkeeping is process-wide and never destroyed: a thread that finishes
+// while the process exits never meets a destroyed registry.
 class WorkerThreads
 {
 public:
-    // Runs work on a new thread of its own. The work must not throw.
+    static constexpr std::chrono::seconds IdleLifetime{30};
+
+    // Runs work on a worker thread. The work must not throw.
     static void start(std::function<void()> work);
 
-    // Threads that have not yet released everything they hold.
+    // Calls that have not yet released everything they hold.
     static int running();
+    // Threads alive, idle or busy.
+    static int threads();
 
-    // Waits until no thread runs, at most limit; true if none runs.
+    // Waits until no call runs, at most limit; true if none runs.
     static bool waitUntilIdle(std::chrono::milliseconds limit);
 };

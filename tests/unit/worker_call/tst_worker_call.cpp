@@ -122,6 +122,23 @@ private slots:
         QTRY_COMPARE(*hungResult, QStringLiteral("late"));
     }
 
+    // Calls one after another (the statistics query, every second) run on a
+    // thread that waits for the next one, not on a new thread each.
+    void callsInTurnReuseAThread()
+    {
+        std::function<QString()> first = [] { return QStringLiteral("first"); };
+        QCOMPARE(AwaitTask::run(WorkerCall::run<QString>(std::move(first))), QStringLiteral("first"));
+        QVERIFY(WorkerThreads::waitUntilIdle(10s));
+        const int threads = WorkerThreads::threads();
+        QVERIFY(threads >= 1);
+        for (int i = 0; i < 20; ++i) {
+            std::function<int()> call = [i] { return i; };
+            QCOMPARE(AwaitTask::run(WorkerCall::run<int>(std::move(call))), i);
+            QVERIFY(WorkerThreads::waitUntilIdle(10s));
+        }
+        QCOMPARE(WorkerThreads::threads(), threads);
+    }
+
     // Many calls finishing while their callers resume and go away: each
     // outcome reaches its own caller exactly once.
     void manyOverlappingCallsEachResumeTheirOwnCaller()
