@@ -428,8 +428,8 @@ void TestSupportScreens::confirmationClosesItsFormUnderTheList()
 
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->popupOpen(QStringLiteral("supportSuccessDialog")), 10000);
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("supportSuccessClose")));
-    QTRY_VERIFY(!m_ui->shown(QStringLiteral("supportScreen")));
-    QVERIFY(!m_ui->shown(QStringLiteral("supportTicketsScreen")));
+    // The list leaves with its pop transition.
+    QTRY_VERIFY(!m_ui->shown(QStringLiteral("supportScreen")) && !m_ui->shown(QStringLiteral("supportTicketsScreen")));
     QVERIFY(m_ui->shown(QStringLiteral("accountScreen")));
 }
 

@@ -421,21 +421,28 @@ private slots:
     }
 
     // Guards against a failing keyring being read as "no PIN" (the lock
-    // would open itself).
+    // would open itself): the load says it failed, and a retry once the
+    // keyring answers finds the PIN.
     void loadFailsWhenTheSecureStoreFails()
     {
         Rig rig;
         AwaitTask::run(rig.secure.write(LockProvider::PinHashKey, QStringLiteral("x")));
         rig.secure.failWith(SecureStoreResult::Status::AccessDenied);
-        try {
-            rig.load();
-            QFAIL("load succeeded on a failing store");
-        } catch (const LockStoreException &error) {
-            QCOMPARE(error.status(), SecureStoreResult::Status::AccessDenied);
-            QVERIFY(error.text().contains(QStringLiteral("lock_pin_hash")));
-        }
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[lock\\] secure store read of lock_pin_hash failed: access_denied")));
+        rig.load();
+        QVERIFY(rig.lock->loadFailed());
         QVERIFY(!rig.lock->loaded());
         QVERIFY(!rig.lock->pinSet());
+        QVERIFY(!rig.lock->locked());
+
+        rig.secure.failWith(SecureStoreResult::Status::Ok);
+        QSignalSpy changed(rig.lock.get(), &LockProvider::changed);
+        rig.lock->retryLoadFromUi();
+        QTRY_VERIFY(rig.lock->loaded());
+        QVERIFY(!rig.lock->loadFailed());
+        QVERIFY(rig.lock->pinSet());
+        QVERIFY(rig.lock->locked());
+        QVERIFY(changed.count() >= 2);
     }
 
     // ---- lifecycle ----
