@@ -11,7 +11,13 @@ Item {
     objectName: "mainScreen"
 
     readonly property var tunnel: App.tunnel
-    readonly property bool wide: Theme.isWideLayout(width, height)
+    // The layout the window's size asks for, and the one built. Switching
+    // builds one layout's sections and destroys the other's, so it waits
+    // until the resize that asked for it is over: done inside the resize's
+    // geometry changes, it destroyed items Qt's layouts were still placing.
+    readonly property bool wideWanted: Theme.isWideLayout(width, height)
+    property bool wide: wideWanted
+    onWideWantedChanged: Qt.callLater(() => main.wide = main.wideWanted)
     property int selectedIndex: 0
 
     readonly property var destinations: [
