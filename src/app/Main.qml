@@ -55,4 +55,10 @@ HalvexWindow {
     AuthGate {
         anchors.fill: parent
     }
+
+    // Above dialogs and sheets as well.
+    FocusFrame {
+        parent: Overlay.overlay
+        window: window
+    }
 }

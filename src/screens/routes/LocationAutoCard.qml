@@ -12,6 +12,8 @@ ItemDelegate {
     signal tapped()
 
     padding: 14
+    // Delegates take no focus by default; these are the list's choices.
+    focusPolicy: Qt.StrongFocus
     onClicked: card.tapped()
 
     background: Rectangle {

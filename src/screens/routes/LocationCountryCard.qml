@@ -45,6 +45,7 @@ Rectangle {
             ItemDelegate {
                 objectName: "countryHeader_" + card.country.code
                 Layout.fillWidth: true
+                focusPolicy: Qt.StrongFocus
                 padding: 12
                 background: Item {}
                 onClicked: card.tapped()

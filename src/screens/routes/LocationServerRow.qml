@@ -9,6 +9,7 @@ import Halvex
 ItemDelegate {
     id: row
     objectName: "serverRow_" + server.id
+    focusPolicy: Qt.StrongFocus
 
     // {"id", "city", "host", "hostname", "score", "jurisdiction"}
     property var server
