@@ -158,7 +158,16 @@ bool HalvexApp::start()
 void HalvexApp::createDesktopFollowers()
 {
     TunnelNotifier::Hooks hooks;
-    hooks.show = [this](const QString &title, const QString &body) { m_services.host.showNotification(title, body); };
+    hooks.show = [this](const QString &title, const QString &body) {
+        if (m_services.host.showNotification(title, body))
+            return;
+        // No notification service of the host's own (Windows): the tray
+        // icon's message, which the system shows as a notification.
+        if (QQuickWindow *shown = window()) {
+            if (QObject *tray = shown->findChild<QObject *>(QStringLiteral("trayIcon")))
+                QMetaObject::invokeMethod(tray, "notify", Q_ARG(QVariant, title), Q_ARG(QVariant, body));
+        }
+    };
     hooks.windowFocused = [this] {
         const QQuickWindow *shown = window();
         return shown && shown->isVisible() && shown->isActive();

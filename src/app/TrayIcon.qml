@@ -12,6 +12,13 @@ Platform.SystemTrayIcon {
     // The main window: bringToFront().
     required property var window
 
+    // A notification through the tray, for hosts without a notification
+    // service of their own; nothing without a tray.
+    function notify(title, body) {
+        if (available)
+            showMessage(title, body)
+    }
+
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
     readonly property int state: tunnel.state

@@ -48,11 +48,16 @@ public:
         co_return authAnswer;
     }
 
-    // Every notification shown, as "title|body".
+    // Every notification shown, as "title|body". Without a service of its
+    // own (as on Windows) they go to the tray icon instead.
     QStringList notifications;
-    void showNotification(const QString &title, const QString &body) override
+    bool notificationService = true;
+    bool showNotification(const QString &title, const QString &body) override
     {
+        if (!notificationService)
+            return false;
         notifications.append(title + QLatin1Char('|') + body);
+        return true;
     }
 
     bool openUrl(const QUrl &url) override

@@ -104,11 +104,12 @@ HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
     return m_colorScheme->brightness();
 }
 
-void LinuxHostPlatform::showNotification(const QString &title, const QString &body)
+bool LinuxHostPlatform::showNotification(const QString &title, const QString &body)
 {
     if (!m_notifications)
         m_notifications = new FreedesktopNotifications(QDBusConnection::sessionBus(), this);
     m_notifications->show(title, body);
+    return true;
 }
 
 // Created on first use, like the colour scheme: a host that is never asked

@@ -39,7 +39,7 @@ public:
     // The desktop portal's colour scheme, else the GNOME setting.
     Brightness systemBrightness() const override;
 
-    void showNotification(const QString &title, const QString &body) override;
+    bool showNotification(const QString &title, const QString &body) override;
 
     // polkit with the product's own action (auth_self): the desktop's
     // authentication agent asks for the user's password or fingerprint.

@@ -65,9 +65,10 @@ public:
     // Opens the URL in the system browser; false when it could not.
     virtual bool openUrl(const QUrl &url);
 
-    // A desktop notification; silently nothing where the host has no
-    // notification service.
-    virtual void showNotification(const QString &title, const QString &body) {}
+    // A desktop notification through the host's own notification service;
+    // false where it has none (Windows), and the tray icon's message is
+    // used instead.
+    virtual bool showNotification(const QString &title, const QString &body) { return false; }
 
     // Registers both link schemes for the current user where the operating
     // system keeps them per user; elsewhere the desktop entry does it.

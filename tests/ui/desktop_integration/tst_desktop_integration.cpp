@@ -124,6 +124,7 @@ private slots:
     void nothingIsShownWhileTheWindowHasTheFocus();
     void notificationsCanBeTurnedOff();
     void notificationReachesTheDesktopService();
+    void withoutAHostServiceNotificationsGoThroughTheTray();
     void trayItemIsRegisteredWithItsMenu();
     void closingKeepsTheClientInTheTrayOnceNoted();
     void closingQuitsWhenTheTrayIsNotWanted();
@@ -343,6 +344,31 @@ void TestDesktopIntegration::notificationReachesTheDesktopService()
     QTRY_COMPARE(m_notifications->calls(path, QStringLiteral("Notify")).size(), before + 2);
     call = m_notifications->calls(path, QStringLiteral("Notify")).last();
     QVERIFY(call.value(1).toUInt() > 0);
+}
+
+// Guards the path of hosts without a notification service of their own (as
+// on Windows, where the tray's message becomes the system's notification):
+// the bubble goes through the tray icon, with its text.
+void TestDesktopIntegration::withoutAHostServiceNotificationsGoThroughTheTray()
+{
+    m_rig->host.notificationService = false;
+    startSignedIn();
+    QObject *tray = m_rig->window()->findChild<QObject *>(QStringLiteral("trayIcon"));
+    QVERIFY(tray);
+    QTRY_VERIFY(tray->property("available").toBool());
+    m_rig->window()->hide();
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    const auto withText = [&](const QString &text) {
+        const QList<QVariantList> calls = m_notifications->calls(path, QStringLiteral("Notify"));
+        return std::count_if(calls.begin(), calls.end(), [&](const QVariantList &call) {
+            return call.value(4).toString() == text;
+        });
+    };
+    const QString connected = QStringLiteral("Connected to ") + kServer;
+    const auto before = withText(connected);
+    connectTunnel();
+    QTRY_COMPARE(withText(connected), before + 1);
+    QVERIFY(m_rig->host.notifications.isEmpty());
 }
 
 // Guards the tray item as the desktop sees it: registered with the watcher,
