@@ -47,13 +47,19 @@ Page {
         }
     }
 
-    // Redraws the uptime once a second, only while connected.
+    // Redraws the uptime once a second, only while connected and while it
+    // can be seen: a hidden or minimised window has nobody to show it to,
+    // and it is right again at once when the window comes back.
+    readonly property bool onView: screen.visible && Window.window !== null
+                                   && Window.window.visibility !== Window.Hidden
+                                   && Window.window.visibility !== Window.Minimized
     property date now: new Date()
     Timer {
         objectName: "uptimeTicker"
         interval: 1000
         repeat: true
-        running: screen.connected
+        triggeredOnStart: true
+        running: screen.connected && screen.onView
         onTriggered: screen.now = new Date()
     }
 

@@ -243,6 +243,8 @@ void TunnelProvider::reportError(const QString &message)
 
 void TunnelProvider::onStatsSample(const TunnelStats &sample)
 {
+    const TunnelState stateBefore = m_state;
+    const bool connectedBefore = m_connectedSince.isValid();
     m_stats = sample;
     routineLog(kTag + QStringLiteral("stats: connected=") + boolText(sample.connected) + QStringLiteral(" state=")
                + sample.connState + QStringLiteral(" up=") + QString::number(sample.bytesUp)
@@ -256,7 +258,9 @@ void TunnelProvider::onStatsSample(const TunnelStats &sample)
                 m_connectedSince = m_clock();
         }
     }
-    emit changed();
+    emit statsChanged();
+    if (m_state != stateBefore || m_connectedSince.isValid() != connectedBefore)
+        emit changed();
 }
 
 // ---- disconnect -------------------------------------------------------------
@@ -322,6 +326,7 @@ QCoro::Task<void> TunnelProvider::runDisconnect()
             m_stats.reset();
             m_connectedSince = QDateTime();
             emit changed();
+            emit statsChanged();
         }
         throw;
     }
@@ -331,6 +336,7 @@ QCoro::Task<void> TunnelProvider::runDisconnect()
     m_stats.reset();
     m_connectedSince = QDateTime();
     emit changed();
+    emit statsChanged();
 }
 
 QCoro::Task<void> TunnelProvider::toggle()

@@ -55,9 +55,9 @@ class TunnelProvider : public QObject
 
     Q_PROPERTY(TunnelState state READ state NOTIFY changed)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
-    Q_PROPERTY(bool hasStats READ hasStats NOTIFY changed)
-    Q_PROPERTY(qint64 bytesUp READ bytesUp NOTIFY changed)
-    Q_PROPERTY(qint64 bytesDown READ bytesDown NOTIFY changed)
+    Q_PROPERTY(bool hasStats READ hasStats NOTIFY statsChanged)
+    Q_PROPERTY(qint64 bytesUp READ bytesUp NOTIFY statsChanged)
+    Q_PROPERTY(qint64 bytesDown READ bytesDown NOTIFY statsChanged)
     Q_PROPERTY(QDateTime connectedSince READ connectedSince NOTIFY changed)
     Q_PROPERTY(bool networkLost READ networkLost NOTIFY changed)
     Q_PROPERTY(bool desktopVpnEnabled READ desktopVpnEnabled WRITE setDesktopVpnEnabled NOTIFY changed)
@@ -158,6 +158,11 @@ public:
 
 signals:
     void changed();
+    // A statistics sample came (every second while connected) or they were
+    // cleared. A sample that changes nothing else (the state, the time
+    // connected) notifies only this, so the screens' other bindings and the
+    // holder's other listeners are not woken every second.
+    void statsChanged();
     // The account's configuration replaced the active configuration's
     // server with this one.
     void activeServerReplaced(const QString &server);

@@ -314,6 +314,24 @@ private slots:
         QCOMPARE(m_tunnel->bytesDown(), 2048);
     }
 
+    // A sample every second that changes nothing but the counters wakes
+    // only the counters' readers; a change of state wakes everyone.
+    void steadySamplesNotifyOnlyTheCounters()
+    {
+        loadWith({config("a.example:443")});
+        m_core.setResult("HalvexGetStats", kConnectedSample);
+        AwaitTask::run(m_tunnel->connectTunnel());
+        QTRY_VERIFY(m_tunnel->hasStats());
+        QSignalSpy changed(m_tunnel.get(), &TunnelProvider::changed);
+        QSignalSpy counters(m_tunnel.get(), &TunnelProvider::statsChanged);
+        QTRY_VERIFY(counters.count() >= 3);
+        QCOMPARE(changed.count(), 0);
+
+        m_core.setResult("HalvexGetStats", kReconnectingSample);
+        QTRY_COMPARE(m_tunnel->state(), TunnelState::Connecting);
+        QVERIFY(changed.count() >= 1);
+    }
+
     void disconnectClearsStatsAndStopsTheStream()
     {
         loadWith({config("a.example:443")});

@@ -45,6 +45,7 @@ private slots:
     void withoutConfigurationsPowerOpensRoutes();
     void stripWhileConnectingCancelsAndHidesOnceConnected();
     void killSwitchBannerDisablesTheSetting();
+    void uptimeTicksOnlyWhileTheWindowCanBeSeen();
     void russianUsesInlineTextsAndTheRussianTable();
     void farsiLaysTheWindowOutRightToLeft();
 
@@ -186,6 +187,29 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     m_app->tunnel().connectFromUi();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Connected, 5000);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+}
+
+// Guards the idle cost of a hidden window (the uptime redrawn every second
+// for nobody) and the uptime's return: it is current again at once.
+void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
+{
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    m_core.setResult("HalvexGetStats", kConnectedSample);
+    m_app->tunnel().connectFromUi();
+    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Connected);
+    QObject *ticker = m_app->window()->findChild<QObject *>(QStringLiteral("uptimeTicker"));
+    QVERIFY(ticker);
+    QTRY_VERIFY(ticker->property("running").toBool());
+
+    m_app->window()->hide();
+    QTRY_VERIFY(!ticker->property("running").toBool());
+
+    const QDateTime shownAt = QDateTime::currentDateTime();
+    m_app->window()->showNormal();
+    QTRY_VERIFY(ticker->property("running").toBool());
+    QTRY_VERIFY(read(QStringLiteral("connectScreen"), "now").toDateTime() >= shownAt.addMSecs(-1));
 }
 
 void TestMainScreen::killSwitchBannerDisablesTheSetting()
