@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // An empty ApplicationWindow of the client's size and style: saves a PNG
 // 500 ms after its first frame, then quits (as `halvex --screenshot`).
+// Without a file name it stays open until it is ended (bench/idle).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -10,9 +11,7 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2)
-        return 2;
-    const QString target = QString::fromLocal8Bit(argv[1]);
+    const QString target = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
@@ -20,6 +19,8 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (target.isEmpty())
+        return app.exec();
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, target] {
         QTimer::singleShot(500, window, [window, target] {
             window->grabWindow().save(target);
