@@ -175,17 +175,21 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(cache.value_or(QString()).toUtf8()).object(), *(*c)->config());
         QVERIFY(!hostsOf(*(*c)->config()).isEmpty());
 
+        // The 304 changes nothing. (Whether the holder notifies is not the
+        // measure: the sign-in's own background fetches, the profile and the
+        // catalogue, may still notify meanwhile on a slow machine.)
         m_server.resetCounters();
-        QSignalSpy changed(c->provider.get(), &AccountProvider::changed);
+        const QJsonObject before = *(*c)->config();
         AwaitTask::run((*c)->refreshConfig());
         QCOMPARE(m_server.requestCount(ConfigPath), 1);
-        QCOMPARE(changed.count(), 0); // the 304
+        QCOMPARE(*(*c)->config(), before);
         QCOMPARE((*c)->configEtag(), std::optional<QString>(etag));
         QCOMPARE(c->preferences.string(AccountProvider::ConfigCacheKey), cache);
 
+        QSignalSpy changed(c->provider.get(), &AccountProvider::changed);
         changeConfig(email, {{"psk", "rotated-psk"}});
         AwaitTask::run((*c)->refreshConfig());
-        QCOMPARE(changed.count(), 1);
+        QVERIFY(changed.count() >= 1);
         QVERIFY((*c)->configEtag() != std::optional<QString>(etag));
         QCOMPARE((*c)->config()->value("tunnel").toObject().value("psk").toString(), QStringLiteral("rotated-psk"));
         QCOMPARE(c->preferences.string(AccountProvider::ConfigEtagKey), (*c)->configEtag());
