@@ -4,6 +4,7 @@
 // fields name what the client needs at run time.
 #include "BuildConfig.h"
 #include "InstalledFiles.h"
+#include "ProcessRun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -20,29 +21,6 @@ Q_DECLARE_METATYPE(InstalledFiles::Kind)
 namespace {
 
 const QString kPrefix = QStringLiteral("/usr");
-
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-    bool finished = false;
-};
-
-Run run(const QString &program, const QStringList &arguments, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    result.finished = process.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    result.output = QString::fromUtf8(process.readAll());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
-}
 
 // A comma-separated relation field without version constraints:
 // "libc6 (>= 2.34), a | b" gives {"libc6", "a | b"}.
@@ -88,7 +66,7 @@ void TestDebianPackage::initTestCase()
                  "dpkg-deb and dpkg-shlibdeps are needed (packages dpkg, dpkg-dev)");
     m_work = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid());
-    const Run cpack = run(QStringLiteral(HALVEX_CPACK_COMMAND),
+    const ProcessRun cpack = runProcess(QStringLiteral(HALVEX_CPACK_COMMAND),
                           {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
                            QStringLiteral(HALVEX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), m_work->path()},
                           240000);
@@ -98,7 +76,7 @@ void TestDebianPackage::initTestCase()
     m_package = m_work->filePath(packages.first());
     qInfo().noquote() << "package:" << packages.first();
 
-    const Run contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}, 30000);
+    const ProcessRun contents = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}, 30000);
     QVERIFY2(contents.finished && contents.exitCode == 0, qPrintable(contents.output));
     qInfo().noquote() << "dpkg-deb -c:\n" + contents.output.trimmed();
     // "-rwxr-xr-x root/root  12345 2024-01-01 00:00 ./usr/bin/halvex"
@@ -108,7 +86,7 @@ void TestDebianPackage::initTestCase()
             m_files.insert(columns.last(), columns.first());
     }
 
-    const Run info = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_package}, 30000);
+    const ProcessRun info = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_package}, 30000);
     QVERIFY2(info.finished && info.exitCode == 0, qPrintable(info.output));
     qInfo().noquote() << "dpkg-deb --field:\n" + info.output.trimmed();
     QString last;
@@ -162,7 +140,7 @@ void TestDebianPackage::controlFields()
 {
     QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("halvex"));
     QCOMPARE(field(QStringLiteral("Version")), QString::fromUtf8(BuildConfig::buildVersion));
-    const Run architecture = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}, 10000);
+    const ProcessRun architecture = runProcess(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}, 10000);
     QCOMPARE(field(QStringLiteral("Architecture")), architecture.output.trimmed());
     QVERIFY(!field(QStringLiteral("Maintainer")).isEmpty());
     // A summary line, then the long text as continuation lines (a CMake

@@ -5,6 +5,7 @@
 // there, and the desktop entry and AppStream data passing their validators.
 #include "BuildConfig.h"
 #include "InstalledFiles.h"
+#include "ProcessRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,30 +31,6 @@ namespace {
 
 // The prefix the tree is installed under, as the package does.
 const QString kPrefix = QStringLiteral("/usr");
-
-struct Run
-{
-    int exitCode = -1;
-    QString output; // stdout and stderr together
-    bool finished = false;
-};
-
-Run run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    result.finished = process.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    result.output = QString::fromUtf8(process.readAll());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
-}
 
 // The environment of a user's session, without anything that could lead
 // the client to a library outside the installed tree.
@@ -138,10 +115,10 @@ void TestInstallTree::initTestCase()
     m_root = m_destdir->path() + QStringLiteral("/root");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DESTDIR"), m_root);
-    const Run install = run(QStringLiteral(HALVEX_CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(HALVEX_BUILD_DIR), QStringLiteral("--prefix"),
-                             kPrefix, QStringLiteral("--strip")},
-                            env, 120000);
+    const ProcessRun install = runProcess(QStringLiteral(HALVEX_CMAKE_COMMAND),
+                                          {QStringLiteral("--install"), QStringLiteral(HALVEX_BUILD_DIR),
+                                           QStringLiteral("--prefix"), kPrefix, QStringLiteral("--strip")},
+                                          120000, env);
     QVERIFY2(install.finished && install.exitCode == 0, qPrintable(install.output));
 }
 
@@ -206,8 +183,8 @@ void TestInstallTree::scalableIconDrawsTheSameMark()
 
 void TestInstallTree::versionRunsFromTheTree()
 {
-    const Run version = run(installed(InstalledFiles::clientPath()), {QStringLiteral("--version")},
-                            cleanEnvironment(), 30000);
+    const ProcessRun version =
+        runProcess(installed(InstalledFiles::clientPath()), {QStringLiteral("--version")}, 30000, cleanEnvironment());
     QVERIFY2(version.finished && version.exitCode == 0, qPrintable(version.output));
     QCOMPARE(version.output.trimmed(), QStringLiteral("halvex ") + QString::fromUtf8(BuildConfig::buildVersion));
 }
@@ -234,8 +211,8 @@ void TestInstallTree::clientLoadsTheInstalledCore()
     QVERIFY2(!env.value(QStringLiteral("DISPLAY")).isEmpty(), "the client needs a display (run under xvfb-run)");
 
     const QString shot = home.filePath(QStringLiteral("first-frame.png"));
-    const Run client =
-        run(installed(InstalledFiles::clientPath()), {QStringLiteral("--screenshot"), shot}, env, 120000);
+    const ProcessRun client =
+        runProcess(installed(InstalledFiles::clientPath()), {QStringLiteral("--screenshot"), shot}, 120000, env);
     QVERIFY2(client.finished && client.exitCode == 0, qPrintable(client.output));
 
     const QString core = QFileInfo(installed(InstalledFiles::corePath())).canonicalFilePath();
@@ -254,8 +231,7 @@ void TestInstallTree::desktopEntryValidates()
 {
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     QVERIFY2(!validator.isEmpty(), "desktop-file-validate is needed (package desktop-file-utils)");
-    const Run check = run(validator, {installed(InstalledFiles::desktopEntryPath())},
-                          QProcessEnvironment::systemEnvironment(), 30000);
+    const ProcessRun check = runProcess(validator, {installed(InstalledFiles::desktopEntryPath())}, 30000);
     qInfo().noquote() << "desktop-file-validate:" << (check.output.isEmpty() ? QStringLiteral("(no findings)")
                                                                               : check.output);
     QVERIFY2(check.finished && check.exitCode == 0, qPrintable(check.output));
@@ -284,9 +260,9 @@ void TestInstallTree::metainfoValidates()
 {
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
     QVERIFY2(!validator.isEmpty(), "appstreamcli is needed (package appstream)");
-    const Run check = run(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                      installed(InstalledFiles::metainfoPath())},
-                          QProcessEnvironment::systemEnvironment(), 60000);
+    const ProcessRun check = runProcess(
+        validator, {QStringLiteral("validate"), QStringLiteral("--no-net"), installed(InstalledFiles::metainfoPath())},
+        60000);
     qInfo().noquote() << "appstreamcli validate --no-net:" << check.output.trimmed();
     QVERIFY2(check.finished && check.exitCode == 0, qPrintable(check.output));
 }
