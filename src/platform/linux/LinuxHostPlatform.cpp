@@ -5,7 +5,7 @@
 #include "DesktopColorScheme.h"
 #include "FreedesktopNotifications.h"
 #include "PolkitAuthenticator.h"
-#include "services/device/AppSpecificMachineId.h"
+#include "services/device/DerivedMachineId.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -70,7 +70,7 @@ std::optional<QString> LinuxHostPlatform::machineId() const
         QFile file(QString::fromLatin1(path));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        if (const std::optional<QString> id = AppSpecificMachineId::derive(QString::fromLatin1(file.read(64))))
+        if (const std::optional<QString> id = DerivedMachineId::derive(QString::fromLatin1(file.read(64))))
             return id;
     }
     return std::nullopt;

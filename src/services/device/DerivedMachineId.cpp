@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "AppSpecificMachineId.h"
+#include "DerivedMachineId.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 
-namespace AppSpecificMachineId {
+namespace DerivedMachineId {
 
 std::optional<QString> derive(const QString &machineIdHex)
 {
@@ -23,4 +23,4 @@ std::optional<QString> derive(const QString &machineIdHex)
     return text.left(8) + u'-' + text.mid(8, 4) + u'-' + text.mid(12, 4) + u'-' + text.mid(16, 4) + u'-' + text.mid(20);
 }
 
-} // namespace AppSpecificMachineId
+} // namespace DerivedMachineId

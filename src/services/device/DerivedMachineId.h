@@ -11,7 +11,7 @@
 // the machine id's 128 bits over this application's own 128-bit id, the
 // first 128 bits of it marked as a version-4 UUID. Stable across runs and
 // reinstalls, and unrelated to what any other application derives.
-namespace AppSpecificMachineId {
+namespace DerivedMachineId {
 
 // This application's id; not a secret.
 inline constexpr char ApplicationId[] = "e5a91c9db55d46509b32f96d9335549b";
@@ -20,4 +20,4 @@ inline constexpr char ApplicationId[] = "e5a91c9db55d46509b32f96d9335549b";
 // hexadecimal digits (as /etc/machine-id holds it); none for anything else.
 std::optional<QString> derive(const QString &machineIdHex);
 
-} // namespace AppSpecificMachineId
+} // namespace DerivedMachineId

@@ -41,7 +41,7 @@ public:
 
     // The machine's stable identifier (Windows: the registry's SQMClient
     // MachineId; Linux: an id derived from /etc/machine-id for this
-    // application, see AppSpecificMachineId), none when it cannot be read.
+    // application, see DerivedMachineId), none when it cannot be read.
     virtual std::optional<QString> machineId() const { return std::nullopt; }
 
     // The operating system's light/dark setting; Unknown when it cannot tell.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Device identity: which source wins, the generated fallback and its
 // persistence, and one shared resolution for simultaneous callers.
-#include "services/device/AppSpecificMachineId.h"
+#include "services/device/DerivedMachineId.h"
 #include "services/device/DeviceIdService.h"
 #include "services/storage/MemorySecureStore.h"
 #include "support/AwaitTask.h"
@@ -234,7 +234,7 @@ private slots:
 
     // The id sent for a Linux machine id: derived for this application
     // (values computed independently with HMAC-SHA256), never the id itself.
-    void appSpecificMachineId_data()
+    void derivedMachineId_data()
     {
         QTest::addColumn<QString>("machineId");
         QTest::addColumn<QString>("derived");
@@ -246,11 +246,11 @@ private slots:
         QTest::newRow("empty") << "" << QString();
     }
 
-    void appSpecificMachineId()
+    void derivedMachineId()
     {
         QFETCH(QString, machineId);
         QFETCH(QString, derived);
-        const std::optional<QString> id = AppSpecificMachineId::derive(machineId);
+        const std::optional<QString> id = DerivedMachineId::derive(machineId);
         QCOMPARE(id.value_or(QString()), derived);
         if (id)
             QVERIFY(UuidV4.match(*id).hasMatch());
