@@ -25,29 +25,42 @@ QDBusMessage portalRead()
 }
 
 const QString kGsettings = QStringLiteral("gsettings");
-const QStringList kGsettingsArguments = {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                         QStringLiteral("color-scheme")};
+const QString kGnomeSchema = QStringLiteral("org.gnome.desktop.interface");
 
 } // namespace
 
-DesktopColorScheme::DesktopColorScheme(QObject *parent) : QObject(parent)
+DesktopColorScheme::DesktopColorScheme(QObject *parent)
+    : QObject(parent),
+      m_portalWatcher(kPortalService, QDBusConnection::sessionBus(),
+                      QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
+    // A portal that starts later takes over; one that goes away leaves the
+    // GNOME setting to follow.
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &DesktopColorScheme::onPortalRegistered);
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (m_primed && m_source == Source::Portal)
+            followGnome(true);
+    });
 }
 
-DesktopColorScheme::~DesktopColorScheme() = default;
+DesktopColorScheme::~DesktopColorScheme()
+{
+    stopFollowingGnome();
+}
 
 DesktopColorScheme::Brightness DesktopColorScheme::brightness()
 {
     if (!m_primed) {
-        readNow();
         m_primed = true;
-    } else {
-        refreshInBackground();
+        readNow();
+    } else if (m_source == Source::Gnome && !m_gnomeMonitor && m_gnomeStarted.hasExpired(kGnomeRestartMs)) {
+        followGnome(true);
     }
     return m_brightness;
 }
@@ -61,33 +74,30 @@ void DesktopColorScheme::readNow()
         const QDBusMessage reply = bus.call(portalRead(), QDBus::Block, kPortalTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             m_brightness = fromPortalValue(reply.arguments().constFirst());
+            m_source = Source::Portal;
             return;
         }
     }
     QProcess gsettings;
-    gsettings.start(kGsettings, kGsettingsArguments);
+    gsettings.start(kGsettings, {QStringLiteral("get"), kGnomeSchema, kColorScheme});
     if (gsettings.waitForFinished(kGnomeTimeoutMs) && gsettings.exitStatus() == QProcess::NormalExit
         && gsettings.exitCode() == 0) {
         m_brightness = fromGnomeValue(QString::fromUtf8(gsettings.readAllStandardOutput()));
-        return;
+    } else {
+        if (gsettings.state() != QProcess::NotRunning) {
+            gsettings.kill();
+            gsettings.waitForFinished(kGnomeTimeoutMs);
+        }
+        m_brightness = Brightness::Unknown;
     }
-    if (gsettings.state() != QProcess::NotRunning) {
-        gsettings.kill();
-        gsettings.waitForFinished(kGnomeTimeoutMs);
-    }
-    m_brightness = Brightness::Unknown;
+    followGnome(false);
 }
 
-void DesktopColorScheme::refreshInBackground()
+void DesktopColorScheme::onPortalRegistered()
 {
-    if (m_refreshing)
+    if (!m_primed)
         return;
-    m_refreshing = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        askGnomeInBackground();
-        return;
-    }
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(portalRead(), kPortalTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopColorScheme::onPortalReply);
 }
@@ -96,45 +106,99 @@ void DesktopColorScheme::onPortalReply(QDBusPendingCallWatcher *watcher)
 {
     watcher->deleteLater();
     const QDBusPendingReply<QVariant> reply = *watcher;
-    if (reply.isError()) {
-        askGnomeInBackground();
+    if (reply.isError())
         return;
-    }
-    finishRefresh(fromPortalValue(reply.value()));
+    stopFollowingGnome();
+    m_source = Source::Portal;
+    m_brightness = fromPortalValue(reply.value());
 }
 
-void DesktopColorScheme::askGnomeInBackground()
+// One process for as long as there is no portal. It prints only changes, so
+// the current value is read beside it (unless readNow has just read it).
+void DesktopColorScheme::followGnome(bool readCurrent)
 {
-    auto *gsettings = new QProcess(this);
-    // A gsettings that hangs is stopped; its finished() then reports a crash.
-    QTimer::singleShot(kGnomeTimeoutMs, gsettings, [gsettings] { gsettings->kill(); });
-    connect(gsettings, &QProcess::finished, this, [this, gsettings](int exitCode, QProcess::ExitStatus status) {
-        gsettings->deleteLater();
-        if (status != QProcess::NormalExit || exitCode != 0) {
-            finishRefresh(Brightness::Unknown);
-            return;
-        }
-        finishRefresh(fromGnomeValue(QString::fromUtf8(gsettings->readAllStandardOutput())));
+    m_source = Source::Gnome;
+    stopFollowingGnome();
+    m_gnomeStarted.start();
+    m_gnomeMonitor = new QProcess(this);
+    connect(m_gnomeMonitor, &QProcess::readyReadStandardOutput, this, &DesktopColorScheme::onGnomeOutput);
+    connect(m_gnomeMonitor, &QProcess::finished, this, &DesktopColorScheme::onGnomeMonitorEnded);
+    connect(m_gnomeMonitor, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onGnomeMonitorEnded();
     });
-    connect(gsettings, &QProcess::errorOccurred, this, [this, gsettings](QProcess::ProcessError error) {
+    m_gnomeMonitor->start(kGsettings, {QStringLiteral("monitor"), kGnomeSchema, kColorScheme});
+    if (!readCurrent)
+        return;
+    // Leaving the portal: what GNOME says now, unless the monitor has
+    // already reported something newer.
+    m_gnomeReported = false;
+    auto *current = new QProcess(this);
+    QTimer::singleShot(kGnomeTimeoutMs, current, [current] { current->kill(); });
+    connect(current, &QProcess::finished, this, [this, current](int exitCode, QProcess::ExitStatus status) {
+        current->deleteLater();
+        if (m_source != Source::Gnome || m_gnomeReported)
+            return;
+        m_brightness = status == QProcess::NormalExit && exitCode == 0
+                           ? fromGnomeValue(QString::fromUtf8(current->readAllStandardOutput()))
+                           : Brightness::Unknown;
+    });
+    connect(current, &QProcess::errorOccurred, this, [this, current](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        gsettings->deleteLater();
-        finishRefresh(Brightness::Unknown);
+        current->deleteLater();
+        if (m_source == Source::Gnome && !m_gnomeReported)
+            m_brightness = Brightness::Unknown;
     });
-    gsettings->start(kGsettings, kGsettingsArguments);
+    current->start(kGsettings, {QStringLiteral("get"), kGnomeSchema, kColorScheme});
 }
 
-void DesktopColorScheme::finishRefresh(Brightness brightness)
+void DesktopColorScheme::stopFollowingGnome()
 {
-    m_brightness = brightness;
-    m_refreshing = false;
+    if (!m_gnomeMonitor)
+        return;
+    QProcess *monitor = std::exchange(m_gnomeMonitor, nullptr);
+    monitor->disconnect(this);
+    if (monitor->state() != QProcess::NotRunning) {
+        monitor->kill();
+        monitor->waitForFinished(kGnomeTimeoutMs);
+    }
+    monitor->deleteLater();
+}
+
+void DesktopColorScheme::onGnomeOutput()
+{
+    while (m_gnomeMonitor && m_gnomeMonitor->canReadLine()) {
+        const QString line = QString::fromUtf8(m_gnomeMonitor->readLine());
+        if (const std::optional<Brightness> read = fromGnomeMonitorLine(line)) {
+            m_brightness = *read;
+            m_gnomeReported = true;
+        }
+    }
+}
+
+// No schema, no gsettings, or the process died: nothing follows the
+// setting any more, so nothing is known. A later read tries again.
+void DesktopColorScheme::onGnomeMonitorEnded()
+{
+    if (!m_gnomeMonitor)
+        return;
+    m_gnomeMonitor->disconnect(this);
+    m_gnomeMonitor->deleteLater();
+    m_gnomeMonitor = nullptr;
+    if (m_source == Source::Gnome)
+        m_brightness = Brightness::Unknown;
 }
 
 void DesktopColorScheme::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
 {
-    if (nameSpace == kAppearance && key == kColorScheme)
-        m_brightness = fromPortalValue(QVariant::fromValue(value));
+    if (nameSpace != kAppearance || key != kColorScheme)
+        return;
+    // A portal that speaks is the source from now on.
+    if (m_source == Source::Gnome)
+        stopFollowingGnome();
+    m_source = Source::Portal;
+    m_brightness = fromPortalValue(QVariant::fromValue(value));
 }
 
 DesktopColorScheme::Brightness DesktopColorScheme::fromPortalValue(const QVariant &value)
@@ -164,4 +228,13 @@ DesktopColorScheme::Brightness DesktopColorScheme::fromGnomeValue(const QString 
     if (value == QLatin1String("prefer-light"))
         return Brightness::Light;
     return Brightness::Unknown;
+}
+
+std::optional<DesktopColorScheme::Brightness> DesktopColorScheme::fromGnomeMonitorLine(const QString &line)
+{
+    const QString prefix = kColorScheme + QLatin1Char(':');
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(prefix))
+        return std::nullopt;
+    return fromGnomeValue(trimmed.mid(prefix.size()));
 }

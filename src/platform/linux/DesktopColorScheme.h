@@ -3,20 +3,27 @@
 
 #include "services/host/HostPlatform.h"
 
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QObject>
+
+#include <optional>
 
 class QDBusPendingCallWatcher;
 class QProcess;
 
 // The desktop's light/dark preference: the desktop portal's
 // "org.freedesktop.appearance" "color-scheme" on the session bus, else the
-// GNOME setting (gsettings), else Unknown.
+// GNOME setting, else Unknown.
 //
-// Read on the UI thread every few seconds, so nothing here waits long: the
-// first read asks with short time-outs and waits for the answer; every later
-// read returns the last answer at once and refreshes it in the background.
-// A change the portal announces is taken as it arrives.
+// Read on the UI thread every few seconds, so a read never waits and never
+// asks anyone: the first read asks with short time-outs and waits for the
+// answer; after that the answer is kept current by the source itself. The
+// portal announces its changes; without a portal one long-lived
+// "gsettings monitor" prints the GNOME setting's changes. A connected client
+// leaves this running all day, so nothing here polls or starts a process
+// per read.
 class DesktopColorScheme : public QObject
 {
     Q_OBJECT
@@ -34,21 +41,35 @@ public:
     static Brightness fromPortalValue(const QVariant &value);
     // gsettings output: 'prefer-dark', 'prefer-light' or 'default'.
     static Brightness fromGnomeValue(const QString &output);
+    // A line of "gsettings monitor": "color-scheme: 'prefer-dark'"; nullopt
+    // for a line about another key.
+    static std::optional<Brightness> fromGnomeMonitorLine(const QString &line);
 
     static constexpr int kPortalTimeoutMs = 300;
     static constexpr int kGnomeTimeoutMs = 500;
+    // A GNOME monitor that ended is started again on a later read, at most
+    // this often.
+    static constexpr int kGnomeRestartMs = 60'000;
 
 private slots:
     void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 
 private:
+    enum class Source { None, Portal, Gnome };
+
     void readNow();
-    void refreshInBackground();
+    void onPortalRegistered();
     void onPortalReply(QDBusPendingCallWatcher *watcher);
-    void askGnomeInBackground();
-    void finishRefresh(Brightness brightness);
+    void followGnome(bool readCurrent);
+    void stopFollowingGnome();
+    void onGnomeOutput();
+    void onGnomeMonitorEnded();
 
     Brightness m_brightness = Brightness::Unknown;
+    Source m_source = Source::None;
     bool m_primed = false;
-    bool m_refreshing = false;
+    QDBusServiceWatcher m_portalWatcher;
+    QProcess *m_gnomeMonitor = nullptr;
+    QElapsedTimer m_gnomeStarted;
+    bool m_gnomeReported = false;
 };

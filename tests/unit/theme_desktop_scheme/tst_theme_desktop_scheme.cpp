@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -156,6 +157,33 @@ private:
         qputenv("PATH", installed ? m_path : m_emptyPath.path().toLocal8Bit());
     }
 
+    // Puts a gsettings in front of the real one that notes each call's
+    // command in the returned file.
+    QString countGsettingsCalls()
+    {
+        const QString wrapperDir = m_config.path() + QStringLiteral("/bin");
+        QDir().mkpath(wrapperDir);
+        const QString log = m_config.path() + QStringLiteral("/gsettings-calls");
+        QFile::remove(log);
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        QFile wrapper(wrapperDir + QStringLiteral("/gsettings"));
+        if (!wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        wrapper.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n").arg(log, real).toUtf8());
+        wrapper.close();
+        wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", wrapperDir.toLocal8Bit() + ':' + m_path);
+        return log;
+    }
+
+    static QStringList callsIn(const QString &log)
+    {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     // Sets the scene: portal present/absent/silent with a value, GNOME value.
     void arrange(const QString &portal, uint scheme, const QString &gnome)
     {
@@ -232,39 +260,73 @@ private slots:
                  qPrintable(QString::number(clock.elapsed())));
     }
 
-    // After the first read, reads return at once and refresh in the
-    // background; the new answer shows on a later read.
-    void laterReadsRefreshInBackground()
+    // A client left running reads the scheme every few seconds all day:
+    // after the first read, a read asks the portal nothing.
+    void laterReadsAskNobody()
     {
         arrange(QStringLiteral("present"), 1, QString());
         DesktopColorScheme reader;
         QCOMPARE(reader.brightness(), Brightness::Dark);
-
-        m_portal->settings.scheme = 2;
-        QCOMPARE(reader.brightness(), Brightness::Dark); // the cached answer, no waiting
-        QTRY_COMPARE(reader.lastKnown(), Brightness::Light);
-
-        // The portal goes away: the background refresh falls back to GNOME...
-        arrange(QStringLiteral("absent"), 0, QStringLiteral("prefer-dark"));
-        QTRY_COMPARE(reader.brightness(), Brightness::Dark);
-        // ...and to Unknown when gsettings is not there either.
-        arrange(QStringLiteral("absent"), 0, QStringLiteral("missing"));
-        QTRY_COMPARE(reader.brightness(), Brightness::Unknown);
+        const int asked = m_portal->settings.reads;
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(reader.brightness(), Brightness::Dark);
+        QTest::qWait(100);
+        QCOMPARE(m_portal->settings.reads.load(), asked);
     }
 
-    // Guards against refreshes piling up: while one is in flight, reads do
-    // not start another.
-    void oneRefreshAtATime()
+    // Without a portal, one gsettings process follows the GNOME setting for
+    // as long as the reader lives; reads start no process of their own.
+    void gnomeSettingIsFollowedByOneProcess()
     {
-        arrange(QStringLiteral("present"), 2, QString());
+        arrange(QStringLiteral("absent"), 0, QStringLiteral("prefer-light"));
+        const QString calls = countGsettingsCalls();
         DesktopColorScheme reader;
         QCOMPARE(reader.brightness(), Brightness::Light);
-        const int before = m_portal->settings.reads;
-        for (int i = 0; i < 10; ++i)
-            reader.brightness();
-        QTRY_COMPARE(m_portal->settings.reads.load(), before + 1);
-        QTest::qWait(50);
-        QCOMPARE(m_portal->settings.reads.load(), before + 1);
+        QTRY_COMPARE(callsIn(calls), (QStringList{QStringLiteral("get"), QStringLiteral("monitor")}));
+
+        setGnome(QStringLiteral("prefer-dark"));
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Dark);
+        setGnome(QString());
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Unknown);
+        setGnome(QStringLiteral("prefer-light"));
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Light);
+
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(reader.brightness(), Brightness::Light);
+        QCOMPARE(callsIn(calls).size(), 2);
+    }
+
+    // The portal going away hands over to the GNOME setting; the portal
+    // coming back takes over again.
+    void portalLeavingAndReturning()
+    {
+        arrange(QStringLiteral("present"), 1, QStringLiteral("prefer-light"));
+        DesktopColorScheme reader;
+        QCOMPARE(reader.brightness(), Brightness::Dark);
+
+        m_portal->setPresent(false);
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Light);
+        setGnome(QStringLiteral("prefer-dark"));
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Dark);
+
+        m_portal->settings.scheme = 2;
+        m_portal->setPresent(true);
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Light);
+        // Whatever GNOME says now no longer counts.
+        setGnome(QStringLiteral("prefer-dark"));
+        QTest::qWait(200);
+        QCOMPARE(reader.brightness(), Brightness::Light);
+    }
+
+    // No portal and no gsettings: nothing is known, and nothing hangs.
+    void portalLeavingWithoutGsettings()
+    {
+        arrange(QStringLiteral("present"), 2, QStringLiteral("prefer-dark"));
+        DesktopColorScheme reader;
+        QCOMPARE(reader.brightness(), Brightness::Light);
+        setGsettingsInstalled(false);
+        m_portal->setPresent(false);
+        QTRY_COMPARE(reader.lastKnown(), Brightness::Unknown);
     }
 
     // A change the portal announces is taken without asking.
@@ -283,6 +345,25 @@ private slots:
         arrange(QStringLiteral("present"), 1, QString());
         LinuxHostPlatform host;
         QCOMPARE(host.systemBrightness(), Brightness::Dark);
+    }
+
+    void gnomeMonitorLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("expected"); // -1: not about the colour scheme
+        QTest::addRow("dark") << "color-scheme: 'prefer-dark'\n" << int(Brightness::Dark);
+        QTest::addRow("light") << "color-scheme: 'prefer-light'\n" << int(Brightness::Light);
+        QTest::addRow("default") << "color-scheme: 'default'\n" << int(Brightness::Unknown);
+        QTest::addRow("another key") << "gtk-theme: 'Adwaita-dark'\n" << -1;
+        QTest::addRow("empty") << "\n" << -1;
+    }
+
+    void gnomeMonitorLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, expected);
+        const std::optional<Brightness> read = DesktopColorScheme::fromGnomeMonitorLine(line);
+        QCOMPARE(read ? int(*read) : -1, expected);
     }
 
     void gnomeValues_data()
