@@ -102,6 +102,8 @@ public:
         if (!target || !isShown(target) || target->width() <= 0)
             return false;
         reveal(target);
+        if (!rig->settled())
+            return false;
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(rig->window(), Qt::LeftButton, {}, centre.toPoint());
         return true;

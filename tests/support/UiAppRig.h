@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 
@@ -79,12 +80,16 @@ public:
         return window() ? find(window()->contentItem(), name) : nullptr;
     }
 
+    // Waits for the layouts' pending polish: items a Repeater or a Loader has
+    // just made overlap until their layout has placed them.
+    bool settled() const { return QQuickTest::qWaitForPolish(window()); }
+
     // Presses the item's centre with the mouse, as a person would; false
     // when there is no such visible item.
     bool click(const QString &name) const
     {
         QQuickItem *target = item(name);
-        if (!target)
+        if (!target || !settled())
             return false;
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());

@@ -196,12 +196,13 @@ Item {
         HalvexNavigationBar {
             objectName: "bottomBar"
             Layout.fillWidth: true
-            model: main.destinations.map((d, i) => ({
+            model: main.destinations.map(d => ({
                 label: d.label,
-                iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon
-                            + (i === main.selectedIndex ? "-filled" : "-outline") + ".svg",
-                badge: i === 2 && App.support ? App.support.unread : 0
+                iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-outline.svg",
+                selectedIconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-filled.svg"
             }))
+            badgeIndex: 2
+            badgeCount: App.support ? App.support.unread : 0
             currentIndex: main.selectedIndex
             onActivated: index => main.select(index)
         }

@@ -2,29 +2,35 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import QtQuick.Layouts
 import Halvex
 
 // The bottom navigation bar of the narrow layout. `model` holds
-// { label, iconSource, badge } entries (badge: a count shown over the icon
-// when 1 or more). The selected tab gets a primary pill at
-// 12 % behind a primary icon and a 600-weight primary label; the others use
-// the secondary text colour at weight 500.
+// { label, iconSource, selectedIconSource } entries; `badgeCount` is shown
+// over the icon of tab `badgeIndex` when 1 or more. The selected tab gets a
+// primary pill at 12 % behind a primary icon and a 600-weight primary label;
+// the others use the secondary text colour at weight 500.
+//
+// The entries change only with the language: selection and badge are
+// bound inside the tabs, so neither rebuilds them. The tabs sit in a Row,
+// not a RowLayout: Qt 6.4's layouts can still place a Repeater's delegate
+// that the Repeater has just destroyed, and crash.
 Rectangle {
     id: bar
 
     property var model: []
     property int currentIndex: 0
+    property int badgeIndex: -1
+    property int badgeCount: 0
     signal activated(int index)
 
     implicitHeight: 72
     color: Theme.navigationBackground
 
-    RowLayout {
+    Row {
         anchors.fill: parent
-        spacing: 0
 
         Repeater {
+            id: tabs
             model: bar.model
 
             AbstractButton {
@@ -35,8 +41,8 @@ Rectangle {
                 readonly property bool selected: index === bar.currentIndex
                 Accessible.name: modelData.label
 
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: bar.width / Math.max(1, tabs.count)
+                height: bar.height
                 onClicked: bar.activated(index)
 
                 background: Item {}
@@ -58,13 +64,14 @@ Rectangle {
                             width: 24
                             height: 24
                             sourceSize: Qt.size(24, 24)
-                            source: tab.modelData.iconSource || ""
+                            source: (tab.selected && tab.modelData.selectedIconSource
+                                     ? tab.modelData.selectedIconSource : tab.modelData.iconSource) || ""
                             color: tab.selected ? Theme.navigationSelected : Theme.navigationUnselected
                         }
                         CountBadge {
                             x: parent.width / 2 + 4
                             y: 0
-                            count: tab.modelData.badge || 0
+                            count: tab.index === bar.badgeIndex ? bar.badgeCount : 0
                         }
                     }
 

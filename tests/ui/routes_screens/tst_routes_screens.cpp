@@ -261,6 +261,9 @@ void TestRoutesScreens::click(const QString &name)
     QTRY_VERIFY2(shown(name) && item(name)->width() > 0, qPrintable(name));
     QQuickItem *target = item(name);
     reveal(target);
+    // Rows a Repeater has just made are placed by their layout's next
+    // polish; until then they overlap and the click lands on another.
+    QVERIFY(m_rig->settled());
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
 }
