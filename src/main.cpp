@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -131,6 +132,20 @@ bool asksForTextOnly(int argc, char *argv[])
     return false;
 }
 
+// Without a graphics processor, Qt Quick's OpenGL path runs on a CPU
+// rasteriser that redraws the whole window for every change (a ticking
+// uptime, say) and keeps a shader compiler in memory; the software scene
+// graph redraws only what changed. A renderer the user chose is kept.
+void chooseSceneGraphRenderer(const HostPlatform &host)
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    if (host.hasGraphicsHardware())
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    consoleLog(QStringLiteral("[halvex] no graphics hardware: drawing with Qt Quick's software renderer"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -193,6 +208,7 @@ int main(int argc, char *argv[])
 
     if (screenshotPath.isEmpty())
         HostPlatform::instance().registerUrlSchemes();
+    chooseSceneGraphRenderer(HostPlatform::instance());
 
     UserAgent::init();
     HalvexFFI::shared().init();

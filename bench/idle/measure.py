@@ -52,11 +52,13 @@ def client_status():
 
 
 def cpu_ticks(pid):
-    """Total ticks of the process (exited threads included) and the ticks of
+    """Total ticks of the process (exited threads and the child processes it
+    has waited for included), the children's share of it, and the ticks of
     each live thread by name."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    total = int(fields[11]) + int(fields[12])
+    children = int(fields[13]) + int(fields[14])
+    total = int(fields[11]) + int(fields[12]) + children
     threads = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
@@ -67,21 +69,22 @@ def cpu_ticks(pid):
         name = text[text.index("(") + 1:text.rindex(")")]
         rest = text.rsplit(")", 1)[1].split()
         threads[(tid, name)] = int(rest[11]) + int(rest[12])
-    return total, threads
+    return total, children, threads
 
 
 def measure(pid, label):
     """Share of one core over SECONDS, in per cent, in all and by thread."""
-    total_before, threads_before = cpu_ticks(pid)
+    total_before, children_before, threads_before = cpu_ticks(pid)
     started = time.monotonic()
     time.sleep(SECONDS)
-    total_after, threads_after = cpu_ticks(pid)
+    total_after, children_after, threads_after = cpu_ticks(pid)
     elapsed = time.monotonic() - started
     share = lambda ticks: 100.0 * ticks / TICKS / elapsed
     by_name = {}
     for key, ticks in threads_after.items():
         used = ticks - threads_before.get(key, 0)
         by_name[key[1]] = by_name.get(key[1], 0) + used
+    by_name["(child processes)"] = children_after - children_before
     accounted = sum(by_name.values())
     by_name["(threads that ended)"] = max(0, (total_after - total_before) - accounted)
     print(f"  {label}: {share(total_after - total_before):.2f} % of one core over {elapsed:.0f} s")
@@ -108,14 +111,16 @@ def window_of(pid):
 
 def run_client():
     sign_in()
-    client = subprocess.Popen([CLIENT], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = open(os.path.join(os.environ["BENCH_WORK"], "client.log"), "w")
+    client = subprocess.Popen([CLIENT], stdout=log, stderr=subprocess.STDOUT)
     status = wait_for("the signed-in client", lambda: (s := client_status()) and s.get("signed_in") and s)
     wait_for("a server", lambda: (client_status() or {}).get("server"))
     subprocess.run([CLIENT, "--connect"], capture_output=True, timeout=10)
     wait_for("the tunnel", lambda: (client_status() or {}).get("state") == "connected")
     window = wait_for("the window", lambda: window_of(client.pid))
     time.sleep(5)
-    print("client, connected to " + str((client_status() or {}).get("server")))
+    print("client, connected to " + str((client_status() or {}).get("server")) + ", drawing with "
+          + renderer_of(os.path.join(os.environ["BENCH_WORK"], "client.log")))
     shown = measure(client.pid, "window shown")
     subprocess.run(["xdotool", "windowunmap", "--sync", window])
     time.sleep(3)
@@ -128,12 +133,22 @@ def run_client():
     return shown, hidden, memory
 
 
-def run_empty():
+def renderer_of(log):
+    with open(log, errors="replace") as f:
+        return "the software renderer" if "software renderer" in f.read() else "OpenGL"
+
+
+def run_empty(renderer):
+    """The empty window with Qt's default renderer ("OpenGL" here) or with
+    the software scene graph."""
+    env = dict(os.environ)
+    if renderer == "software":
+        env["QT_QUICK_BACKEND"] = "software"
     empty = subprocess.Popen([os.path.join(BUILD, "bin", "empty_window")], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, env=env)
     wait_for("the empty window", lambda: window_of(empty.pid))
     time.sleep(5)
-    print("empty window")
+    print("empty window, " + renderer)
     shown = measure(empty.pid, "window shown")
     memory = peak_kb(empty.pid)
     print(f"  peak memory {memory} kB")
@@ -145,15 +160,16 @@ def run_empty():
 def main():
     print(f"load before: {open('/proc/loadavg').read().split()[:3]}")
     shown, hidden, memory = run_client()
-    empty_shown, empty_memory = run_empty()
-    ratio = memory / empty_memory if empty_memory else float("nan")
+    empties = {renderer: run_empty(renderer) for renderer in ("OpenGL", "software")}
     print()
-    print(f"client shown  {shown:.2f} % (goal <= {GOAL_SHOWN}; empty window {empty_shown:.2f} %)"
-          f"  {'met' if shown <= GOAL_SHOWN else 'not met'}")
+    print(f"client shown  {shown:.2f} % (goal <= {GOAL_SHOWN})  {'met' if shown <= GOAL_SHOWN else 'not met'}")
     print(f"client hidden {hidden:.2f} % (goal <= {GOAL_HIDDEN})  {'met' if hidden <= GOAL_HIDDEN else 'not met'}")
-    print(f"peak memory   {ratio:.2f} x the empty window (goal <= {GOAL_MEMORY})"
-          f"  {'met' if ratio <= GOAL_MEMORY else 'not met'}")
+    for renderer, (empty_shown, empty_memory) in empties.items():
+        ratio = memory / empty_memory if empty_memory else float("nan")
+        print(f"peak memory   {ratio:.2f} x the empty window drawn with {renderer} ({empty_memory} kB, "
+              f"{empty_shown:.2f} % shown; goal <= {GOAL_MEMORY})  {'met' if ratio <= GOAL_MEMORY else 'not met'}")
     print(f"load after: {open('/proc/loadavg').read().split()[:3]}")
 
 
-main()
+if __name__ == "__main__":
+    main()

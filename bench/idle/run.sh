@@ -11,7 +11,10 @@
 #   bench/idle/run.sh [seconds per phase, default 60]
 #
 # Goals: shown at most 0.3 % of one core, hidden at most 0.1 %; peak memory
-# at most 1.3 x the empty window. BUILD_DIR names the build folder;
+# at most 1.3 x the empty window. The client picks its renderer itself (the
+# software scene graph where there is no graphics hardware, as here), so the
+# empty window is measured with both of Qt's renderers. CPU counts the
+# client's threads and the child processes it has waited for. BUILD_DIR names the build folder;
 # BENCH_NO_BUILD=1 measures it as it is (an older build, say).
 set -eu
 

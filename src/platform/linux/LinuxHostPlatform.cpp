@@ -3,6 +3,7 @@
 
 #include "BuildConfig.h"
 #include "DesktopColorScheme.h"
+#include "GraphicsHardware.h"
 #include "FreedesktopNotifications.h"
 #include "PolkitAuthenticator.h"
 #include "services/device/DerivedMachineId.h"
@@ -102,6 +103,14 @@ HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
     if (!m_colorScheme)
         m_colorScheme = new DesktopColorScheme(const_cast<LinuxHostPlatform *>(this));
     return m_colorScheme->brightness();
+}
+
+bool LinuxHostPlatform::hasGraphicsHardware() const
+{
+    // Mesa's own switch for its software path.
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE").trimmed().toLower();
+    const bool forcedSoftware = forced == "1" || forced == "true" || forced == "y" || forced == "yes";
+    return GraphicsHardware::present(QStringLiteral("/dev"), forcedSoftware);
 }
 
 bool LinuxHostPlatform::showNotification(const QString &title, const QString &body)

@@ -38,6 +38,7 @@ public:
 
     // The desktop portal's colour scheme, else the GNOME setting.
     Brightness systemBrightness() const override;
+    bool hasGraphicsHardware() const override;
 
     bool showNotification(const QString &title, const QString &body) override;
 

@@ -50,6 +50,10 @@ public:
     // Colours the native title bar (a no-op where the system draws it itself).
     virtual void setTitleBarDark(QWindow *window, bool dark) {}
 
+    // Whether OpenGL here is drawn by a graphics processor, not by a CPU
+    // rasteriser.
+    virtual bool hasGraphicsHardware() const { return true; }
+
     // Starts delivering willSleep()/wokeUp() from the operating system.
     virtual void watchPowerEvents() {}
 

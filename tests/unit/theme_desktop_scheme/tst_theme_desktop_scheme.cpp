@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/DesktopColorScheme.h"
+#include "platform/linux/GraphicsHardware.h"
 #include "platform/linux/LinuxHostPlatform.h"
 
 #include <QDBusConnection>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -345,6 +347,34 @@ private slots:
         arrange(QStringLiteral("present"), 1, QString());
         LinuxHostPlatform host;
         QCOMPARE(host.systemBrightness(), Brightness::Dark);
+    }
+
+    // Which machines draw the window with the software scene graph.
+    void graphicsHardware_data()
+    {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<bool>("forcedSoftware");
+        QTest::addColumn<bool>("expected");
+        QTest::addRow("render node") << QStringList{"dri/card0", "dri/renderD128"} << false << true;
+        QTest::addRow("second render node only") << QStringList{"dri/renderD129"} << false << true;
+        QTest::addRow("display-only card") << QStringList{"dri/card0"} << false << false;
+        QTest::addRow("no dri folder") << QStringList{} << false << false;
+        QTest::addRow("nvidia driver") << QStringList{"nvidiactl", "nvidia0"} << false << true;
+        QTest::addRow("software forced over a render node") << QStringList{"dri/renderD128"} << true << false;
+    }
+
+    void graphicsHardware()
+    {
+        QFETCH(QStringList, nodes);
+        QFETCH(bool, forcedSoftware);
+        QFETCH(bool, expected);
+        QTemporaryDir dev;
+        for (const QString &node : nodes) {
+            QDir(dev.path()).mkpath(QFileInfo(node).path());
+            QFile file(dev.filePath(node));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(GraphicsHardware::present(dev.path(), forcedSoftware), expected);
     }
 
     void gnomeMonitorLines_data()
