@@ -23,7 +23,11 @@ QCoro::Task<void> DevicesController::runRemove(QString id)
 {
     const QPointer<DevicesController> self(this);
     const QPointer<AccountProvider> account = this->account();
-    const bool ok = account ? co_await account->deleteDevice(id) : false;
+    // An if, not a conditional expression around the co_await, which GCC 12
+    // compiles wrongly.
+    bool ok = false;
+    if (account)
+        ok = co_await account->deleteDevice(id);
     if (!self)
         co_return;
     emit removeFinished(ok);

@@ -38,7 +38,11 @@ QCoro::Task<void> SessionsController::runRevoke(QString id)
 {
     const QPointer<SessionsController> self(this);
     const QPointer<AccountProvider> account = this->account();
-    const bool ok = account ? co_await account->revokeSession(id) : false;
+    // An if, not a conditional expression around the co_await, which GCC 12
+    // compiles wrongly.
+    bool ok = false;
+    if (account)
+        ok = co_await account->revokeSession(id);
     if (!self)
         co_return;
     emit revokeFinished(ok);

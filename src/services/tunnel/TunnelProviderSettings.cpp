@@ -384,7 +384,12 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool value)
     QPointer<TunnelProvider> self(this);
     std::optional<QString> error;
     try {
-        error = value ? co_await m_bridge.installAutostart() : co_await m_bridge.uninstallAutostart();
+        // Not one conditional expression with a co_await in each branch:
+        // GCC 12 frees the awaited text before the assignment copies it.
+        if (value)
+            error = co_await m_bridge.installAutostart();
+        else
+            error = co_await m_bridge.uninstallAutostart();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
