@@ -22,6 +22,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,6 +106,9 @@ void TestDemoFlow::signInConnectTrafficDisconnect()
         HalvexApp::Services{*m_bridge, m_prefs, m_store, m_host, m_events, m_lifecycle, settings});
     QVERIFY(m_app->start());
     QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+    // The run that asks for the software scene graph really gets it.
+    if (qgetenv("QT_QUICK_BACKEND") == "software")
+        QCOMPARE(m_app->window()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
     // Sign in with the seeded demo account through the form.
     type(QStringLiteral("login-email"), QStringLiteral("demo@halvex.test"));
