@@ -47,6 +47,9 @@ QJsonObject DesktopCommands::status() const
 {
     TunnelProvider &tunnel = m_root.tunnel();
     AccountProvider &account = m_root.account();
+    // With no window showing them the counters are sampled only every few
+    // seconds; the caller gets the core's figures of now.
+    tunnel.refreshStats();
     QJsonObject status{
         {QStringLiteral("running"), true},
         {QStringLiteral("signed_in"), account.signedIn()},

@@ -47,12 +47,16 @@ Page {
         }
     }
 
-    // Redraws the uptime once a second, only while connected and while it
-    // can be seen: a hidden or minimised window has nobody to show it to,
-    // and it is right again at once when the window comes back.
-    readonly property bool onView: screen.visible && Window.window !== null
-                                   && Window.window.visibility !== Window.Hidden
-                                   && Window.window.visibility !== Window.Minimized
+    // Redraws the uptime once a second, and asks for the counters every
+    // second, only while it can be seen: a hidden or minimised window has
+    // nobody to show them to, and both are right again at once
+    // when the window comes back.
+    WindowExposure {
+        id: exposure
+        window: screen.Window.window
+    }
+    readonly property bool onView: screen.visible && exposure.exposed
+    onOnViewChanged: tunnel.setCountersWatched(screen, onView)
     property date now: new Date()
     Timer {
         objectName: "uptimeTicker"
@@ -95,7 +99,10 @@ Page {
         if (!importer.busy && App.links.pending)
             importer.importText(App.links.take())
     }
-    Component.onCompleted: Qt.callLater(importWaitingLink)
+    Component.onCompleted: {
+        tunnel.setCountersWatched(screen, onView)
+        Qt.callLater(importWaitingLink)
+    }
     Connections {
         target: App.links
         function onChanged() { Qt.callLater(screen.importWaitingLink) }

@@ -14,3 +14,13 @@ void StatsSubscription::tick()
     if (const auto stats = m_poll())
         emit sample(*stats);
 }
+
+void StatsSubscription::setPeriod(std::chrono::milliseconds period)
+{
+    if (period == m_timer.intervalAsDuration())
+        return;
+    const bool faster = period < m_timer.intervalAsDuration();
+    m_timer.start(period);
+    if (faster)
+        tick();
+}

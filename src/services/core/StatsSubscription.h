@@ -19,6 +19,13 @@ public:
 
     StatsSubscription(Poll poll, std::chrono::milliseconds period, QObject *parent = nullptr);
 
+    std::chrono::milliseconds period() const { return m_timer.intervalAsDuration(); }
+    // A shorter period takes a sample at once, so a screen that starts
+    // showing the counters never shows an old one.
+    void setPeriod(std::chrono::milliseconds period);
+    // Polls now, outside the period.
+    void pollNow() { tick(); }
+
 signals:
     void sample(const TunnelStats &stats);
 

@@ -179,7 +179,8 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
         if (!self || m_state != TunnelState::Connected)
             co_return;
         delete m_statsSubscription;
-        m_statsSubscription = m_bridge.statsStream(this, m_timing.statsPeriod);
+        m_statsSubscription = m_bridge.statsStream(
+            this, countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod);
         QObject::connect(m_statsSubscription, &StatsSubscription::sample, this, &TunnelProvider::onStatsSample);
         co_return;
     }
@@ -239,6 +240,31 @@ void TunnelProvider::reportError(const QString &message)
     const std::optional<TunnelConfig> active = activeConfig();
     m_errorReporter(message, active ? std::optional<QString>(active->server) : std::nullopt,
                     active ? std::optional<QString>(active->sni) : std::nullopt);
+}
+
+void TunnelProvider::setCountersWatched(QObject *watcher, bool watched)
+{
+    if (!watcher)
+        return;
+    if (watched && !m_counterWatchers.contains(watcher)) {
+        m_counterWatchers.insert(watcher);
+        connect(watcher, &QObject::destroyed, this, [this, watcher] { setCountersWatched(watcher, false); });
+    } else if (!watched && m_counterWatchers.remove(watcher)) {
+        disconnect(watcher, &QObject::destroyed, this, nullptr);
+    }
+    if (m_statsSubscription)
+        m_statsSubscription->setPeriod(countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod);
+}
+
+std::chrono::milliseconds TunnelProvider::statsPeriod() const
+{
+    return m_statsSubscription ? m_statsSubscription->period() : std::chrono::milliseconds(0);
+}
+
+void TunnelProvider::refreshStats()
+{
+    if (m_statsSubscription)
+        m_statsSubscription->pollNow();
 }
 
 void TunnelProvider::onStatsSample(const TunnelStats &sample)

@@ -37,6 +37,9 @@ struct TunnelTiming
 {
     std::chrono::milliseconds connectLimit{std::chrono::seconds(20)};
     std::chrono::milliseconds statsPeriod{std::chrono::seconds(1)};
+    // While nothing shows the counters the samples are only watched for a
+    // tunnel that went down.
+    std::chrono::milliseconds unwatchedStatsPeriod{std::chrono::seconds(5)};
     std::chrono::milliseconds connectivityPeriod{std::chrono::seconds(5)};
     std::chrono::milliseconds firstPingDelay{std::chrono::seconds(3)};
     std::chrono::milliseconds pingLimit{std::chrono::seconds(15)};
@@ -106,6 +109,15 @@ public:
     std::optional<QString> lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     const std::optional<TunnelStats> &stats() const { return m_stats; }
+    // A screen that shows the counters says so while it can be seen; the
+    // statistics come every second while any does, else every
+    // unwatchedStatsPeriod. A watcher that is destroyed stops counting.
+    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched);
+    bool countersWatched() const { return !m_counterWatchers.isEmpty(); }
+    // The period of the running statistics stream; zero when none runs.
+    std::chrono::milliseconds statsPeriod() const;
+    // Takes a sample now (a reader that cannot wait for the next one).
+    void refreshStats();
     bool hasStats() const { return m_stats.has_value(); }
     qint64 bytesUp() const { return m_stats ? m_stats->bytesUp : 0; }
     qint64 bytesDown() const { return m_stats ? m_stats->bytesDown : 0; }
@@ -208,6 +220,7 @@ private:
     QPointer<SharedOperation> m_pendingConnect;
     QPointer<SharedOperation> m_pendingDisconnect;
     QPointer<StatsSubscription> m_statsSubscription;
+    QSet<QObject *> m_counterWatchers;
     QTimer m_connectivityTimer;
     bool m_networkLost = false;
     QMetaObject::Connection m_systemEventConnection;

@@ -98,6 +98,7 @@ class TestTunnelProvider : public QObject
         TunnelProvider::Timing t;
         t.connectLimit = 300ms;
         t.statsPeriod = 10ms;
+        t.unwatchedStatsPeriod = 10ms;
         t.connectivityPeriod = 10ms;
         t.firstPingDelay = 1h; // pings are started by hand where a test wants them
         t.pingLimit = 200ms;
@@ -669,6 +670,40 @@ private slots:
         QCOMPARE(m_core.lastArgs("HalvexSetKillSwitch"), QStringList{"1"});
         QCOMPARE(m_core.lastArgs("HalvexSetDNSUpstream"), QStringList{"9.9.9.9:53"});
         QCOMPARE(m_prefs->boolean("kill_switch"), std::optional<bool>(true));
+    }
+
+    // The statistics come at the fast period only while something shows the
+    // counters; a screen that starts watching gets a sample at once.
+    void statisticsFollowTheirWatchers()
+    {
+        auto timing = fastTiming();
+        timing.unwatchedStatsPeriod = 1h;
+        makeTunnel(timing);
+        loadWith({config("a.example:443")});
+        m_core.setResult("HalvexGetStats", kConnectedSample);
+        AwaitTask::run(m_tunnel->connectTunnel());
+        QTRY_VERIFY(m_tunnel->statsPeriod() > 0ms);
+        QCOMPARE(m_tunnel->statsPeriod(), std::chrono::milliseconds(1h));
+
+        auto first = std::make_unique<QObject>();
+        QObject second;
+        const int before = m_core.callCount("HalvexGetStats");
+        m_tunnel->setCountersWatched(first.get(), true);
+        QCOMPARE(m_core.callCount("HalvexGetStats"), before + 1);
+        QVERIFY(m_tunnel->hasStats());
+        QCOMPARE(m_tunnel->statsPeriod(), timing.statsPeriod);
+        m_tunnel->setCountersWatched(&second, true);
+        m_tunnel->setCountersWatched(&second, false);
+        QCOMPARE(m_tunnel->statsPeriod(), timing.statsPeriod);
+        // A watcher that goes away without saying so stops counting.
+        first.reset();
+        QCOMPARE(m_tunnel->statsPeriod(), std::chrono::milliseconds(1h));
+        QVERIFY(!m_tunnel->countersWatched());
+
+        // A reader that cannot wait takes a sample of now.
+        const int beforeRefresh = m_core.callCount("HalvexGetStats");
+        m_tunnel->refreshStats();
+        QCOMPARE(m_core.callCount("HalvexGetStats"), beforeRefresh + 1);
     }
 
     void autostartRollsBackOnCoreError()

@@ -202,14 +202,26 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
     QObject *ticker = m_app->window()->findChild<QObject *>(QStringLiteral("uptimeTicker"));
     QVERIFY(ticker);
     QTRY_VERIFY(ticker->property("running").toBool());
+    // The counters come every second while the connect screen is seen...
+    TunnelProvider &tunnel = m_app->tunnel();
+    QTRY_VERIFY(tunnel.countersWatched());
+    QCOMPARE(tunnel.statsPeriod(), std::chrono::milliseconds(std::chrono::seconds(1)));
 
     m_app->window()->hide();
     QTRY_VERIFY(!ticker->property("running").toBool());
+    // ...and only for a tunnel that went down while nobody sees them.
+    QTRY_VERIFY(!tunnel.countersWatched());
+    QCOMPARE(tunnel.statsPeriod(), TunnelProvider::Timing{}.unwatchedStatsPeriod);
 
     const QDateTime shownAt = QDateTime::currentDateTime();
     m_app->window()->showNormal();
     QTRY_VERIFY(ticker->property("running").toBool());
     QTRY_VERIFY(read(QStringLiteral("connectScreen"), "now").toDateTime() >= shownAt.addMSecs(-1));
+    QTRY_VERIFY(tunnel.countersWatched());
+
+    // Another section in front: the connect screen is not seen either.
+    click(QStringLiteral("railDestination3"));
+    QTRY_VERIFY(!tunnel.countersWatched());
 }
 
 void TestMainScreen::killSwitchBannerDisablesTheSetting()
