@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Cold start to the first frame and peak memory of the client's window
 # against an empty Qt Quick Controls window built the same way, in one run
-# (goal: at most 1.3 times on both). Each program starts, draws its first
+# (goal: at most 1.2 times on both). Each program starts, draws its first
 # frame, saves a picture of it 500 ms later and quits. The first frame is
 # the picture's write time less those 500 ms, counted from the launch;
 # peak RSS comes from GNU time.
 #
 #   bench/startup/run.sh [rounds, default 5]
 #
-# BUILD_DIR names the build folder (default build beside the sources).
+# BUILD_DIR names the build folder (default build beside the sources). The
+# client picks the software scene graph where there is no graphics hardware
+# (as under Xvfb); EMPTY_RENDERER=software draws the empty window that way
+# too, for the like-for-like ratio.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +25,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/config" "$work/data"
 
+HALVEX_BENCH_EMPTY_ENV=""
+if [ "${EMPTY_RENDERER:-}" = software ]; then HALVEX_BENCH_EMPTY_ENV="QT_QUICK_BACKEND=software"; fi
+export HALVEX_BENCH_EMPTY_ENV
 export LIBGL_ALWAYS_SOFTWARE=1 HALVEX_BENCH_WORK="$work" HALVEX_BENCH_BUILD="$build" HALVEX_BENCH_ROUNDS="$rounds"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   KEYRING_HOME=$(mktemp -d)
@@ -37,12 +43,12 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     echo "$launched $written $(cat "$HALVEX_BENCH_WORK/time")" | awk "{printf \"%.3f %d\", \$2 - \$1 - 0.5, \$3}"
   }
   # A warm-up of each, so both read the same libraries from the page cache.
-  measure "$HALVEX_BENCH_WORK/e.png" "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png" >/dev/null
+  measure "$HALVEX_BENCH_WORK/e.png" env $HALVEX_BENCH_EMPTY_ENV "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png" >/dev/null
   measure "$HALVEX_BENCH_WORK/h.png" "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png" >/dev/null
   echo "load before: $(cut -d" " -f1-3 /proc/loadavg)"
   i=1
   while [ $i -le "$HALVEX_BENCH_ROUNDS" ]; do
-    e=$(measure "$HALVEX_BENCH_WORK/e.png" "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png")
+    e=$(measure "$HALVEX_BENCH_WORK/e.png" env $HALVEX_BENCH_EMPTY_ENV "$HALVEX_BENCH_BUILD/bin/empty_window" "$HALVEX_BENCH_WORK/e.png")
     h=$(measure "$HALVEX_BENCH_WORK/h.png" "$HALVEX_BENCH_BUILD/bin/halvex" --screenshot "$HALVEX_BENCH_WORK/h.png")
     echo "round $i  first frame: empty ${e% *} s, halvex ${h% *} s   peak: empty ${e#* } kB, halvex ${h#* } kB"
     echo "$e $h" >> "$HALVEX_BENCH_WORK/rounds"
@@ -52,6 +58,6 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   es=$(median 1); em=$(median 2); hs=$(median 3); hm=$(median 4)
   echo "median empty $es s $em kB, halvex $hs s $hm kB" \
        "ratio time $(echo "$hs $es" | awk "{printf \"%.2f\", \$1/\$2}")" \
-       "memory $(echo "$hm $em" | awk "{printf \"%.2f\", \$1/\$2}") (goal <= 1.3)"
+       "memory $(echo "$hm $em" | awk "{printf \"%.2f\", \$1/\$2}") (goal <= 1.2)"
   echo "load after: $(cut -d" " -f1-3 /proc/loadavg)"
 '
