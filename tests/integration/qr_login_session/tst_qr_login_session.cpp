@@ -147,15 +147,21 @@ private slots:
     // the code expires by itself and the time left never goes negative.
     void countdownExpiresTheCodeByItself()
     {
-        m_server.settings({{"qr_ttl_seconds", 1}});
+        // The session's clock is moved past the code's lifetime by hand: with
+        // a real one-second lifetime a slow answer could arrive already
+        // expired and the code was never shown waiting.
+        m_server.settings({{"qr_ttl_seconds", 120}});
         auto device = client();
-        QrLoginSession session(device->account.get(), QrLoginTiming{60s, 20ms}, {});
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        QrLoginSession session(device->account.get(), QrLoginTiming{60s, 20ms}, [&now] { return now; });
         QList<int> shown;
         connect(&session, &QrLoginSession::remainingChanged, this,
                 [&] { shown.append(session.remainingSeconds()); });
         startWaiting(session);
+        QVERIFY(session.remainingSeconds() > 60);
         m_server.resetCounters();
-        QTRY_COMPARE_WITH_TIMEOUT(session.state(), QrLoginSession::State::Expired, 4000);
+        now = now.addSecs(121);
+        QTRY_COMPARE(session.state(), QrLoginSession::State::Expired);
         QCOMPARE(m_server.requestCount(PollPath), 0);
         QCOMPARE(session.remainingSeconds(), 0);
         for (int seconds : shown)
