@@ -179,8 +179,7 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
         if (!self || m_state != TunnelState::Connected)
             co_return;
         delete m_statsSubscription;
-        m_statsSubscription = m_bridge.statsStream(
-            this, countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod);
+        m_statsSubscription = m_bridge.statsStream(this, wantedStatsPeriod());
         QObject::connect(m_statsSubscription, &StatsSubscription::sample, this, &TunnelProvider::onStatsSample);
         co_return;
     }
@@ -253,7 +252,12 @@ void TunnelProvider::setCountersWatched(QObject *watcher, bool watched)
         disconnect(watcher, &QObject::destroyed, this, nullptr);
     }
     if (m_statsSubscription)
-        m_statsSubscription->setPeriod(countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod);
+        m_statsSubscription->setPeriod(wantedStatsPeriod());
+}
+
+std::chrono::milliseconds TunnelProvider::wantedStatsPeriod() const
+{
+    return countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod;
 }
 
 std::chrono::milliseconds TunnelProvider::statsPeriod() const

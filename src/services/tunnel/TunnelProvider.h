@@ -185,6 +185,7 @@ private:
     QCoro::Task<std::optional<QString>> startCore(TunnelConfig config);
     QCoro::Task<void> stopLateTunnel();
     void onStatsSample(const TunnelStats &sample);
+    std::chrono::milliseconds wantedStatsPeriod() const;
     void startConnectivityMonitor();
     void stopConnectivityMonitor();
     QCoro::Task<void> probeConnectivity();
