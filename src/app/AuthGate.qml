@@ -26,19 +26,24 @@ Item {
                                  : lock.pinSet && lock.locked ? "lock"
                                  : "main"
 
+    // Pages and screens are named by file, not written inline as
+    // components, so a file and the types it uses are compiled only when
+    // shown: the sign-in screen does not build the signed-in part of the
+    // client.
     Loader {
         id: pageLoader
         objectName: "gatePage"
         anchors.fill: parent
-        sourceComponent: {
+        source: {
             switch (gate.page) {
-            case "login": return loginPage
-            case "lock": return lockPage
-            case "lockError": return lockErrorPage
-            case "main": return mainPage
-            default: return progressPage
+            case "login": return "LoginScreen.qml"
+            case "lock": return "PinLockScreen.qml"
+            case "lockError": return "LockLoadErrorPage.qml"
+            case "main": return "SignedInPage.qml"
+            default: return "ProgressPage.qml"
             }
         }
+        onLoaded: if (gate.page === "login") item.navigator = gate
     }
 
     StackView {
@@ -50,28 +55,9 @@ Item {
 
     // Opens "passphraseLogin", "passphraseSignup" or "qrLogin" above the page.
     function openScreen(key) {
-        const component = { passphraseLogin: passphraseLoginScreen,
-                            passphraseSignup: passphraseSignupScreen,
-                            qrLogin: qrLoginScreen }[key]
-        return component ? screens.push(component) : null
-    }
-
-    Component { id: progressPage; ProgressPage {} }
-    Component { id: loginPage; LoginScreen { navigator: gate } }
-    Component { id: passphraseLoginScreen; PassphraseLoginScreen {} }
-    Component { id: passphraseSignupScreen; PassphraseSignupScreen {} }
-    Component { id: qrLoginScreen; QrLoginDisplayScreen {} }
-    Component { id: lockPage; PinLockScreen {} }
-    Component { id: lockErrorPage; LockLoadErrorPage {} }
-    // The main screen lives inside the account configuration binder, which
-    // starts once the page has been shown.
-    Component {
-        id: mainPage
-        Item {
-            id: signedInPage
-            readonly property QtObject binder: App.createSignedInBinder(signedInPage)
-            MainScreen { anchors.fill: parent }
-            Component.onCompleted: Qt.callLater(() => signedInPage.binder.start())
-        }
+        const file = { passphraseLogin: "PassphraseLoginScreen.qml",
+                       passphraseSignup: "PassphraseSignupScreen.qml",
+                       qrLogin: "QrLoginDisplayScreen.qml" }[key]
+        return file ? screens.push(Qt.resolvedUrl(file)) : null
     }
 }
