@@ -24,50 +24,17 @@ Page {
 
     background: Rectangle { color: Theme.windowBackground }
 
-    function open(component) {
+    // Screens are named by file and compiled when first opened.
+    function open(file) {
         if (navigator)
-            return navigator.openScreen(component, {})
+            return navigator.openScreen(Qt.resolvedUrl(file), {})
         return null
     }
-
-    Component {
-        id: supportComponent
-        SupportScreen {}
-    }
-    Component {
-        id: ticketsComponent
-        SupportTicketsScreen {
-            // Back from the list: the unread count may have dropped.
-            onDismissed: if (App.support) App.support.refreshFromUi()
-        }
-    }
-    Component {
-        id: statsComponent
-        StatsScreen {}
-    }
-    Component {
-        id: devicesComponent
-        DevicesScreen {}
-    }
-    Component {
-        id: sessionsComponent
-        SessionsScreen {}
-    }
-    Component {
-        id: methodsComponent
-        AuthMethodsScreen {}
-    }
-    Component {
-        id: subscriptionComponent
-        SubscriptionScreen {}
-    }
-    Component {
-        id: referralComponent
-        ReferralScreen {}
-    }
-    Component {
-        id: referralStatsComponent
-        ReferralStatsScreen {}
+    function openTickets() {
+        const tickets = open("SupportTicketsScreen.qml")
+        // Back from the list: the unread count may have dropped.
+        if (tickets)
+            tickets.dismissed.connect(() => { if (App.support) App.support.refreshFromUi() })
     }
 
     Flickable {
@@ -220,7 +187,7 @@ Page {
                         title: L10n.manageSubscription
                         subtitle: L10n.manageSubscriptionDesc
                         chevron: true
-                        onClicked: page.open(subscriptionComponent)
+                        onClicked: page.open("SubscriptionScreen.qml")
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
@@ -229,7 +196,7 @@ Page {
                         title: L10n.referralTitle
                         subtitle: L10n.referralTileSubtitle
                         chevron: true
-                        onClicked: page.open(referralComponent)
+                        onClicked: page.open("ReferralScreen.qml")
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
@@ -238,7 +205,7 @@ Page {
                         title: L10n.referralStatsTitle
                         subtitle: L10n.referralStatsTileSubtitle
                         chevron: true
-                        onClicked: page.open(referralStatsComponent)
+                        onClicked: page.open("ReferralStatsScreen.qml")
                     }
                 }
             }
@@ -255,7 +222,7 @@ Page {
                         title: L10n.statsTitle
                         subtitle: L10n.statsTileDesc
                         chevron: true
-                        onClicked: page.open(statsComponent)
+                        onClicked: page.open("StatsScreen.qml")
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
@@ -264,7 +231,7 @@ Page {
                         title: L10n.myDevices
                         subtitle: L10n.myDevicesDesc
                         chevron: true
-                        onClicked: page.open(devicesComponent)
+                        onClicked: page.open("DevicesScreen.qml")
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
@@ -274,7 +241,7 @@ Page {
                         subtitle: L10n.mySessionsDesc
                         chevron: true
                         // The sessions screen opens the QR scanner on the same stack.
-                        onClicked: if (page.navigator) page.navigator.openScreen(sessionsComponent,
+                        onClicked: if (page.navigator) page.navigator.openScreen(Qt.resolvedUrl("SessionsScreen.qml"),
                                                                                  { navigator: page.navigator })
                     }
                     HalvexDivider { Layout.fillWidth: true }
@@ -284,7 +251,7 @@ Page {
                         title: L10n.support
                         subtitle: L10n.supportDesc
                         chevron: true
-                        onClicked: page.open(supportComponent)
+                        onClicked: page.open("SupportScreen.qml")
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {
@@ -293,7 +260,7 @@ Page {
                         title: L10n.myTickets
                         subtitle: L10n.myTicketsDesc
                         chevron: true
-                        onClicked: page.open(ticketsComponent)
+                        onClicked: page.openTickets()
                         CountBadge {
                             objectName: "accountTicketsBadge"
                             count: page.unread
@@ -318,7 +285,7 @@ Page {
                     title: "Управление способами входа"
                     subtitle: AccountProfileText.summary(page.me)
                     chevron: true
-                    onClicked: page.open(methodsComponent)
+                    onClicked: page.open("AuthMethodsScreen.qml")
                 }
             }
 

@@ -72,7 +72,7 @@ Page {
     function scanQr() {
         // The last import's message would float over the scanner's buttons.
         importSnackbar.close()
-        const scanner = navigator.openScreen(qrScannerComponent,
+        const scanner = navigator.openScreen(Qt.resolvedUrl("QrScannerScreen.qml"),
                                              { navigator: navigator, mode: QrScannerController.Either })
         // Imported once the scanner has left the stack, so that an approval
         // screen the import opens stands above what is left.
@@ -115,7 +115,7 @@ Page {
         account: App.account
         onBusyChanged: if (!busy) Qt.callLater(screen.importWaitingLink)
         onApprovalRequested: nonce => {
-            const approval = screen.navigator.openScreen(qrApproveComponent,
+            const approval = screen.navigator.openScreen(Qt.resolvedUrl("QrApproveConfirmScreen.qml"),
                                                          { navigator: screen.navigator, nonce: nonce })
             approval.finished.connect(approved => importer.answerApproval(approved))
         }
@@ -125,8 +125,6 @@ Page {
                 importSnackbar.show(message)
         }
     }
-    Component { id: qrScannerComponent; QrScannerScreen {} }
-    Component { id: qrApproveComponent; QrApproveConfirmScreen {} }
     HalvexSnackbar {
         id: importSnackbar
         objectName: "connectSnackbar"
@@ -270,7 +268,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 8
                 visible: screen.account.signedIn
-                onClicked: if (screen.navigator) screen.navigator.openScreen(referralComponent, {})
+                onClicked: if (screen.navigator) screen.navigator.openScreen(Qt.resolvedUrl("ReferralScreen.qml"), {})
             }
             LocationChip {
                 Layout.alignment: Qt.AlignHCenter
@@ -287,11 +285,6 @@ Page {
 
     SetupWizard {
         id: setupWizard
-    }
-
-    Component {
-        id: referralComponent
-        ReferralScreen {}
     }
 
     HalvexSnackbar {

@@ -51,7 +51,7 @@ SupportPage {
     function addByQr() {
         if (!navigator)
             return
-        const scanner = navigator.openScreen(qrScannerComponent,
+        const scanner = navigator.openScreen(Qt.resolvedUrl("QrScannerScreen.qml"),
                                              { navigator: navigator, mode: QrScannerController.LoginNonce })
         scanner.finished.connect(text => {
             if (text.length > 0)
@@ -67,7 +67,7 @@ SupportPage {
             snackbar.show(L10n.qrLoginRejectedTitle)
             return
         }
-        const approval = navigator.openScreen(qrApproveComponent, { navigator: navigator, nonce: nonce })
+        const approval = navigator.openScreen(Qt.resolvedUrl("QrApproveConfirmScreen.qml"), { navigator: navigator, nonce: nonce })
         approval.finished.connect(approved => {
             if (approved && !page.gone) {
                 snackbar.show(L10n.qrApproveSuccess)
@@ -76,8 +76,6 @@ SupportPage {
         })
     }
 
-    Component { id: qrScannerComponent; QrScannerScreen {} }
-    Component { id: qrApproveComponent; QrApproveConfirmScreen {} }
 
     SessionsController {
         id: sessions

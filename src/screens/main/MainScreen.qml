@@ -90,6 +90,7 @@ Item {
         id: sectionComponent
         SectionHost {
             navigator: main
+            sectionIndex: main.selectedIndex
             onOpenLocations: main.select(1)
         }
     }
@@ -123,7 +124,6 @@ Item {
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
                 sourceComponent: sectionComponent
-                onLoaded: item.sectionIndex = Qt.binding(() => main.selectedIndex)
             }
             ConnectionStatusStrip {
                 anchors.top: parent.top

@@ -4,7 +4,9 @@ import QtQuick.Controls
 import Halvex
 
 // One section of the main screen: the connect screen, the routes, the
-// account and the settings, in the navigation's order.
+// account and the settings, in the navigation's order. Each is named by
+// file, so a section and the screens it opens are compiled on its first
+// visit, not with the main screen.
 Item {
     id: host
 
@@ -13,44 +15,28 @@ Item {
     property var navigator: null
     signal openLocations()
 
+    readonly property var sectionFiles: ["ConnectScreen.qml", "RoutesScreen.qml",
+                                         "AccountScreen.qml", "AppSettingsScreen.qml"]
+    // A page of the narrow layout outlives its visits; arriving at the
+    // routes starts them over, as the wide layout's freshly built section does.
+    readonly property bool arrived: host.SwipeView.isCurrentItem
+    onArrivedChanged: if (arrived && sectionIndex === 1 && section.item) section.item.restart()
+
+    // Built once the host is complete, so the section sees its navigator
+    // from the start, and again on each change of section.
+    property bool built: false
+    function load() {
+        section.setSource(sectionFiles[sectionIndex], { navigator: host.navigator })
+    }
+    onSectionIndexChanged: if (built) load()
+    Component.onCompleted: {
+        built = true
+        load()
+    }
+
     Loader {
+        id: section
         anchors.fill: parent
-        sourceComponent: host.sectionIndex === 0 ? connectSection
-                         : host.sectionIndex === 1 ? routesSection
-                         : host.sectionIndex === 2 ? accountSection
-                         : settingsSection
-    }
-
-    Component {
-        id: connectSection
-        ConnectScreen {
-            navigator: host.navigator
-            onOpenLocations: host.openLocations()
-        }
-    }
-
-    Component {
-        id: routesSection
-        RoutesScreen {
-            navigator: host.navigator
-            // A page of the narrow layout outlives its visits; arriving at it
-            // starts over, as the wide layout's freshly built section does.
-            readonly property bool arrived: host.SwipeView.isCurrentItem
-            onArrivedChanged: if (arrived) restart()
-        }
-    }
-
-    Component {
-        id: accountSection
-        AccountScreen {
-            navigator: host.navigator
-        }
-    }
-
-    Component {
-        id: settingsSection
-        AppSettingsScreen {
-            navigator: host.navigator
-        }
+        onLoaded: if (item.openLocations) item.openLocations.connect(host.openLocations)
     }
 }
