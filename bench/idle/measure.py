@@ -102,6 +102,27 @@ def peak_kb(pid):
     return 0
 
 
+def resident_by_mapping(pid):
+    """Resident kB of each mapped file, the heap and anonymous memory."""
+    totals = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if "-" in parts[0] and not parts[0].endswith(":"):
+                name = parts[5] if len(parts) > 5 else "[anonymous]"
+            elif parts[0] == "Rss:":
+                totals[name] = totals.get(name, 0) + int(parts[1])
+    return totals
+
+
+def print_mappings(pid, count=25):
+    totals = resident_by_mapping(pid)
+    print(f"  resident by mapping (largest {count} of {len(totals)}):")
+    for name, kb in sorted(totals.items(), key=lambda item: -item[1])[:count]:
+        print(f"      {kb:8d} kB  {name}")
+
+
 def window_of(pid):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                            capture_output=True, text=True)
@@ -127,6 +148,8 @@ def run_client():
     hidden = measure(client.pid, "window hidden")
     memory = peak_kb(client.pid)
     print(f"  peak memory {memory} kB")
+    if os.environ.get("BENCH_MAPPINGS") == "1":
+        print_mappings(client.pid)
     subprocess.run([CLIENT, "--disconnect"], capture_output=True, timeout=10)
     client.terminate()
     client.wait(timeout=15)
@@ -152,6 +175,8 @@ def run_empty(renderer):
     shown = measure(empty.pid, "window shown")
     memory = peak_kb(empty.pid)
     print(f"  peak memory {memory} kB")
+    if os.environ.get("BENCH_MAPPINGS") == "1":
+        print_mappings(empty.pid)
     empty.terminate()
     empty.wait(timeout=15)
     return shown, memory

@@ -15,7 +15,8 @@
 # software scene graph where there is no graphics hardware, as here), so the
 # empty window is measured with both of Qt's renderers. CPU counts the
 # client's threads and the child processes it has waited for. BUILD_DIR names the build folder;
-# BENCH_NO_BUILD=1 measures it as it is (an older build, say).
+# BENCH_NO_BUILD=1 measures it as it is (an older build, say); BENCH_MAPPINGS=1
+# also prints the resident memory of each mapping.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,5 +44,5 @@ server=$!
 for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:8787/" && break; sleep 0.1; done
 
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-export LIBGL_ALWAYS_SOFTWARE=1 BENCH_BUILD="$build" BENCH_WORK="$work" BENCH_SECONDS="$seconds"
+export LIBGL_ALWAYS_SOFTWARE=1 BENCH_MAPPINGS="${BENCH_MAPPINGS:-0}" BENCH_BUILD="$build" BENCH_WORK="$work" BENCH_SECONDS="$seconds"
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh "$here/measure.sh"

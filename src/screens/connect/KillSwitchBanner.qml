@@ -54,61 +54,73 @@ Rectangle {
         }
     }
 
-    Dialog {
+    PopupOnDemand {
         id: explainDialog
-        objectName: "killSwitchExplainDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        modal: true
-        title: L10n.killSwitchExplainTitle
-        contentItem: Label {
-            text: L10n.killSwitchExplainBody
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: L10n.cancel
-                flat: true
-                onClicked: explainDialog.close()
-            }
-            Button {
-                text: L10n.killSwitchTemporaryDisable
-                flat: true
-                onClicked: {
-                    explainDialog.close()
-                    confirmDialog.open()
+        parentItem: banner
+        popup: Component {
+            Dialog {
+                id: explainDialogPopup
+                objectName: "killSwitchExplainDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                modal: true
+                title: L10n.killSwitchExplainTitle
+                contentItem: Label {
+                    text: L10n.killSwitchExplainBody
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        text: L10n.cancel
+                        flat: true
+                        onClicked: explainDialogPopup.close()
+                    }
+                    Button {
+                        text: L10n.killSwitchTemporaryDisable
+                        flat: true
+                        onClicked: {
+                            explainDialogPopup.close()
+                            confirmDialog.open()
+                        }
+                    }
                 }
             }
         }
     }
 
-    Dialog {
+    PopupOnDemand {
         id: confirmDialog
-        objectName: "killSwitchConfirmDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        modal: true
-        title: L10n.killSwitchTemporaryDisable
-        contentItem: Label {
-            text: L10n.killSwitchTemporaryDisableConfirm
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: L10n.cancel
-                flat: true
-                onClicked: confirmDialog.reject()
-            }
-            Button {
-                objectName: "killSwitchConfirmDisable"
-                text: L10n.killSwitchDisable
-                highlighted: true
-                Material.accent: Theme.error
-                onClicked: {
-                    confirmDialog.accept()
-                    banner.tunnel.setKillSwitchFromUi(false)
+        parentItem: banner
+        popup: Component {
+            Dialog {
+                id: confirmDialogPopup
+                objectName: "killSwitchConfirmDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                modal: true
+                title: L10n.killSwitchTemporaryDisable
+                contentItem: Label {
+                    text: L10n.killSwitchTemporaryDisableConfirm
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        text: L10n.cancel
+                        flat: true
+                        onClicked: confirmDialogPopup.reject()
+                    }
+                    Button {
+                        objectName: "killSwitchConfirmDisable"
+                        text: L10n.killSwitchDisable
+                        highlighted: true
+                        Material.accent: Theme.error
+                        onClicked: {
+                            confirmDialogPopup.accept()
+                            banner.tunnel.setKillSwitchFromUi(false)
+                        }
+                    }
                 }
             }
         }

@@ -36,9 +36,14 @@ AbstractButton {
         onFailed: link => banner.message(L10n.couldNotOpenBrowser(link))
     }
 
-    PromoDialog {
+    PopupOnDemand {
         id: promoDialog
-        onSucceeded: text => banner.message(text)
+        parentItem: banner
+        popup: Component {
+            PromoDialog {
+                onSucceeded: text => banner.message(text)
+            }
+        }
     }
 
     background: Rectangle {
@@ -82,7 +87,7 @@ AbstractButton {
             objectName: "trialBannerPromo"
             visible: !banner.trial
             text: L10n.trialPromoButton
-            onClicked: promoDialog.openEmpty()
+            onClicked: promoDialog.get().openEmpty()
         }
         HalvexTextButton {
             objectName: "trialBannerPay"
