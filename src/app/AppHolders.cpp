@@ -4,6 +4,7 @@
 #include "app/HalvexApp.h"
 #include "app/LockResetFlow.h"
 #include "services/account/AccountConfigBinder.h"
+#include "services/host/HostPlatform.h"
 
 #include "util/ConsoleLog.h"
 
@@ -11,7 +12,10 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
-AppHolders::AppHolders(HalvexApp &root, QObject *parent) : QObject(parent), m_root(root) {}
+AppHolders::AppHolders(HalvexApp &root, QObject *parent) : QObject(parent), m_root(root)
+{
+    connect(&m_root.host(), &HostPlatform::trayHostChanged, this, &AppHolders::trayHostChanged);
+}
 
 AppHolders *AppHolders::create(QQmlEngine *engine, QJSEngine *)
 {
@@ -50,6 +54,11 @@ UpdateProvider *AppHolders::update() const
 DesktopPreferences *AppHolders::desktop() const
 {
     return &m_root.desktop();
+}
+
+bool AppHolders::trayHost() const
+{
+    return m_root.host().trayHostPresent();
 }
 
 void AppHolders::quitFromUi()

@@ -39,6 +39,8 @@ class AppHolders : public QObject
     Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
     Q_PROPERTY(LinkInbox *links READ links CONSTANT)
     Q_PROPERTY(DesktopPreferences *desktop READ desktop CONSTANT)
+    // The desktop has a tray for the client's icon (see HostPlatform).
+    Q_PROPERTY(bool trayHost READ trayHost NOTIFY trayHostChanged)
 
 public:
     explicit AppHolders(HalvexApp &root, QObject *parent = nullptr);
@@ -60,6 +62,7 @@ public:
     LockProvider *lock() const;
     LinkInbox *links() const;
     DesktopPreferences *desktop() const;
+    bool trayHost() const;
 
     // Quit from the tray or Ctrl+Q: disconnects first.
     Q_INVOKABLE void quitFromUi();
@@ -70,6 +73,7 @@ public:
 
 signals:
     void lockResetFinished();
+    void trayHostChanged();
 
 private:
     HalvexApp &m_root;

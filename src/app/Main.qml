@@ -29,7 +29,7 @@ HalvexWindow {
     // (and its tunnel) running; the first time says so. Without one,
     // closing quits.
     onClosing: close => {
-        if (!tray.available || !App.desktop.closeToTray)
+        if (!tray || !tray.available || !App.desktop.closeToTray)
             return
         close.accepted = false
         window.hide()
@@ -46,10 +46,19 @@ HalvexWindow {
         onActivated: App.quitFromUi()
     }
 
-    TrayIcon {
-        id: tray
-        objectName: "trayIcon"
-        window: window
+    // The tray icon, once the desktop has a tray to show it in: its module
+    // and Qt Widgets below it load only then, and Qt, which decides once
+    // whether a tray exists, asks when the answer is yes (a tray that starts
+    // after the client still gets the icon).
+    property QtObject tray: null
+    function showTrayWhenHosted() {
+        if (!tray && App.trayHost)
+            tray = Qt.createComponent("TrayIcon.qml").createObject(window, { objectName: "trayIcon", window: window })
+    }
+    Component.onCompleted: showTrayWhenHosted()
+    Connections {
+        target: App
+        function onTrayHostChanged() { window.showTrayWhenHosted() }
     }
 
     AuthGate {

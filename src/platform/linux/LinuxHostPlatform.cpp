@@ -3,6 +3,7 @@
 
 #include "BuildConfig.h"
 #include "DesktopColorScheme.h"
+#include "StatusNotifierHostWatch.h"
 #include "GraphicsHardware.h"
 #include "FreedesktopNotifications.h"
 #include "PolkitAuthenticator.h"
@@ -103,6 +104,17 @@ HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
     if (!m_colorScheme)
         m_colorScheme = new DesktopColorScheme(const_cast<LinuxHostPlatform *>(this));
     return m_colorScheme->brightness();
+}
+
+// Watched from the first question on; the answer arrives by trayHostChanged().
+bool LinuxHostPlatform::trayHostPresent() const
+{
+    if (!m_trayHost) {
+        auto *self = const_cast<LinuxHostPlatform *>(this);
+        m_trayHost = new StatusNotifierHostWatch(QDBusConnection::sessionBus(), self);
+        connect(m_trayHost, &StatusNotifierHostWatch::presentChanged, self, &HostPlatform::trayHostChanged);
+    }
+    return m_trayHost->present();
 }
 
 bool LinuxHostPlatform::hasGraphicsHardware() const

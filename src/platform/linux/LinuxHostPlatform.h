@@ -10,6 +10,7 @@
 class DesktopColorScheme;
 class FreedesktopNotifications;
 class PolkitAuthenticator;
+class StatusNotifierHostWatch;
 
 // Linux: XDG folders, /etc/machine-id, logind, the desktop portal, and
 // polkit for verifying the user.
@@ -41,6 +42,8 @@ public:
     bool hasGraphicsHardware() const override;
 
     bool showNotification(const QString &title, const QString &body) override;
+    // A StatusNotifierItem host on the session bus.
+    bool trayHostPresent() const override;
 
     // polkit with the product's own action (auth_self): the desktop's
     // authentication agent asks for the user's password or fingerprint.
@@ -59,6 +62,7 @@ private:
 
     bool m_watchingPower = false;
     mutable DesktopColorScheme *m_colorScheme = nullptr;
+    mutable StatusNotifierHostWatch *m_trayHost = nullptr;
     FreedesktopNotifications *m_notifications = nullptr;
     // Empty: the system bus, connected on first need.
     std::optional<QDBusConnection> m_authorityBus;

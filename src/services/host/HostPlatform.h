@@ -74,6 +74,11 @@ public:
     // used instead.
     virtual bool showNotification(const QString &title, const QString &body) { return false; }
 
+    // Whether the desktop has a tray to show the client's icon in now;
+    // trayHostChanged() follows a tray that comes or goes. Asking may start
+    // the watch, so the first answer can be false and turn true soon after.
+    virtual bool trayHostPresent() const { return true; }
+
     // Registers both link schemes for the current user where the operating
     // system keeps them per user; elsewhere the desktop entry does it.
     virtual void registerUrlSchemes() {}
@@ -84,6 +89,7 @@ signals:
     void wokeUp();
     // Whether local authentication can be offered may have changed.
     void localAuthChanged();
+    void trayHostChanged();
 };
 
 // Defined once per operating system under src/platform/.
