@@ -55,7 +55,10 @@ Page {
         id: exposure
         window: screen.Window.window
     }
-    readonly property bool onView: screen.visible && exposure.exposed
+    // Set by the section host: false while another page or a screen above
+    // the sections is in front.
+    property bool inFront: true
+    readonly property bool onView: screen.visible && screen.inFront && exposure.exposed
     onOnViewChanged: tunnel.setCountersWatched(screen, onView)
     property date now: new Date()
     Timer {

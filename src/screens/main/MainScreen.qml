@@ -57,6 +57,8 @@ Item {
     // on a stack above both layouts. `openScreen` takes a Component or a
     // URL and the initial properties, and gives the screen's item; a screen
     // leaves with `closeScreen()` or the Escape key.
+    // A screen of the stack covers the sections.
+    readonly property bool covered: screenStack.depth > 0
     function openScreen(screen, properties) {
         return screenStack.push(screen, properties || {})
     }

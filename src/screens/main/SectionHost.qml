@@ -21,6 +21,10 @@ Item {
     // routes starts them over, as the wide layout's freshly built section does.
     readonly property bool arrived: host.SwipeView.isCurrentItem
     onArrivedChanged: if (arrived && sectionIndex === 1 && section.item) section.item.restart()
+    // Whether the section is the one in front: the current page of the
+    // narrow layout (the others stay built beside it), and no screen of the
+    // main screen's stack over it.
+    readonly property bool inFront: (!host.SwipeView.view || arrived) && !(navigator && navigator.covered)
 
     // Built once the host is complete, so the section sees its navigator
     // from the start, and again on each change of section.
@@ -37,6 +41,11 @@ Item {
     Loader {
         id: section
         anchors.fill: parent
-        onLoaded: if (item.openLocations) item.openLocations.connect(host.openLocations)
+        onLoaded: {
+            if (item.openLocations)
+                item.openLocations.connect(host.openLocations)
+            if (item.hasOwnProperty("inFront"))
+                item.inFront = Qt.binding(() => host.inFront)
+        }
     }
 }

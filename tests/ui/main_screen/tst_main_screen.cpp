@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const char *kConnectedSample =
@@ -222,6 +223,35 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
     // Another section in front: the connect screen is not seen either.
     click(QStringLiteral("railDestination3"));
     QTRY_VERIFY(!tunnel.countersWatched());
+    click(QStringLiteral("railDestination0"));
+    QTRY_VERIFY(tunnel.countersWatched());
+
+    // A screen of the main screen's stack over it (the QR scanner, say).
+    QObject *main = item(QStringLiteral("mainScreen"));
+    QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/LogScreen.qml")),
+                                      Q_ARG(QVariant, QVariantMap())));
+    QTRY_VERIFY(!tunnel.countersWatched());
+    // The section was built anew on its return: its own ticker.
+    const auto ticking = [this] {
+        QQuickItem *screen = item(QStringLiteral("connectScreen"));
+        QObject *shown = screen ? screen->findChild<QObject *>(QStringLiteral("uptimeTicker")) : nullptr;
+        return shown ? std::optional<bool>(shown->property("running").toBool()) : std::nullopt;
+    };
+    QTRY_COMPARE(ticking(), std::optional<bool>(false));
+    QVERIFY(QMetaObject::invokeMethod(main, "closeScreen"));
+    QTRY_VERIFY(tunnel.countersWatched());
+    QTRY_COMPARE(ticking(), std::optional<bool>(true));
+
+    // The narrow layout keeps every page built, the connect page beside the
+    // one in front.
+    m_app->window()->resize(400, 760);
+    QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
+    QTRY_VERIFY(tunnel.countersWatched());
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2)));
+    QTRY_VERIFY(!tunnel.countersWatched());
+    QTRY_COMPARE(ticking(), std::optional<bool>(false));
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0)));
+    QTRY_VERIFY(tunnel.countersWatched());
 }
 
 void TestMainScreen::killSwitchBannerDisablesTheSetting()
