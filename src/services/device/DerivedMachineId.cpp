@@ -4,15 +4,28 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace DerivedMachineId {
 
+namespace {
+
+// 128 bits in hexadecimal, as /etc/machine-id holds them. Checked by hand:
+// a regular expression here would load and compile PCRE at every start.
+bool isHex128(const QString &text)
+{
+    return text.size() == 32 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+           });
+}
+
+} // namespace
+
 std::optional<QString> derive(const QString &machineIdHex)
 {
-    static const QRegularExpression hex128(QStringLiteral("^[0-9a-fA-F]{32}$"));
     const QString trimmed = machineIdHex.trimmed();
-    if (!hex128.match(trimmed).hasMatch())
+    if (!isHex128(trimmed))
         return std::nullopt;
     const QByteArray key = QByteArray::fromHex(trimmed.toLatin1());
     const QByteArray application = QByteArray::fromHex(ApplicationId);

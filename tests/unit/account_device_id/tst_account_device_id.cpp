@@ -243,6 +243,9 @@ private slots:
         QTest::newRow("upper case") << "4F1C2E8A9B7D6C5E3A2F1B0C9D8E7F6A" << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
         QTest::newRow("too short") << "0123456789abcdef" << QString();
         QTest::newRow("not hexadecimal") << "0123456789abcdef0123456789abcdeg" << QString();
+        QTest::newRow("too long") << "0123456789abcdef0123456789abcdef0" << QString();
+        QTest::newRow("a space inside") << "0123456789abcdef 123456789abcdef" << QString();
+        QTest::newRow("letters past f") << "0123456789abcdefghijklmnopqrstuv" << QString();
         QTest::newRow("empty") << "" << QString();
     }
 
