@@ -247,7 +247,19 @@ Page {
         }
     }
 
-    ThemePickerSheet { id: themePicker }
-    LanguagePickerSheet { id: languagePicker }
-    FingerprintPickerSheet { id: fingerprintPicker }
+    PopupOnDemand {
+        id: themePicker
+        parentItem: screen
+        popup: Component { ThemePickerSheet {} }
+    }
+    PopupOnDemand {
+        id: languagePicker
+        parentItem: screen
+        popup: Component { LanguagePickerSheet {} }
+    }
+    PopupOnDemand {
+        id: fingerprintPicker
+        parentItem: screen
+        popup: Component { FingerprintPickerSheet {} }
+    }
 }
