@@ -103,13 +103,18 @@ Item {
         spacing: 0
         visible: main.wide
 
-        NavigationRail {
-            objectName: "navigationRail"
+        // Each layout's own navigation and strip exist only while it is the
+        // one shown.
+        Loader {
             Layout.fillHeight: true
-            destinations: main.destinations
-            currentIndex: main.selectedIndex
-            badgeCount: App.support ? App.support.unread : 0
-            onActivated: index => main.select(index)
+            active: main.wide
+            sourceComponent: NavigationRail {
+                objectName: "navigationRail"
+                destinations: main.destinations
+                currentIndex: main.selectedIndex
+                badgeCount: App.support ? App.support.unread : 0
+                onActivated: index => main.select(index)
+            }
         }
         Rectangle {
             Layout.fillHeight: true
@@ -127,12 +132,12 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 sourceComponent: sectionComponent
             }
-            ConnectionStatusStrip {
+            Loader {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                shown: main.selectedIndex !== 0
-                onOpenConnect: main.select(0)
+                active: main.wide
+                sourceComponent: statusStrip
             }
         }
     }
@@ -187,26 +192,37 @@ Item {
                     }
                 }
             }
-            ConnectionStatusStrip {
+            Loader {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                shown: main.selectedIndex !== 0
-                onOpenConnect: main.select(0)
+                active: !main.wide
+                sourceComponent: statusStrip
             }
         }
-        HalvexNavigationBar {
-            objectName: "bottomBar"
+        Loader {
             Layout.fillWidth: true
-            model: main.destinations.map(d => ({
-                label: d.label,
-                iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-outline.svg",
-                selectedIconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-filled.svg"
-            }))
-            badgeIndex: 2
-            badgeCount: App.support ? App.support.unread : 0
-            currentIndex: main.selectedIndex
-            onActivated: index => main.select(index)
+            active: !main.wide
+            sourceComponent: HalvexNavigationBar {
+                objectName: "bottomBar"
+                model: main.destinations.map(d => ({
+                    label: d.label,
+                    iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-outline.svg",
+                    selectedIconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-filled.svg"
+                }))
+                badgeIndex: 2
+                badgeCount: App.support ? App.support.unread : 0
+                currentIndex: main.selectedIndex
+                onActivated: index => main.select(index)
+            }
+        }
+    }
+
+    Component {
+        id: statusStrip
+        ConnectionStatusStrip {
+            shown: main.selectedIndex !== 0
+            onOpenConnect: main.select(0)
         }
     }
 
