@@ -98,8 +98,13 @@ Page {
 
     // Links opened from outside (the desktop's link handler, a second
     // start) go through the same import as a scanned code, one at a time.
+    // A screen whose section has just been left lives on until its
+    // deletion: a link arriving meanwhile is for the next connect screen,
+    // which shows what became of it.
+    property bool leaving: false
+    Component.onDestruction: leaving = true
     function importWaitingLink() {
-        if (!importer.busy && App.links.pending)
+        if (!leaving && !importer.busy && App.links.pending)
             importer.importText(App.links.take())
     }
     Component.onCompleted: {

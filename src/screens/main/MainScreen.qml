@@ -18,6 +18,15 @@ Item {
     readonly property bool wideWanted: Theme.isWideLayout(width, height)
     property bool wide: wideWanted
     onWideWantedChanged: Qt.callLater(() => main.wide = main.wideWanted)
+    // Neither layout is built before the screen has its first size: built
+    // at the size 0 it has while it is being created, the narrow layout
+    // with all four sections would come and go at once.
+    readonly property bool sized: width > 0 && height > 0
+    // Once built, a layout stays (a window shrunk to nothing keeps it).
+    property bool built: false
+    onSizedChanged: if (sized && !built) Qt.callLater(() => main.built = true)
+    readonly property bool wideShown: built && wide
+    readonly property bool narrowShown: built && !wide
     property int selectedIndex: 0
 
     readonly property var destinations: [
@@ -71,6 +80,8 @@ Item {
     }
 
     Component.onCompleted: {
+        if (sized)
+            built = true
         handTunnelTexts()
         if (App.links.pending)
             select(0)
@@ -107,7 +118,7 @@ Item {
         // one shown.
         Loader {
             Layout.fillHeight: true
-            active: main.wide
+            active: main.wideShown
             sourceComponent: NavigationRail {
                 objectName: "navigationRail"
                 destinations: main.destinations
@@ -126,7 +137,7 @@ Item {
             Layout.fillHeight: true
             Loader {
                 objectName: "wideSection"
-                active: main.wide
+                active: main.wideShown
                 width: Math.min(parent.width, 860)
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -136,7 +147,7 @@ Item {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                active: main.wide
+                active: main.wideShown
                 sourceComponent: statusStrip
             }
         }
@@ -182,7 +193,7 @@ Item {
                     maximumFlickVelocity: 4 * width
                 }
                 Repeater {
-                    model: main.wide ? 0 : 4
+                    model: main.narrowShown ? 4 : 0
                     SectionHost {
                         required property int index
                         objectName: "sectionPage" + index
@@ -196,13 +207,13 @@ Item {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right
-                active: !main.wide
+                active: main.narrowShown
                 sourceComponent: statusStrip
             }
         }
         Loader {
             Layout.fillWidth: true
-            active: !main.wide
+            active: main.narrowShown
             sourceComponent: HalvexNavigationBar {
                 objectName: "bottomBar"
                 model: main.destinations.map(d => ({

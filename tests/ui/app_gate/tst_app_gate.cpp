@@ -190,7 +190,8 @@ void TestAppGate::unlockedSessionShowsMain()
     seedSession();
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("main"));
-    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("powerButton")));
+    // The main screen builds its sections once it has its size.
+    QTRY_VERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("powerButton")));
     QVERIFY(!m_pages.contains(QStringLiteral("login")) && !m_pages.contains(QStringLiteral("lock")));
 }
 

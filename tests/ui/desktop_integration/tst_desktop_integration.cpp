@@ -204,9 +204,15 @@ void TestDesktopIntegration::linkFromOutsideIsImportedOnTheConnectScreen()
     QTRY_VERIFY(hasConfig(kImportedServer));
     QCOMPARE(mainScreen()->property("selectedIndex").toInt(), 0);
     QVERIFY(!m_rig->app->links().pending());
-    const QObject *snackbar = m_rig->window()->findChild<QObject *>(QStringLiteral("connectSnackbar"));
-    QVERIFY(snackbar);
-    QTRY_COMPARE(snackbar->property("text").toString(), QStringLiteral("Server imported from QR code"));
+    // The connect screen has two snackbars of that name: the import's own
+    // says it.
+    const auto said = [this] {
+        QStringList texts;
+        for (const QObject *snackbar : m_rig->window()->findChildren<QObject *>(QStringLiteral("connectSnackbar")))
+            texts << snackbar->property("text").toString();
+        return texts;
+    };
+    QTRY_VERIFY2(said().contains(QStringLiteral("Server imported from QR code")), qPrintable(said().join(u'|')));
 }
 
 // Guards the link on the command line of the first start: it waits for the

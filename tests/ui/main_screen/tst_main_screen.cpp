@@ -206,7 +206,8 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
     // The counters come every second while the connect screen is seen...
     TunnelProvider &tunnel = m_app->tunnel();
     QTRY_VERIFY(tunnel.countersWatched());
-    QCOMPARE(tunnel.statsPeriod(), std::chrono::milliseconds(std::chrono::seconds(1)));
+    // The stream may start just after the state turns connected.
+    QTRY_COMPARE(tunnel.statsPeriod(), std::chrono::milliseconds(std::chrono::seconds(1)));
 
     m_app->window()->hide();
     QTRY_VERIFY(!ticker->property("running").toBool());
