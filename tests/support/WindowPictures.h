@@ -45,9 +45,11 @@ inline QString folder()
 // Waits until the window's right edge (at `edgeY`, a share of its height)
 // has the brightness of `dark`, lets `settle` more milliseconds pass for
 // what animates, then saves "<name>-<variant>.png" in the folder. The
-// file's name, or empty after a recorded test failure.
+// file's name, or empty after a recorded test failure. `probeX` moves the
+// point checked in from the edge (a share of the width), for pictures whose
+// edge a modal dialog's dimming covers.
 inline QString save(QQuickWindow *window, const QString &name, const Variant &variant, int settle = 0,
-                    qreal edgeY = 0.5)
+                    qreal edgeY = 0.5, qreal probeX = 1.0)
 {
     const bool dark = variant.mode == ThemeProvider::Mode::Dark;
     QImage image;
@@ -55,7 +57,8 @@ inline QString save(QQuickWindow *window, const QString &name, const Variant &va
         image = window->grabWindow();
         if (image.isNull() || image.size() / image.devicePixelRatio() != variant.size)
             return false;
-        const QColor edge = image.pixelColor(image.width() - 2, qMin(image.height() - 2, int(image.height() * edgeY)));
+        const QColor edge = image.pixelColor(qMin(image.width() - 2, int(image.width() * probeX)),
+                                             qMin(image.height() - 2, int(image.height() * edgeY)));
         return (edge.lightness() < 128) == dark;
     };
     const QString label = name + QLatin1Char(' ') + variant.name;

@@ -77,7 +77,9 @@ private:
     void home();
     void openAccountRow(const QString &row, const QString &screen);
     void apply(const Variant &variant);
-    void shoot(const QString &name, const Variant &variant);
+    // The look is checked at the right edge's middle, or at `probe` (shares
+    // of the window's size).
+    void shoot(const QString &name, const Variant &variant, QPointF probe = {1.0, 0.5});
     // Shown and inside the window: in the narrow layout the sections are
     // pages side by side, and a page slides in after it is selected.
     bool onScreen(const QString &name) const;
@@ -181,10 +183,11 @@ void TestSubscriptionScreenshots::apply(const Variant &variant)
         QTest::qWait(300);
 }
 
-void TestSubscriptionScreenshots::shoot(const QString &name, const Variant &variant)
+void TestSubscriptionScreenshots::shoot(const QString &name, const Variant &variant, QPointF probe)
 {
     // 300 ms more: layouts and slides of the new size settle.
-    const QString file = WindowPictures::save(m_ui->rig->window(), name, {variant.name, variant.mode, variant.size}, 300);
+    const QString file = WindowPictures::save(m_ui->rig->window(), name, {variant.name, variant.mode, variant.size}, 300,
+                                              probe.y(), probe.x());
     if (!file.isEmpty())
         m_saved.append(file);
 }
@@ -284,7 +287,9 @@ void TestSubscriptionScreenshots::promoDialogWithAnError()
         QVERIFY(m_ui->click(QStringLiteral("promoDialogApply")));
         QTRY_COMPARE(m_ui->read(QStringLiteral("promoDialogError"), "text").toString(),
                      QStringLiteral("This code is no longer available."));
-        shoot(QStringLiteral("promo-dialog-error"), variant);
+        // Under the modal dimming the edge is grey in both looks; the
+        // dialog itself shows which one it has.
+        shoot(QStringLiteral("promo-dialog-error"), variant, {0.5, 0.5});
         for (QObject *popup : m_ui->rig->window()->findChildren<QObject *>(QStringLiteral("promoDialog")))
             QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY(!m_ui->popupVisible(QStringLiteral("promoDialog")));
