@@ -21,10 +21,10 @@ signals:
     void presentChanged();
 
 private slots:
-    void ask();
     void onHostRegistered();
 
 private:
+    void ask();
     void setPresent(bool present);
 
     QDBusConnection m_bus;

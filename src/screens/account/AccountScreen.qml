@@ -25,9 +25,9 @@ Page {
     background: Rectangle { color: Theme.windowBackground }
 
     // Screens are named by file and compiled when first opened.
-    function open(file) {
+    function open(file, properties) {
         if (navigator)
-            return navigator.openScreen(Qt.resolvedUrl(file), {})
+            return navigator.openScreen(Qt.resolvedUrl(file), properties || {})
         return null
     }
     function openTickets() {
@@ -241,8 +241,7 @@ Page {
                         subtitle: L10n.mySessionsDesc
                         chevron: true
                         // The sessions screen opens the QR scanner on the same stack.
-                        onClicked: if (page.navigator) page.navigator.openScreen(Qt.resolvedUrl("SessionsScreen.qml"),
-                                                                                 { navigator: page.navigator })
+                        onClicked: page.open("SessionsScreen.qml", { navigator: page.navigator })
                     }
                     HalvexDivider { Layout.fillWidth: true }
                     AccountTile {

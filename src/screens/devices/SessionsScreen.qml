@@ -76,7 +76,6 @@ SupportPage {
         })
     }
 
-
     SessionsController {
         id: sessions
         account: App.account

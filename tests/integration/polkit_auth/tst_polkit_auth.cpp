@@ -8,6 +8,7 @@
 #include "services/storage/MemoryPreferencesStore.h"
 #include "services/storage/MemorySecureStore.h"
 #include "support/AwaitTask.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -83,7 +84,7 @@ private slots:
     void hostAndLockFollowPolkit();
 
 private:
-    QDBusConnection bus() const { return QDBusConnection(kConnectionName); }
+    QDBusConnection bus() const { return m_bus.connection(); }
     bool startAuthority();
     void stopAuthority();
     QDBusMessage mock(const QString &method, const QVariantList &arguments,
@@ -100,9 +101,8 @@ private:
     int callsOf(const QString &method) const;
 
     QString m_python;
-    QProcess m_busDaemon;
+    PrivateBus m_bus{kConnectionName};
     std::unique_ptr<QProcess> m_authority;
-    QByteArray m_address;
 };
 
 void TestPolkitAuth::initTestCase()
@@ -119,20 +119,13 @@ void TestPolkitAuth::initTestCase()
     }
     QVERIFY2(!m_python.isEmpty(), "python3-dbusmock is needed (scripts/setup.sh installs it)");
 
-    m_busDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY2(m_busDaemon.waitForStarted(5000), "dbus-daemon is needed (package dbus)");
-    QVERIFY(m_busDaemon.waitForReadyRead(5000));
-    m_address = m_busDaemon.readLine().trimmed();
-    QVERIFY(!m_address.isEmpty());
-    QVERIFY(QDBusConnection::connectToBus(QString::fromUtf8(m_address), kConnectionName).isConnected());
+    const QString busProblem = m_bus.start();
+    QVERIFY2(busProblem.isEmpty(), qPrintable(busProblem));
 }
 
 void TestPolkitAuth::cleanupTestCase()
 {
-    QDBusConnection::disconnectFromBus(kConnectionName);
-    m_busDaemon.terminate();
-    m_busDaemon.waitForFinished(5000);
+    m_bus.stop();
 }
 
 void TestPolkitAuth::init()
@@ -152,31 +145,14 @@ void TestPolkitAuth::cleanup()
 
 bool TestPolkitAuth::startAuthority()
 {
-    m_authority = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(m_address));
-    m_authority->setProcessEnvironment(env);
-    // Its log of every call is of no use here; errors still show.
-    m_authority->setStandardOutputFile(QProcess::nullDevice());
-    m_authority->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_authority->start(m_python, {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                   QStringLiteral("--template"), QStringLiteral("polkitd"),
-                                                   QStringLiteral("--system")});
-    if (!m_authority->waitForStarted(10000))
-        return false;
-    QDBusConnectionInterface *names = bus().interface();
-    return QTest::qWaitFor([&] { return names->isServiceRegistered(PolkitAuthenticator::Service).value(); }, 30000);
+    m_authority = m_bus.startMock(m_python, {QStringLiteral("--template"), QStringLiteral("polkitd"), QStringLiteral("--system")},
+                                  QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), PolkitAuthenticator::Service);
+    return m_authority != nullptr;
 }
 
 void TestPolkitAuth::stopAuthority()
 {
-    if (!m_authority)
-        return;
-    m_authority->terminate();
-    m_authority->waitForFinished(10000);
-    m_authority.reset();
-    QDBusConnectionInterface *names = bus().interface();
-    QVERIFY(QTest::qWaitFor([&] { return !names->isServiceRegistered(PolkitAuthenticator::Service).value(); }, 10000));
+    QVERIFY(m_bus.stopMock(m_authority, PolkitAuthenticator::Service));
 }
 
 QDBusMessage TestPolkitAuth::mock(const QString &method, const QVariantList &arguments, const QString &interface) const

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/StatusNotifierHostWatch.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -34,32 +35,24 @@ private slots:
     void watcherLeaving();
 
 private:
-    QDBusConnection bus() const { return QDBusConnection(kConnectionName); }
+    QDBusConnection bus() const { return m_bus.connection(); }
     bool startWatcher();
     void stopWatcher();
     bool setHostRegistered(bool registered) const;
 
-    QProcess m_busDaemon;
+    PrivateBus m_bus{kConnectionName};
     std::unique_ptr<QProcess> m_watcher;
-    QByteArray m_address;
 };
 
 void TestTrayHostWatch::initTestCase()
 {
-    m_busDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY2(m_busDaemon.waitForStarted(5000), "dbus-daemon is needed (package dbus)");
-    QVERIFY(m_busDaemon.waitForReadyRead(5000));
-    m_address = m_busDaemon.readLine().trimmed();
-    QVERIFY(!m_address.isEmpty());
-    QVERIFY(QDBusConnection::connectToBus(QString::fromUtf8(m_address), kConnectionName).isConnected());
+    const QString busProblem = m_bus.start();
+    QVERIFY2(busProblem.isEmpty(), qPrintable(busProblem));
 }
 
 void TestTrayHostWatch::cleanupTestCase()
 {
-    QDBusConnection::disconnectFromBus(kConnectionName);
-    m_busDaemon.terminate();
-    m_busDaemon.waitForFinished(5000);
+    m_bus.stop();
 }
 
 void TestTrayHostWatch::cleanup()
@@ -69,31 +62,16 @@ void TestTrayHostWatch::cleanup()
 
 bool TestTrayHostWatch::startWatcher()
 {
-    m_watcher = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_address));
-    m_watcher->setProcessEnvironment(env);
-    m_watcher->setStandardOutputFile(QProcess::nullDevice());
-    m_watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString templates = qEnvironmentVariable("HALVEX_DBUSMOCK_TEMPLATES");
-    m_watcher->start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                      templates + QStringLiteral("/status_notifier_watcher.py")});
-    if (!m_watcher->waitForStarted(10000))
-        return false;
-    QDBusConnectionInterface *names = bus().interface();
-    return QTest::qWaitFor([&] { return names->isServiceRegistered(kWatcherName).value(); }, 30000);
+    m_watcher = m_bus.startMock(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("--template"), templates + QStringLiteral("/status_notifier_watcher.py")},
+                                QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), kWatcherName);
+    return m_watcher != nullptr;
 }
 
 void TestTrayHostWatch::stopWatcher()
 {
-    if (!m_watcher)
-        return;
-    m_watcher->terminate();
-    m_watcher->waitForFinished(10000);
-    m_watcher.reset();
-    QDBusConnectionInterface *names = bus().interface();
-    QVERIFY(QTest::qWaitFor([&] { return !names->isServiceRegistered(kWatcherName).value(); }, 10000));
+    QVERIFY(m_bus.stopMock(m_watcher, kWatcherName));
 }
 
 bool TestTrayHostWatch::setHostRegistered(bool registered) const
