@@ -119,6 +119,9 @@ private slots:
         tabTo(QStringLiteral("countryHeader_") + code);
         press(Qt::Key_Space);
         QTRY_COMPARE(m_ui->account().locationSelection().country.value_or(QString()), code);
+        // The choice reconnects the tunnel; while it does, the status strip's
+        // button is a stop of its own, and it goes when the tunnel is up.
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
 
         // Open the settings.
         tabTo(QStringLiteral("railDestination3"));
