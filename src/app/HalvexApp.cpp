@@ -22,6 +22,7 @@
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "services/update/UpdateProvider.h"
+#include "theme/SvgIconProvider.h"
 #include "theme/ThemeProvider.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,7 @@ HalvexApp::HalvexApp(Services services, QObject *parent)
 {
     m_engine.setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
+    m_engine.addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
 }
 
 HalvexApp::~HalvexApp()

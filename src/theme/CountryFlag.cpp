@@ -2,6 +2,7 @@
 #include "CountryFlag.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -66,7 +67,11 @@ QImage CountryFlag::flagImage(const QString &code)
     const auto cached = cache.constFind(path);
     if (cached != cache.constEnd())
         return *cached;
-    const QImage image(path);
+    // Read as PNG by name: left to guess, QImageReader would first load every
+    // image format plugin of the system to ask each whether it reads PNG.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     cache.insert(path, image);
     return image;
 }

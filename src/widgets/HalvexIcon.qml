@@ -9,7 +9,7 @@ IconImage {
     property string folder: "screens/main/icons"
     property int size: 24
 
-    source: iconName.length > 0 ? "qrc:/Halvex/" + folder + "/" + iconName + ".svg" : ""
+    source: iconName.length > 0 ? "image://icon/" + folder + "/" + iconName + ".svg" : ""
     sourceSize: Qt.size(size, size)
     width: size
     height: size

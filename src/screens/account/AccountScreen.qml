@@ -162,7 +162,7 @@ Page {
                     ToolButton {
                         objectName: "accountNumberCopy"
                         Layout.rightMargin: 8
-                        icon.source: "qrc:/Halvex/screens/account/icons/copy.svg"
+                        icon.source: "image://icon/screens/account/icons/copy.svg"
                         icon.color: Theme.onSurfaceVariant
                         ToolTip.visible: hovered
                         ToolTip.text: "Скопировать"

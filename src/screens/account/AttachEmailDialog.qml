@@ -75,8 +75,8 @@ Dialog {
             ToolButton {
                 objectName: "attachPasswordReveal"
                 icon.source: password.echoMode === TextInput.Password
-                             ? "qrc:/Halvex/screens/login/icons/eye.svg"
-                             : "qrc:/Halvex/screens/login/icons/eye-off.svg"
+                             ? "image://icon/screens/login/icons/eye.svg"
+                             : "image://icon/screens/login/icons/eye-off.svg"
                 icon.color: Theme.onSurfaceVariant
                 onClicked: password.echoMode = password.echoMode === TextInput.Password ? TextInput.Normal
                                                                                           : TextInput.Password

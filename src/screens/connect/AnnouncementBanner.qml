@@ -102,7 +102,7 @@ Rectangle {
             objectName: "announcementDismiss"
             Layout.alignment: Qt.AlignTop
             visible: !!banner.item && banner.item.dismissible
-            icon.source: "qrc:/Halvex/screens/main/icons/close.svg"
+            icon.source: "image://icon/screens/main/icons/close.svg"
             icon.color: banner.foreground
             ToolTip.text: L10n.close
             ToolTip.visible: hovered

@@ -175,7 +175,7 @@ Page {
                 enabled: !!screen.navigator && !importer.busy
                 implicitWidth: 40
                 implicitHeight: 40
-                icon.source: "qrc:/Halvex/screens/main/icons/qr.svg"
+                icon.source: "image://icon/screens/main/icons/qr.svg"
                 ToolTip.text: L10n.scanQr
                 Accessible.name: L10n.scanQr
                 ToolTip.visible: hovered
@@ -185,7 +185,7 @@ Page {
                 objectName: "setupAssistantButton"
                 implicitWidth: 40
                 implicitHeight: 40
-                icon.source: "qrc:/Halvex/screens/main/icons/wand.svg"
+                icon.source: "image://icon/screens/main/icons/wand.svg"
                 ToolTip.text: L10n.setupAssistantCardTitle
                 Accessible.name: L10n.setupAssistantCardTitle
                 ToolTip.visible: hovered

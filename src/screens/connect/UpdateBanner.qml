@@ -47,7 +47,7 @@ AbstractButton {
             objectName: "updateLater"
             ToolTip.text: L10n.updateLater
             ToolTip.visible: hovered
-            icon.source: "qrc:/Halvex/screens/main/icons/close.svg"
+            icon.source: "image://icon/screens/main/icons/close.svg"
             onClicked: banner.update.snooze()
         }
     }

@@ -82,7 +82,7 @@ Rectangle {
         ToolButton {
             objectName: card.actionObjectName
             Layout.alignment: Qt.AlignVCenter
-            icon.source: "qrc:/Halvex/screens/devices/icons/" + card.actionIcon + ".svg"
+            icon.source: "image://icon/screens/devices/icons/" + card.actionIcon + ".svg"
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: card.actionTip

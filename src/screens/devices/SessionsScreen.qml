@@ -20,7 +20,7 @@ SupportPage {
     actions: ToolButton {
         objectName: "sessionAddByQr"
         enabled: !!page.navigator
-        icon.source: "qrc:/Halvex/screens/devices/icons/qr.svg"
+        icon.source: "image://icon/screens/devices/icons/qr.svg"
         icon.color: Theme.titleBarForeground
         ToolTip.visible: hovered
         ToolTip.text: L10n.sessionAddByQr

@@ -76,7 +76,7 @@ GridLayout {
             objectName: "keypad-biometric"
             anchors.fill: parent
             visible: keypad.biometricOffered
-            iconSource: "qrc:/Halvex/screens/lock/icons/fingerprint.svg"
+            iconSource: "image://icon/screens/lock/icons/fingerprint.svg"
             Accessible.name: L10n.lockBiometric
             onClicked: keypad.biometric()
         }
@@ -88,7 +88,7 @@ GridLayout {
     }
     Key {
         objectName: "keypad-backspace"
-        iconSource: "qrc:/Halvex/screens/lock/icons/backspace.svg"
+        iconSource: "image://icon/screens/lock/icons/backspace.svg"
         onClicked: keypad.backspace()
     }
 }

@@ -116,7 +116,7 @@ Page {
 
         IconImage {
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/Halvex/screens/lock/icons/lock.svg"
+            source: "image://icon/screens/lock/icons/lock.svg"
             sourceSize: Qt.size(48, 48)
             color: Theme.primary
         }

@@ -66,7 +66,7 @@ LoginSubpage {
     IconImage {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 16
-        source: "qrc:/Halvex/screens/lock/icons/lock.svg"
+        source: "image://icon/screens/lock/icons/lock.svg"
         sourceSize: Qt.size(48, 48)
         color: Theme.primary
     }

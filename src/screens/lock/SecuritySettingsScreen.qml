@@ -170,7 +170,7 @@ LoginSubpage {
                     title: L10n.lockChangePin
                     subtitle: L10n.lockChangePinDesc
                     IconImage {
-                        source: "qrc:/Halvex/screens/lock/icons/chevron.svg"
+                        source: "image://icon/screens/lock/icons/chevron.svg"
                         sourceSize: Qt.size(20, 20)
                         color: Theme.onSurfaceVariant
                     }

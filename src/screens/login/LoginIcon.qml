@@ -8,7 +8,7 @@ IconImage {
     property string glyph
     property real side: 24
 
-    source: glyph.length > 0 ? "qrc:/Halvex/screens/login/icons/" + glyph + ".svg" : ""
+    source: glyph.length > 0 ? "image://icon/screens/login/icons/" + glyph + ".svg" : ""
     sourceSize.width: side
     sourceSize.height: side
     width: side

@@ -26,7 +26,7 @@ HalvexTextField {
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
-        icon.source: "qrc:/Halvex/screens/login/icons/" + (field.shown ? "eye-off" : "eye") + ".svg"
+        icon.source: "image://icon/screens/login/icons/" + (field.shown ? "eye-off" : "eye") + ".svg"
         icon.color: Theme.onSurfaceVariant
         ToolTip.visible: hovered
         ToolTip.text: field.shown ? L10n.hidePassword : L10n.showPassword

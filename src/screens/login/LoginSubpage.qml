@@ -32,7 +32,7 @@ Page {
         leading: ToolButton {
             objectName: "screenBack"
             visible: page.backEnabled
-            icon.source: "qrc:/Halvex/screens/login/icons/back.svg"
+            icon.source: "image://icon/screens/login/icons/back.svg"
             icon.color: Theme.titleBarForeground
             onClicked: page.close()
         }

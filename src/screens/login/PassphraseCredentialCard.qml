@@ -44,7 +44,7 @@ HalvexCard {
 
         ToolButton {
             objectName: card.objectName + "-copy"
-            icon.source: "qrc:/Halvex/screens/login/icons/copy.svg"
+            icon.source: "image://icon/screens/login/icons/copy.svg"
             icon.color: Theme.primary
             ToolTip.visible: hovered
             ToolTip.text: "Скопировать"

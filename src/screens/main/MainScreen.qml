@@ -218,8 +218,8 @@ Item {
                 objectName: "bottomBar"
                 model: main.destinations.map(d => ({
                     label: d.label,
-                    iconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-outline.svg",
-                    selectedIconSource: "qrc:/Halvex/screens/main/icons/" + d.icon + "-filled.svg"
+                    iconSource: "image://icon/screens/main/icons/" + d.icon + "-outline.svg",
+                    selectedIconSource: "image://icon/screens/main/icons/" + d.icon + "-filled.svg"
                 }))
                 badgeIndex: 2
                 badgeCount: App.support ? App.support.unread : 0

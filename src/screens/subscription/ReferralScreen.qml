@@ -23,7 +23,7 @@ SupportPage {
     actions: [
         ToolButton {
             objectName: "referralStatsButton"
-            icon.source: "qrc:/Halvex/screens/subscription/icons/stats.svg"
+            icon.source: "image://icon/screens/subscription/icons/stats.svg"
             icon.color: Theme.titleBarForeground
             ToolTip.text: L10n.referralStatsTooltip
             ToolTip.visible: hovered
@@ -133,7 +133,7 @@ SupportPage {
             HalvexFilledButton {
                 objectName: "referralCopyLink"
                 Layout.fillWidth: true
-                icon.source: "qrc:/Halvex/screens/subscription/icons/copy.svg"
+                icon.source: "image://icon/screens/subscription/icons/copy.svg"
                 text: L10n.referralCopyLink
                 onClicked: page.copy(page.shareLink)
             }

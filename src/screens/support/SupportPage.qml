@@ -34,7 +34,7 @@ Page {
         title: page.title
         leading: ToolButton {
             objectName: "screenBack"
-            icon.source: "qrc:/Halvex/screens/support/icons/back.svg"
+            icon.source: "image://icon/screens/support/icons/back.svg"
             icon.color: Theme.titleBarForeground
             onClicked: page.close()
         }

@@ -25,7 +25,7 @@ SupportPage {
         // The ticket on its way belongs to this form: its confirmation
         // must find the form on top.
         enabled: !form.submitting
-        icon.source: "qrc:/Halvex/screens/support/icons/inbox.svg"
+        icon.source: "image://icon/screens/support/icons/inbox.svg"
         icon.color: Theme.titleBarForeground
         ToolTip.visible: hovered
         ToolTip.text: L10n.myTickets

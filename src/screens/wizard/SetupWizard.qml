@@ -67,7 +67,7 @@ Popup {
                 objectName: "wizardClose"
                 implicitWidth: 40
                 implicitHeight: 40
-                icon.source: "qrc:/Halvex/screens/main/icons/close.svg"
+                icon.source: "image://icon/screens/main/icons/close.svg"
                 icon.color: Theme.onSurface
                 onClicked: wizard.controller.dismiss()
             }
