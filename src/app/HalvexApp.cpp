@@ -36,6 +36,11 @@ HalvexApp::HalvexApp(Services services, QObject *parent)
 {
     m_engine.setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
+    // The client's own QML modules that load at run time (the QR scanner):
+    // installed, under the core's folder; in the build tree beside the
+    // executable, where the engine looks anyway.
+    m_engine.addImportPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QString::fromUtf8(BuildConfig::coreDirFromExecutable) + QStringLiteral("/qml"));
     m_engine.addImageProvider(QStringLiteral("icon"), new SvgIconProvider);
 }
 

@@ -76,7 +76,7 @@ Page {
         // The last import's message would float over the scanner's buttons.
         importSnackbar.close()
         const scanner = navigator.openScreen(Qt.resolvedUrl("QrScannerScreen.qml"),
-                                             { navigator: navigator, mode: QrScannerController.Either })
+                                             { navigator: navigator })
         // Imported once the scanner has left the stack, so that an approval
         // screen the import opens stands above what is left.
         scanner.finished.connect(text => {

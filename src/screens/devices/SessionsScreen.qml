@@ -52,7 +52,7 @@ SupportPage {
         if (!navigator)
             return
         const scanner = navigator.openScreen(Qt.resolvedUrl("QrScannerScreen.qml"),
-                                             { navigator: navigator, mode: QrScannerController.LoginNonce })
+                                             { navigator: navigator, signInOnly: true })
         scanner.finished.connect(text => {
             if (text.length > 0)
                 Qt.callLater(page.approveScanned, text)

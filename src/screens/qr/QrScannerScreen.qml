@@ -6,6 +6,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtMultimedia
 import Halvex
+import Halvex.Scanner
 
 // Reads a Halvex QR code: from the camera when there is one, and always from
 // a picture file, the clipboard or the screens. `finished(text)` follows
@@ -17,7 +18,8 @@ Page {
 
     // The screen that opened this one: `closeScreen()`.
     property var navigator: null
-    property int mode: QrScannerController.Either
+    // Only a code that signs a device in, not a server's link.
+    property bool signInOnly: false
     property bool done: false
     readonly property int cameraStatus: controller.cameraStatus
     readonly property bool showingCamera: cameraStatus === QrScannerController.Active
@@ -45,7 +47,7 @@ Page {
     QrScannerController {
         id: controller
         objectName: "qrScannerController"
-        mode: screen.mode
+        mode: screen.signInOnly ? QrScannerController.LoginNonce : QrScannerController.Either
         videoSink: videoOutput.videoSink
         onScanned: text => screen.finish(text)
         onNotice: textKey => snackbar.show(L10n[textKey])

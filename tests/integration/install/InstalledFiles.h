@@ -42,6 +42,11 @@ inline QString corePath()
     return QStringLiteral(HALVEX_CORE_INSTALL_DIR "/libhalvex.so");
 }
 
+inline QString scannerModulePath(const QString &file)
+{
+    return QStringLiteral(HALVEX_CORE_INSTALL_DIR "/qml/Halvex/Scanner/") + file;
+}
+
 inline QString desktopEntryPath()
 {
     return QStringLiteral(HALVEX_DATADIR "/applications/") + appId() + QStringLiteral(".desktop");
@@ -72,6 +77,12 @@ inline QList<Entry> all()
     QList<Entry> entries{
         {QStringLiteral("client"), clientPath(), Kind::Program},
         {QStringLiteral("core library"), corePath(), Kind::Library},
+        {QStringLiteral("scanner library"), QStringLiteral(HALVEX_CORE_INSTALL_DIR "/libhalvex_scanner.so"),
+         Kind::Library},
+        {QStringLiteral("scanner plugin"), scannerModulePath(QStringLiteral("libhalvex_scannerplugin.so")),
+         Kind::Library},
+        {QStringLiteral("scanner module"), scannerModulePath(QStringLiteral("qmldir")), Kind::Data},
+        {QStringLiteral("scanner types"), scannerModulePath(QStringLiteral("halvex_scanner.qmltypes")), Kind::Data},
         {QStringLiteral("desktop entry"), desktopEntryPath(), Kind::Data},
         {QStringLiteral("AppStream data"), metainfoPath(), Kind::Data},
         {QStringLiteral("polkit action"), polkitPolicyPath(), Kind::Data},

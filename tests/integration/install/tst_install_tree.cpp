@@ -12,8 +12,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -95,6 +98,7 @@ private slots:
     void scalableIconDrawsTheSameMark();
     void versionRunsFromTheTree();
     void clientLoadsTheInstalledCore();
+    void scannerModuleImportsFromTheTree();
     void desktopEntryValidates();
     void desktopEntryHandlesTheLinks();
     void metainfoValidates();
@@ -225,6 +229,31 @@ void TestInstallTree::clientLoadsTheInstalledCore()
     const QImage frame(shot);
     QVERIFY(!frame.isNull());
     QVERIFY(frame.width() > 100 && frame.height() > 100);
+}
+
+// The client imports the scanner from <core dir>/qml when the scanner opens;
+// the module's plugin must find its library there, not in the build tree.
+void TestInstallTree::scannerModuleImportsFromTheTree()
+{
+    const QString modules = installed(QStringLiteral(HALVEX_CORE_INSTALL_DIR "/qml"));
+    QQmlEngine engine;
+    // Only the tree and Qt's own modules: the build folder beside this test
+    // holds a module of the same name.
+    engine.setImportPathList({modules, QLibraryInfo::path(QLibraryInfo::QmlImportsPath)});
+    QQmlComponent component(&engine);
+    component.setData("import Halvex.Scanner\nQrScannerController {}", QUrl());
+    std::unique_ptr<QObject> controller(component.create());
+    QVERIFY2(controller, qPrintable(component.errorString()));
+    QCOMPARE(controller->metaObject()->className(), "QrScannerController");
+
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const QString &path : {InstalledFiles::scannerModulePath(QStringLiteral("libhalvex_scannerplugin.so")),
+                                QStringLiteral(HALVEX_CORE_INSTALL_DIR "/libhalvex_scanner.so")}) {
+        const QString file = QFileInfo(installed(path)).canonicalFilePath();
+        QVERIFY2(!file.isEmpty() && mapped.contains(file.toUtf8()), qPrintable(path));
+    }
 }
 
 void TestInstallTree::desktopEntryValidates()

@@ -20,6 +20,15 @@
 
 namespace {
 
+#ifdef Q_OS_LINUX
+// Whether this process has a library of that name mapped.
+bool mapsLibrary(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray("/") + name);
+}
+#endif
+
 const QString DevicesPath = QStringLiteral("/api/v1/me/devices");
 const QString SessionsPath = QStringLiteral("/api/v1/me/sessions");
 const QString UsagePath = QStringLiteral("/api/v1/me/usage");
@@ -298,10 +307,21 @@ void TestDevicesScreens::qrActionRejectsOtherTextsAndApprovesSignIns()
 {
     openFromAccount(QStringLiteral("accountSessions"), QStringLiteral("sessionsScreen"));
 
+#ifdef Q_OS_LINUX
+    // The camera stack and the QR reader come with the scanner, not before.
+    QVERIFY(!mapsLibrary("libZXing"));
+    QVERIFY(!mapsLibrary("libQt6Multimedia"));
+#endif
+
     // Not a sign-in link: rejected, no approval screen.
     QVERIFY(m_ui->click(QStringLiteral("sessionAddByQr")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
-    QCOMPARE(m_ui->read(QStringLiteral("qrScannerScreen"), "mode").toInt(), 0);
+#ifdef Q_OS_LINUX
+    QVERIFY(mapsLibrary("libZXing"));
+#endif
+    // Sign-in codes only.
+    QCOMPARE(m_ui->read(QStringLiteral("qrScannerScreen"), "signInOnly").toBool(), true);
+    QCOMPARE(m_ui->read(QStringLiteral("qrScannerController"), "mode").toInt(), 0);
     QVERIFY(m_ui->stackSettled());
     QMetaObject::invokeMethod(m_ui->item(QStringLiteral("qrScannerScreen")), "finish",
                               Q_ARG(QVariant, QStringLiteral("https://example.com/?n=abc")));
