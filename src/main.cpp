@@ -209,6 +209,9 @@ int main(int argc, char *argv[])
     if (screenshotPath.isEmpty())
         HostPlatform::instance().registerUrlSchemes();
     chooseSceneGraphRenderer(HostPlatform::instance());
+    // The window opens in the desktop's light or dark look: the question
+    // goes out now and is answered while the core loads.
+    HostPlatform::instance().prepareSystemBrightness();
 
     UserAgent::init();
     HalvexFFI::shared().init();

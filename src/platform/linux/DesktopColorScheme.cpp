@@ -44,7 +44,7 @@ DesktopColorScheme::DesktopColorScheme(QObject *parent)
     connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
             &DesktopColorScheme::onPortalRegistered);
     connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        if (m_primed && m_source == Source::Portal)
+        if (m_firstRead == FirstRead::Done && m_source == Source::Portal)
             followGnome(true);
     });
 }
@@ -56,46 +56,101 @@ DesktopColorScheme::~DesktopColorScheme()
 
 DesktopColorScheme::Brightness DesktopColorScheme::brightness()
 {
-    if (!m_primed) {
-        m_primed = true;
-        readNow();
-    } else if (m_source == Source::Gnome && !m_gnomeMonitor && m_gnomeStarted.hasExpired(kGnomeRestartMs)) {
+    if (m_firstRead != FirstRead::Done)
+        completeFirstRead();
+    else if (m_source == Source::Gnome && !m_gnomeMonitor && m_gnomeStarted.hasExpired(kGnomeRestartMs))
         followGnome(true);
-    }
     return m_brightness;
+}
+
+void DesktopColorScheme::prepare()
+{
+    if (m_firstRead != FirstRead::NotAsked)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        askGnomeFirst();
+        return;
+    }
+    m_firstRead = FirstRead::AskingPortal;
+    m_firstPortal = bus.asyncCall(portalRead(), kPortalTimeoutMs);
+    auto *watcher = new QDBusPendingCallWatcher(*m_firstPortal, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        if (m_firstRead == FirstRead::AskingPortal)
+            takeFirstPortalAnswer();
+    });
 }
 
 // Start-up: the window should open in the right theme, so the first answer
 // is waited for, briefly.
-void DesktopColorScheme::readNow()
+void DesktopColorScheme::completeFirstRead()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        const QDBusMessage reply = bus.call(portalRead(), QDBus::Block, kPortalTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            m_brightness = fromPortalValue(reply.arguments().constFirst());
-            m_source = Source::Portal;
-            return;
-        }
+    prepare();
+    if (m_firstRead == FirstRead::AskingPortal) {
+        m_firstPortal->waitForFinished();
+        takeFirstPortalAnswer();
     }
-    QProcess gsettings;
-    gsettings.start(kGsettings, {QStringLiteral("get"), kGnomeSchema, kColorScheme});
-    if (gsettings.waitForFinished(kGnomeTimeoutMs) && gsettings.exitStatus() == QProcess::NormalExit
-        && gsettings.exitCode() == 0) {
-        m_brightness = fromGnomeValue(QString::fromUtf8(gsettings.readAllStandardOutput()));
+    if (m_firstRead == FirstRead::AskingGnome) {
+        QProcess *gsettings = m_firstGnome;
+        // Finishing may already hand over the answer (finished() is emitted
+        // from within the wait).
+        const bool ran = gsettings->waitForFinished(kGnomeTimeoutMs);
+        if (m_firstRead == FirstRead::AskingGnome)
+            takeFirstGnomeAnswer(ran);
+    }
+}
+
+void DesktopColorScheme::takeFirstPortalAnswer()
+{
+    const QDBusMessage reply = m_firstPortal->reply();
+    m_firstPortal.reset();
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        m_brightness = fromPortalValue(reply.arguments().constFirst());
+        m_source = Source::Portal;
+        m_firstRead = FirstRead::Done;
+        return;
+    }
+    askGnomeFirst();
+}
+
+void DesktopColorScheme::askGnomeFirst()
+{
+    m_firstRead = FirstRead::AskingGnome;
+    m_firstGnome = new QProcess(this);
+    connect(m_firstGnome, &QProcess::finished, this, [this] {
+        if (m_firstRead == FirstRead::AskingGnome)
+            takeFirstGnomeAnswer(true);
+    });
+    connect(m_firstGnome, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && m_firstRead == FirstRead::AskingGnome)
+            takeFirstGnomeAnswer(false);
+    });
+    m_firstGnome->start(kGsettings, {QStringLiteral("get"), kGnomeSchema, kColorScheme});
+}
+
+// ran: the process ended by itself (not failed to start, not timed out).
+void DesktopColorScheme::takeFirstGnomeAnswer(bool ran)
+{
+    QProcess *gsettings = std::exchange(m_firstGnome, nullptr);
+    gsettings->disconnect(this);
+    if (ran && gsettings->exitStatus() == QProcess::NormalExit && gsettings->exitCode() == 0) {
+        m_brightness = fromGnomeValue(QString::fromUtf8(gsettings->readAllStandardOutput()));
     } else {
-        if (gsettings.state() != QProcess::NotRunning) {
-            gsettings.kill();
-            gsettings.waitForFinished(kGnomeTimeoutMs);
+        if (gsettings->state() != QProcess::NotRunning) {
+            gsettings->kill();
+            gsettings->waitForFinished(kGnomeTimeoutMs);
         }
         m_brightness = Brightness::Unknown;
     }
+    gsettings->deleteLater();
+    m_firstRead = FirstRead::Done;
     followGnome(false);
 }
 
 void DesktopColorScheme::onPortalRegistered()
 {
-    if (!m_primed)
+    if (m_firstRead != FirstRead::Done)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(portalRead(), kPortalTimeoutMs), this);
@@ -114,7 +169,7 @@ void DesktopColorScheme::onPortalReply(QDBusPendingCallWatcher *watcher)
 }
 
 // One process for as long as there is no portal. It prints only changes, so
-// the current value is read beside it (unless readNow has just read it).
+// the current value is read beside it (unless the first read has just read it).
 void DesktopColorScheme::followGnome(bool readCurrent)
 {
     m_source = Source::Gnome;
@@ -194,7 +249,16 @@ void DesktopColorScheme::onSettingChanged(const QString &nameSpace, const QStrin
 {
     if (nameSpace != kAppearance || key != kColorScheme)
         return;
-    // A portal that speaks is the source from now on.
+    // A portal that speaks is the source from now on, also when it speaks
+    // before the first answer is in.
+    if (m_firstRead == FirstRead::AskingGnome) {
+        QProcess *gsettings = std::exchange(m_firstGnome, nullptr);
+        gsettings->disconnect(this);
+        gsettings->kill();
+        gsettings->deleteLater();
+    }
+    m_firstPortal.reset();
+    m_firstRead = FirstRead::Done;
     if (m_source == Source::Gnome)
         stopFollowingGnome();
     m_source = Source::Portal;

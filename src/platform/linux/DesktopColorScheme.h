@@ -3,6 +3,7 @@
 
 #include "services/host/HostPlatform.h"
 
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -18,8 +19,8 @@ class QProcess;
 // GNOME setting, else Unknown.
 //
 // Read on the UI thread every few seconds, so a read never waits and never
-// asks anyone: the first read asks with short time-outs and waits for the
-// answer; after that the answer is kept current by the source itself. The
+// asks anyone: the first read (or prepare(), earlier) asks with short
+// time-outs, and the first read waits for the answer; after that the answer is kept current by the source itself. The
 // portal announces its changes; without a portal one long-lived
 // "gsettings monitor" prints the GNOME setting's changes. A connected client
 // leaves this running all day, so nothing here polls or starts a process
@@ -33,9 +34,15 @@ public:
     explicit DesktopColorScheme(QObject *parent = nullptr);
     ~DesktopColorScheme() override;
 
+    // Asks the portal (and, without one, GNOME) without waiting: started
+    // early, the answer arrives while the rest of the client starts, and the
+    // first brightness() waits only for what is still missing.
+    void prepare();
     Brightness brightness();
     // The last answer, without asking again.
     Brightness lastKnown() const { return m_brightness; }
+    // Whether the first answer is in.
+    bool answered() const { return m_firstRead == FirstRead::Done; }
 
     // Portal values: 1 prefer dark, 2 prefer light, 0 no preference.
     static Brightness fromPortalValue(const QVariant &value);
@@ -56,8 +63,12 @@ private slots:
 
 private:
     enum class Source { None, Portal, Gnome };
+    enum class FirstRead { NotAsked, AskingPortal, AskingGnome, Done };
 
-    void readNow();
+    void completeFirstRead();
+    void takeFirstPortalAnswer();
+    void askGnomeFirst();
+    void takeFirstGnomeAnswer(bool ran);
     void onPortalRegistered();
     void onPortalReply(QDBusPendingCallWatcher *watcher);
     void followGnome(bool readCurrent);
@@ -67,7 +78,9 @@ private:
 
     Brightness m_brightness = Brightness::Unknown;
     Source m_source = Source::None;
-    bool m_primed = false;
+    FirstRead m_firstRead = FirstRead::NotAsked;
+    std::optional<QDBusPendingCall> m_firstPortal;
+    QProcess *m_firstGnome = nullptr;
     QDBusServiceWatcher m_portalWatcher;
     QProcess *m_gnomeMonitor = nullptr;
     QElapsedTimer m_gnomeStarted;

@@ -97,13 +97,21 @@ void LinuxHostPlatform::onPrepareForSleep(bool sleeping)
         emit wokeUp();
 }
 
-// Created on first use: hosts that never ask for the colour scheme never
-// touch the session bus for it.
 HostPlatform::Brightness LinuxHostPlatform::systemBrightness() const
+{
+    return colorScheme()->brightness();
+}
+
+void LinuxHostPlatform::prepareSystemBrightness() const
+{
+    colorScheme()->prepare();
+}
+
+DesktopColorScheme *LinuxHostPlatform::colorScheme() const
 {
     if (!m_colorScheme)
         m_colorScheme = new DesktopColorScheme(const_cast<LinuxHostPlatform *>(this));
-    return m_colorScheme->brightness();
+    return m_colorScheme;
 }
 
 // Watched from the first question on; the answer arrives by trayHostChanged().

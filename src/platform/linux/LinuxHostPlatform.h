@@ -39,6 +39,7 @@ public:
 
     // The desktop portal's colour scheme, else the GNOME setting.
     Brightness systemBrightness() const override;
+    void prepareSystemBrightness() const override;
     bool hasGraphicsHardware() const override;
 
     bool showNotification(const QString &title, const QString &body) override;
@@ -59,6 +60,9 @@ private slots:
 
 private:
     PolkitAuthenticator &polkit();
+    // Created on first use: hosts that never ask for the colour scheme never
+    // touch the session bus for it.
+    DesktopColorScheme *colorScheme() const;
 
     bool m_watchingPower = false;
     mutable DesktopColorScheme *m_colorScheme = nullptr;

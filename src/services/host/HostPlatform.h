@@ -47,6 +47,10 @@ public:
     // The operating system's light/dark setting; Unknown when it cannot tell.
     enum class Brightness { Unknown, Light, Dark };
     virtual Brightness systemBrightness() const { return Brightness::Unknown; }
+    // Starts finding out the light/dark setting without waiting, so that
+    // the first systemBrightness() finds the answer on its way (a no-op
+    // where the read is quick).
+    virtual void prepareSystemBrightness() const {}
     // Colours the native title bar (a no-op where the system draws it itself).
     virtual void setTitleBarDark(QWindow *window, bool dark) {}
 

@@ -234,16 +234,36 @@ private slots:
         QTest::addColumn<uint>("scheme");
         QTest::addColumn<QString>("gnome");
         QTest::addColumn<Brightness>("expected");
+        QTest::addColumn<QString>("asked");
+        struct Row {
+            const char *name;
+            const char *portal;
+            uint scheme;
+            const char *gnome;
+            Brightness expected;
+        };
         // The portal's answer wins over the GNOME setting.
-        QTest::addRow("portal dark") << "present" << 1u << "prefer-light" << Brightness::Dark;
-        QTest::addRow("portal light") << "present" << 2u << "prefer-dark" << Brightness::Light;
-        QTest::addRow("portal no preference") << "present" << 0u << "prefer-dark" << Brightness::Unknown;
-        QTest::addRow("portal odd value") << "present" << 7u << "prefer-dark" << Brightness::Unknown;
-        QTest::addRow("no portal, gnome dark") << "absent" << 0u << "prefer-dark" << Brightness::Dark;
-        QTest::addRow("no portal, gnome light") << "absent" << 0u << "prefer-light" << Brightness::Light;
-        QTest::addRow("no portal, gnome default") << "absent" << 0u << "" << Brightness::Unknown;
-        QTest::addRow("silent portal times out to gnome") << "silent" << 1u << "prefer-dark" << Brightness::Dark;
-        QTest::addRow("neither answers") << "absent" << 0u << "missing" << Brightness::Unknown;
+        const Row rows[] = {
+            {"portal dark", "present", 1, "prefer-light", Brightness::Dark},
+            {"portal light", "present", 2, "prefer-dark", Brightness::Light},
+            {"portal no preference", "present", 0, "prefer-dark", Brightness::Unknown},
+            {"portal odd value", "present", 7, "prefer-dark", Brightness::Unknown},
+            {"no portal, gnome dark", "absent", 0, "prefer-dark", Brightness::Dark},
+            {"no portal, gnome light", "absent", 0, "prefer-light", Brightness::Light},
+            {"no portal, gnome default", "absent", 0, "", Brightness::Unknown},
+            {"silent portal times out to gnome", "silent", 1, "prefer-dark", Brightness::Dark},
+            {"neither answers", "absent", 0, "missing", Brightness::Unknown},
+        };
+        // Asked by the first read itself; prepared just before it (the read
+        // finishes what is on its way); prepared long before (the answer is
+        // in when the read comes).
+        for (const char *asked : {"at the read", "just before", "ahead"}) {
+            for (const Row &row : rows) {
+                QTest::addRow("%s, asked %s", row.name, asked)
+                    << QString::fromLatin1(row.portal) << row.scheme << QString::fromLatin1(row.gnome)
+                    << row.expected << QString::fromLatin1(asked);
+            }
+        }
     }
 
     void firstRead()
@@ -252,14 +272,25 @@ private slots:
         QFETCH(uint, scheme);
         QFETCH(QString, gnome);
         QFETCH(Brightness, expected);
+        QFETCH(QString, asked);
         arrange(portal, scheme, gnome);
+        const int readsBefore = m_portal->settings.reads;
         DesktopColorScheme reader;
+        if (asked != QLatin1String("at the read"))
+            reader.prepare();
+        if (asked == QLatin1String("ahead")) {
+            QTRY_VERIFY(reader.answered());
+            QCOMPARE(reader.lastKnown(), expected);
+        }
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(reader.brightness(), expected);
         // Short time-outs keep the UI thread free even when nothing answers.
         QVERIFY2(clock.elapsed() < DesktopColorScheme::kPortalTimeoutMs + DesktopColorScheme::kGnomeTimeoutMs + 500,
                  qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(reader.answered());
+        // One question to the portal, however the first read came about.
+        QCOMPARE(m_portal->settings.reads.load(), readsBefore + (portal == QLatin1String("absent") ? 0 : 1));
     }
 
     // A client left running reads the scheme every few seconds all day:
@@ -339,6 +370,22 @@ private slots:
         QCOMPARE(reader.brightness(), Brightness::Light);
         m_portal->announce(1);
         QTRY_COMPARE(reader.lastKnown(), Brightness::Dark);
+    }
+
+    // A portal that is slow to answer the start-up question but announces
+    // its setting meanwhile: the announcement is the answer, and the late
+    // time-out of the question changes nothing.
+    void announcementBeforeTheFirstAnswerIsTaken()
+    {
+        arrange(QStringLiteral("silent"), 0, QStringLiteral("prefer-light"));
+        DesktopColorScheme reader;
+        reader.prepare();
+        QTRY_COMPARE(m_portal->settings.reads.load() > 0, true);
+        m_portal->announce(1);
+        QTRY_VERIFY(reader.answered());
+        QCOMPARE(reader.brightness(), Brightness::Dark);
+        QTest::qWait(DesktopColorScheme::kPortalTimeoutMs + 100);
+        QCOMPARE(reader.brightness(), Brightness::Dark);
     }
 
     // The product's Linux host answers through the same reader.
