@@ -27,6 +27,18 @@ QDBusMessage portalRead()
 const QString kGsettings = QStringLiteral("gsettings");
 const QString kGnomeSchema = QStringLiteral("org.gnome.desktop.interface");
 
+// Lets go of a gsettings process in whatever state it is: no more signals
+// to receiver, killed and reaped if still running, deleted later.
+void endProcess(QProcess *process, QObject *receiver)
+{
+    process->disconnect(receiver);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(DesktopColorScheme::kGnomeTimeoutMs);
+    }
+    process->deleteLater();
+}
+
 } // namespace
 
 DesktopColorScheme::DesktopColorScheme(QObject *parent)
@@ -133,17 +145,10 @@ void DesktopColorScheme::askGnomeFirst()
 void DesktopColorScheme::takeFirstGnomeAnswer(bool ran)
 {
     QProcess *gsettings = std::exchange(m_firstGnome, nullptr);
-    gsettings->disconnect(this);
-    if (ran && gsettings->exitStatus() == QProcess::NormalExit && gsettings->exitCode() == 0) {
-        m_brightness = fromGnomeValue(QString::fromUtf8(gsettings->readAllStandardOutput()));
-    } else {
-        if (gsettings->state() != QProcess::NotRunning) {
-            gsettings->kill();
-            gsettings->waitForFinished(kGnomeTimeoutMs);
-        }
-        m_brightness = Brightness::Unknown;
-    }
-    gsettings->deleteLater();
+    const bool answered = ran && gsettings->exitStatus() == QProcess::NormalExit && gsettings->exitCode() == 0;
+    m_brightness = answered ? fromGnomeValue(QString::fromUtf8(gsettings->readAllStandardOutput()))
+                            : Brightness::Unknown;
+    endProcess(gsettings, this);
     m_firstRead = FirstRead::Done;
     followGnome(false);
 }
@@ -212,13 +217,7 @@ void DesktopColorScheme::stopFollowingGnome()
 {
     if (!m_gnomeMonitor)
         return;
-    QProcess *monitor = std::exchange(m_gnomeMonitor, nullptr);
-    monitor->disconnect(this);
-    if (monitor->state() != QProcess::NotRunning) {
-        monitor->kill();
-        monitor->waitForFinished(kGnomeTimeoutMs);
-    }
-    monitor->deleteLater();
+    endProcess(std::exchange(m_gnomeMonitor, nullptr), this);
 }
 
 void DesktopColorScheme::onGnomeOutput()
@@ -251,12 +250,8 @@ void DesktopColorScheme::onSettingChanged(const QString &nameSpace, const QStrin
         return;
     // A portal that speaks is the source from now on, also when it speaks
     // before the first answer is in.
-    if (m_firstRead == FirstRead::AskingGnome) {
-        QProcess *gsettings = std::exchange(m_firstGnome, nullptr);
-        gsettings->disconnect(this);
-        gsettings->kill();
-        gsettings->deleteLater();
-    }
+    if (m_firstRead == FirstRead::AskingGnome)
+        endProcess(std::exchange(m_firstGnome, nullptr), this);
     m_firstPortal.reset();
     m_firstRead = FirstRead::Done;
     if (m_source == Source::Gnome)

@@ -20,11 +20,11 @@ class QProcess;
 //
 // Read on the UI thread every few seconds, so a read never waits and never
 // asks anyone: the first read (or prepare(), earlier) asks with short
-// time-outs, and the first read waits for the answer; after that the answer is kept current by the source itself. The
-// portal announces its changes; without a portal one long-lived
-// "gsettings monitor" prints the GNOME setting's changes. A connected client
-// leaves this running all day, so nothing here polls or starts a process
-// per read.
+// time-outs, and the first read waits for the answer; after that the answer
+// is kept current by the source itself. The portal announces its changes;
+// without a portal one long-lived "gsettings monitor" prints the GNOME
+// setting's changes. A connected client leaves this running all day, so
+// nothing here polls or starts a process per read.
 class DesktopColorScheme : public QObject
 {
     Q_OBJECT
