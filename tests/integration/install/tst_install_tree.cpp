@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 #include "InstalledFiles.h"
 #include "ProcessRun.h"
+#include "support/MappedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,9 +247,7 @@ void TestInstallTree::scannerModuleImportsFromTheTree()
     QVERIFY2(controller, qPrintable(component.errorString()));
     QCOMPARE(controller->metaObject()->className(), "QrScannerController");
 
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
+    const QList<QByteArray> mapped = mappedFiles();
     for (const QString &path : {InstalledFiles::scannerModulePath(QStringLiteral("libhalvex_scannerplugin.so")),
                                 QStringLiteral(HALVEX_CORE_INSTALL_DIR "/libhalvex_scanner.so")}) {
         const QString file = QFileInfo(installed(path)).canonicalFilePath();

@@ -11,6 +11,7 @@
 #include "services/host/UserAgent.h"
 
 #include "support/AccountUiDriver.h"
+#include "support/MappedFiles.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -19,15 +20,6 @@
 #include <memory>
 
 namespace {
-
-#ifdef Q_OS_LINUX
-// Whether this process has a library of that name mapped.
-bool mapsLibrary(const char *name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray("/") + name);
-}
-#endif
 
 const QString DevicesPath = QStringLiteral("/api/v1/me/devices");
 const QString SessionsPath = QStringLiteral("/api/v1/me/sessions");
@@ -309,15 +301,15 @@ void TestDevicesScreens::qrActionRejectsOtherTextsAndApprovesSignIns()
 
 #ifdef Q_OS_LINUX
     // The camera stack and the QR reader come with the scanner, not before.
-    QVERIFY(!mapsLibrary("libZXing"));
-    QVERIFY(!mapsLibrary("libQt6Multimedia"));
+    QVERIFY(!mapsFileLike("/libZXing"));
+    QVERIFY(!mapsFileLike("/libQt6Multimedia"));
 #endif
 
     // Not a sign-in link: rejected, no approval screen.
     QVERIFY(m_ui->click(QStringLiteral("sessionAddByQr")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
 #ifdef Q_OS_LINUX
-    QVERIFY(mapsLibrary("libZXing"));
+    QVERIFY(mapsFileLike("/libZXing"));
 #endif
     // Sign-in codes only.
     QCOMPARE(m_ui->read(QStringLiteral("qrScannerScreen"), "signInOnly").toBool(), true);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "theme/CountryFlag.h"
 #include "theme/SvgIconProvider.h"
+#include "support/MappedFiles.h"
 
-#include <QFile>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,14 +23,11 @@ int opaquePixels(const QImage &image)
 // Image format plugins this process has mapped (Linux).
 QStringList mappedImageFormatPlugins()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
     QStringList found;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const int at = line.indexOf("/imageformats/");
-        if (at >= 0 && !found.contains(QString::fromUtf8(line.mid(at))))
-            found << QString::fromUtf8(line.mid(at));
+    for (const QByteArray &file : mappedFiles()) {
+        const QString path = QString::fromUtf8(file);
+        if (file.contains("/imageformats/") && !found.contains(path))
+            found << path;
     }
     return found;
 }
