@@ -170,6 +170,12 @@ Item {
                 clip: true
                 currentIndex: 0
                 onCurrentIndexChanged: {
+                    // The strip follows by assignment, not by a binding: while
+                    // the pages come or go with a change of layout, the strip
+                    // and the container each move their index, and a binding
+                    // between them would loop.
+                    if (pageStrip.currentIndex !== currentIndex)
+                        pageStrip.currentIndex = currentIndex
                     // Only a page of the narrow layout counts as a selection.
                     if (main.wide || currentIndex < 0)
                         return
@@ -178,9 +184,9 @@ Item {
                 }
                 // The 260 ms ease-out page change.
                 contentItem: ListView {
+                    id: pageStrip
                     model: pages.contentModel
                     interactive: pages.interactive
-                    currentIndex: pages.currentIndex
                     spacing: pages.spacing
                     orientation: ListView.Horizontal
                     snapMode: ListView.SnapOneItem

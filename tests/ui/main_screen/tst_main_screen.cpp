@@ -47,6 +47,7 @@ private slots:
     void stripWhileConnectingCancelsAndHidesOnceConnected();
     void killSwitchBannerDisablesTheSetting();
     void uptimeTicksOnlyWhileTheWindowCanBeSeen();
+    void layoutChangesKeepThePagesInStep();
     void russianUsesInlineTextsAndTheRussianTable();
     void farsiLaysTheWindowOutRightToLeft();
 
@@ -253,6 +254,39 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
     QTRY_COMPARE(ticking(), std::optional<bool>(false));
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0)));
     QTRY_VERIFY(tunnel.countersWatched());
+}
+
+// The narrow layout's pages are built and dropped with each change of
+// layout; the page strip must stay with the pages, without a binding loop
+// between them while they come and go.
+void TestMainScreen::layoutChangesKeepThePagesInStep()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    startApp();
+    QObject *main = item(QStringLiteral("mainScreen"));
+    const auto pageIndexes = [this] {
+        QObject *pages = m_app->window()->findChild<QObject *>(QStringLiteral("sectionPages"));
+        QObject *strip = pages ? pages->property("contentItem").value<QObject *>() : nullptr;
+        return strip ? std::pair(pages->property("currentIndex").toInt(), strip->property("currentIndex").toInt())
+                     : std::pair(-2, -2);
+    };
+    // The pages go away with the first one in front, a middle one, the last.
+    for (const int before : {0, 2, 3}) {
+        m_app->window()->resize(400, 760);
+        QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
+        QTRY_VERIFY(item(QStringLiteral("bottomBar")));
+        click(QStringLiteral("navigationTab1"));
+        QTRY_COMPARE(pageIndexes(), std::pair(1, 1));
+        QCOMPARE(main->property("selectedIndex").toInt(), 1);
+        QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, before)));
+        QTRY_COMPARE(pageIndexes(), std::pair(before, before));
+
+        m_app->window()->resize(1100, 760);
+        QTRY_VERIFY(read(QStringLiteral("mainScreen"), "wide").toBool());
+        QTRY_VERIFY(item(QStringLiteral("navigationRail")));
+        click(QStringLiteral("railDestination3"));
+        QTRY_COMPARE(main->property("selectedIndex").toInt(), 3);
+    }
 }
 
 void TestMainScreen::killSwitchBannerDisablesTheSetting()

@@ -326,6 +326,9 @@ void TestSetupWizard::closingAppliesNothing()
 // and narrow layouts; the wizard stays open on the same page with its answers.
 void TestSetupWizard::runSurvivesLayoutChange()
 {
+    // Dropping the narrow pages under the wizard once looped between the
+    // page strip and its container.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
     CHECKED(startApp());
     CHECKED(openWizard());
     CHECKED(answer(1));
