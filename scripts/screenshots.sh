@@ -6,33 +6,31 @@
 # light and dark; wide 1000x640 and narrow 400x760) and the setup wizard
 # from the running application on the fake core, then the trial and
 # subscription banners, the subscription screen, the promo dialog and the
-# referral screens, and the devices, sessions and usage screens with data
-# and empty, against the account server emulator (light and dark, wide and
-# narrow, some in Farsi), under Xvfb, and saves the pictures in
-# docs/screenshots/.
+# referral screens, the devices, sessions and usage screens with data and
+# empty, and the routes, account and settings sections with the screens
+# they open (support, tickets, sign-in methods, speed test, security, logs,
+# routing rules, licences), against the account server emulator (light and
+# dark, wide and narrow, some in Farsi), under Xvfb, and saves the pictures
+# in docs/screenshots/.
 set -eu
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
 OUT_DIR=${HALVEX_SCREENSHOT_DIR:-$(pwd)/docs/screenshots}
 JOBS=${JOBS:-2}
+TESTS="tst_connect_screenshots tst_subscription_screenshots tst_devices_screenshots tst_section_screenshots"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j"$JOBS" --target tst_connect_screenshots tst_subscription_screenshots tst_devices_screenshots
+# shellcheck disable=SC2086 # one target per word
+cmake --build "$BUILD_DIR" -j"$JOBS" --target $TESTS
 
 mkdir -p "$OUT_DIR"
 # Each test folder's own HOME keeps the run away from the user's settings.
 HOME_DIR=$(mktemp -d)
 trap 'rm -rf "$HOME_DIR"' EXIT
-HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_DATA_HOME="$HOME_DIR/data" \
-  XDG_STATE_HOME="$HOME_DIR/state" XDG_CACHE_HOME="$HOME_DIR/cache" LOCALAPPDATA= \
-  HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/tst_connect_screenshots"
-HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_DATA_HOME="$HOME_DIR/data" \
-  XDG_STATE_HOME="$HOME_DIR/state" XDG_CACHE_HOME="$HOME_DIR/cache" LOCALAPPDATA= \
-  HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/tst_subscription_screenshots"
-HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_DATA_HOME="$HOME_DIR/data" \
-  XDG_STATE_HOME="$HOME_DIR/state" XDG_CACHE_HOME="$HOME_DIR/cache" LOCALAPPDATA= \
-  HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/tst_devices_screenshots"
+for test in $TESTS; do
+  HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_DATA_HOME="$HOME_DIR/data" \
+    XDG_STATE_HOME="$HOME_DIR/state" XDG_CACHE_HOME="$HOME_DIR/cache" LOCALAPPDATA='' \
+    HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
+    xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/$test"
+done
 ls -1 "$OUT_DIR"/*.png

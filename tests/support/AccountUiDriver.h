@@ -140,6 +140,32 @@ public:
         return QTest::qWaitFor([this] { return shown(QStringLiteral("accountScreen")); }, 5000);
     }
 
+    // Pushes qrc:/Halvex/<file>.qml on the main screen's stack, as a section
+    // opens its screens, and waits until it has slid in.
+    bool openScreen(const QString &file, const QVariantMap &properties = {})
+    {
+        QObject *main = item(QStringLiteral("mainScreen"));
+        QVariant opened;
+        return main
+               && QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, opened),
+                                            Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + file + QStringLiteral(".qml")),
+                                            Q_ARG(QVariant, properties))
+               && stackSettled();
+    }
+
+    // Takes every screen off the main screen's stack.
+    bool closeScreens()
+    {
+        QObject *main = item(QStringLiteral("mainScreen"));
+        if (!main)
+            return false;
+        while (read(QStringLiteral("screenStack"), "depth").toInt() > 0) {
+            if (!QMetaObject::invokeMethod(main, "closeScreen") || !stackSettled())
+                return false;
+        }
+        return true;
+    }
+
     // Whether the popup (dialog, sheet) called name is open: popups are
     // not items, so the visual tree walk does not see them.
     bool popupOpen(const QString &name) const

@@ -80,22 +80,15 @@ void TestDevicesScreenshots::cleanupTestCase()
 
 void TestDevicesScreenshots::open(const Screen &screen)
 {
-    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
-    QVERIFY(main);
-    QVariant item;
-    const QVariantMap properties{{QStringLiteral("navigator"), QVariant::fromValue(main)}};
-    QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, item),
-                                      Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen.file + QStringLiteral(".qml")),
-                                      Q_ARG(QVariant, screen.file == QLatin1String("SessionsScreen") ? properties
-                                                                                                     : QVariantMap())));
-    QVERIFY(m_ui->stackSettled());
+    QVariantMap properties;
+    if (screen.file == QLatin1String("SessionsScreen"))
+        properties.insert(QStringLiteral("navigator"), QVariant::fromValue(m_ui->item(QStringLiteral("mainScreen"))));
+    QVERIFY(m_ui->openScreen(screen.file, properties));
 }
 
 void TestDevicesScreenshots::close()
 {
-    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
-    QVERIFY(QMetaObject::invokeMethod(main, "closeScreen"));
-    QTRY_COMPARE(m_ui->read(QStringLiteral("screenStack"), "depth").toInt(), 0);
+    QVERIFY(m_ui->closeScreens());
 }
 
 void TestDevicesScreenshots::shoot(const QString &name, const Variant &variant)
