@@ -11,7 +11,7 @@
 # they open (support, tickets, sign-in methods, speed test, security, logs,
 # routing rules, licences), against the account server emulator (light and
 # dark, wide and narrow, some in Farsi), under Xvfb, and saves the pictures
-# in docs/screenshots/.
+# in docs/screenshots/, with the main screen laid out right to left.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,18 +19,24 @@ BUILD_DIR=${BUILD_DIR:-build}
 OUT_DIR=${HALVEX_SCREENSHOT_DIR:-$(pwd)/docs/screenshots}
 JOBS=${JOBS:-2}
 TESTS="tst_connect_screenshots tst_subscription_screenshots tst_devices_screenshots tst_section_screenshots"
+# The main screen's test takes its right-to-left picture when asked for.
+MAIN_TEST="tst_main_screen farsiLaysTheWindowOutRightToLeft"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # shellcheck disable=SC2086 # one target per word
-cmake --build "$BUILD_DIR" -j"$JOBS" --target $TESTS
+cmake --build "$BUILD_DIR" -j"$JOBS" --target $TESTS tst_main_screen
 
 mkdir -p "$OUT_DIR"
 # Each test folder's own HOME keeps the run away from the user's settings.
 HOME_DIR=$(mktemp -d)
 trap 'rm -rf "$HOME_DIR"' EXIT
-for test in $TESTS; do
+for run in $TESTS "$MAIN_TEST"; do
+  # shellcheck disable=SC2086 # a test and the functions it is asked to run
+  set -- $run
+  test=$1
+  shift
   HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/config" XDG_DATA_HOME="$HOME_DIR/data" \
     XDG_STATE_HOME="$HOME_DIR/state" XDG_CACHE_HOME="$HOME_DIR/cache" LOCALAPPDATA='' \
     HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/$test"
+    xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/$test" "$@"
 done
 ls -1 "$OUT_DIR"/*.png
