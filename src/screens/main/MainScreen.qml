@@ -169,6 +169,15 @@ Item {
                 interactive: !main.wide
                 clip: true
                 currentIndex: 0
+                readonly property bool complete: count === main.destinations.length
+                // Built for a change to the narrow layout, the pages open at
+                // the section that was selected, not at the first one.
+                onCompleteChanged: {
+                    if (!complete || main.wide)
+                        return
+                    currentIndex = main.selectedIndex
+                    pageStrip.positionViewAtIndex(currentIndex, ListView.Beginning)
+                }
                 onCurrentIndexChanged: {
                     // The strip follows by assignment, not by a binding: while
                     // the pages come or go with a change of layout, the strip
@@ -176,8 +185,10 @@ Item {
                     // between them would loop.
                     if (pageStrip.currentIndex !== currentIndex)
                         pageStrip.currentIndex = currentIndex
-                    // Only a page of the narrow layout counts as a selection.
-                    if (main.wide || currentIndex < 0)
+                    // Only a page of the complete narrow layout counts as a
+                    // selection: while the pages are being added, the index
+                    // is the container's, not the user's.
+                    if (main.wide || !complete || currentIndex < 0)
                         return
                     main.selectedIndex = currentIndex
                     main.arrive(currentIndex)

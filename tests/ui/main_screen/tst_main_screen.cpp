@@ -257,8 +257,8 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
 }
 
 // The narrow layout's pages are built and dropped with each change of
-// layout; the page strip must stay with the pages, without a binding loop
-// between them while they come and go.
+// layout; they open at the section the wide layout showed, and the page
+// strip stays with them, without a binding loop while they come and go.
 void TestMainScreen::layoutChangesKeepThePagesInStep()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
@@ -271,10 +271,15 @@ void TestMainScreen::layoutChangesKeepThePagesInStep()
                      : std::pair(-2, -2);
     };
     // The pages go away with the first one in front, a middle one, the last.
-    for (const int before : {0, 2, 3}) {
+    const QList<int> frontPages{0, 2, 3};
+    for (qsizetype round = 0; round < frontPages.size(); ++round) {
+        const int before = frontPages.at(round);
         m_app->window()->resize(400, 760);
         QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
         QTRY_VERIFY(item(QStringLiteral("bottomBar")));
+        // The narrow pages open at the section the wide layout had.
+        QTRY_COMPARE(pageIndexes(), std::pair(round == 0 ? 0 : 3, round == 0 ? 0 : 3));
+        QCOMPARE(main->property("selectedIndex").toInt(), round == 0 ? 0 : 3);
         click(QStringLiteral("navigationTab1"));
         QTRY_COMPARE(pageIndexes(), std::pair(1, 1));
         QCOMPARE(main->property("selectedIndex").toInt(), 1);
