@@ -210,7 +210,7 @@ Item {
                     maximumFlickVelocity: 4 * width
                 }
                 Repeater {
-                    model: main.narrowShown ? 4 : 0
+                    model: main.narrowShown ? main.destinations.length : 0
                     SectionHost {
                         required property int index
                         objectName: "sectionPage" + index

@@ -270,9 +270,9 @@ private slots:
         const QString digest = rig.secure.peek(LockProvider::PinHashKey);
         QCOMPARE(salt.size(), 24);
         QCOMPARE(digest, sha256Hex(salt + QStringLiteral(":4711")));
-        // Neither entry is the PIN itself. (Whether the hex digest contains
-        // "4711" somewhere is chance: about one salt in a thousand.)
-        QVERIFY(digest != QStringLiteral("4711") && salt != QStringLiteral("4711"));
+        // With the exact digest above, these two writes being the only ones
+        // show that the PIN itself is stored nowhere. (Whether the hex digest
+        // contains "4711" somewhere is chance: about one salt in a thousand.)
         QCOMPARE(rig.secure.writesAndRemovals(),
                  (QStringList{QStringLiteral("write lock_pin_salt"), QStringLiteral("write lock_pin_hash")}));
         QVERIFY(rig.lock->pinSet());
