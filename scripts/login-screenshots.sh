@@ -13,6 +13,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j1 --target tst_login_screens
 
 mkdir -p "$OUT_DIR"
-HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Material LIBGL_ALWAYS_SOFTWARE=1 \
+HALVEX_SCREENSHOT_DIR="$OUT_DIR" QT_QUICK_CONTROLS_STYLE=Halvex.Style LIBGL_ALWAYS_SOFTWARE=1 \
   xvfb-run -a -s "-screen 0 1600x1200x24" "$BUILD_DIR/bin/tst_login_screens" everyScreenInEachLookAndLanguage
 ls -1 "$OUT_DIR"/*.png

@@ -14,6 +14,7 @@
 #include "services/storage/SettingsPreferencesStore.h"
 #include "services/system/AppLifecycle.h"
 #include "services/system/SystemEventService.h"
+#include "theme/ControlsStyle.h"
 #include "theme/ThemeFont.h"
 #include "util/ConsoleLog.h"
 
@@ -22,7 +23,6 @@
 #include <QJsonObject>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QCoro/QCoroTask>
 
@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     describeApplication();
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    useControlsStyle();
     useThemeFont();
     QCommandLineParser parser;
     processCommandLine(parser, app);

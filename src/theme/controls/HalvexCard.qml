@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Halvex
 
 // A flat card: radius 14, a 1-pixel border in the outline variant, no

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Halvex
 
 // A raised button: primary fill, on-primary text, radius 12, lifted from

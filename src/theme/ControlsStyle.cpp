@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#include "ControlsStyle.h"
+
+#include <QQuickStyle>
+
+void useControlsStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Halvex.Style"));
+}

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Material as M
+
+// Material's Dialog, drawn whole by the software scene graph too
+// (see ShadowFallback and RippleFallback).
+M.Dialog {
+    id: control
+
+    readonly property QtObject shadowFallback: ShadowFallback { target: control.background }
+}

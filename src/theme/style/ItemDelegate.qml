@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Material as M
+
+// Material's ItemDelegate, drawn whole by the software scene graph too
+// (see ShadowFallback and RippleFallback).
+M.ItemDelegate {
+    id: control
+
+    readonly property QtObject rippleFallback: RippleFallback { control: control; within: control.background }
+}
