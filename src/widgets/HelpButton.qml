@@ -26,6 +26,7 @@ ToolButton {
         id: sheet
         objectName: button.objectName + "Sheet"
         title: button.title
+        origin: button
 
         Label {
             objectName: "helpSheetBody"

@@ -241,6 +241,7 @@ LoginSubpage {
         id: policySheet
         objectName: "lockPolicySheet"
         title: L10n.lockPolicy
+        origin: page
 
         Repeater {
             model: page.policyLabels

@@ -250,16 +250,16 @@ Page {
     PopupOnDemand {
         id: themePicker
         parentItem: screen
-        popup: Component { ThemePickerSheet {} }
+        popup: Component { ThemePickerSheet { origin: screen } }
     }
     PopupOnDemand {
         id: languagePicker
         parentItem: screen
-        popup: Component { LanguagePickerSheet {} }
+        popup: Component { LanguagePickerSheet { origin: screen } }
     }
     PopupOnDemand {
         id: fingerprintPicker
         parentItem: screen
-        popup: Component { FingerprintPickerSheet {} }
+        popup: Component { FingerprintPickerSheet { origin: screen } }
     }
 }

@@ -44,5 +44,5 @@ HalvexCard {
         }
     }
 
-    DnsPickerSheet { id: dnsPicker }
+    DnsPickerSheet { id: dnsPicker; origin: section }
 }
