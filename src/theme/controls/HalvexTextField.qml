@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Halvex
 
 // A filled text field, radius 12, content padding 16 by 14. The border is
@@ -43,8 +42,10 @@ TextField {
             objectName: "textFieldLabel"
             visible: control.label.length > 0
             text: control.label
-            // Right to left (Farsi) the label starts at the right edge.
-            x: control.mirrored ? parent.width - width - Theme.fieldPaddingH : Theme.fieldPaddingH
+            // Right to left (Farsi) the label starts at the right edge. A
+            // text field has no `mirrored` of its own: the window's mirroring
+            // reaches it through the attached LayoutMirroring.
+            x: control.LayoutMirroring.enabled ? parent.width - width - Theme.fieldPaddingH : Theme.fieldPaddingH
             y: control.labelFloats ? 8 : (parent.height - height) / 2
             font.family: Theme.fontFamily
             font.pixelSize: control.labelFloats ? 12 : 15
