@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Halvex
 
@@ -38,17 +37,15 @@ Rectangle {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button {
+            HalvexTextButton {
                 objectName: "killSwitchExplain"
-                flat: true
                 text: L10n.whatDoesItMean
                 onClicked: explainDialog.open()
             }
-            Button {
+            HalvexTextButton {
                 objectName: "killSwitchDisableTemporarily"
-                flat: true
                 text: L10n.killSwitchTemporaryDisable
-                palette.buttonText: Theme.error
+                foreground: Theme.error
                 onClicked: confirmDialog.open()
             }
         }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Halvex
 
-// A text-only action: primary text, 14, weight 600.
+// A text-only action: primary text (or `foreground`), 14, weight 600.
 Button {
     id: control
+
+    property color foreground: Theme.textButtonForeground
 
     leftPadding: 12
     rightPadding: 12
@@ -21,7 +22,7 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: Theme.textButtonForeground
+        color: control.foreground
         opacity: control.enabled ? 1 : 0.38
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -36,7 +37,7 @@ Button {
 
         ButtonStateLayer {
             control: control
-            tint: Theme.textButtonForeground
+            tint: control.foreground
         }
     }
 }
