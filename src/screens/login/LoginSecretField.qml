@@ -13,15 +13,15 @@ HalvexTextField {
     // A password field reads no text aloud, so its name is set here too.
     Accessible.name: label
     Accessible.passwordEdit: !shown
-    rightPadding: Theme.fieldPaddingH + eye.width
+    // The eye stands at the field's end: the right, or the left when the
+    // window is mirrored, where the floating label does not go.
+    leftPadding: Theme.fieldPaddingH + (LayoutMirroring.enabled ? eye.width : 0)
+    rightPadding: Theme.fieldPaddingH + (LayoutMirroring.enabled ? 0 : eye.width)
     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
 
     ToolButton {
         id: eye
         objectName: field.objectName + "-eye"
-        // The field's floating label stays on the left in every direction,
-        // so the eye stays on the right where the padding leaves room.
-        LayoutMirroring.enabled: false
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
