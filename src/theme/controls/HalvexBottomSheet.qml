@@ -85,6 +85,7 @@ Drawer {
         radius: 20
         // Clicks on the sheet itself stay in it.
         MouseArea {
+            objectName: "sheetInside"
             anchors.fill: parent
         }
         // Square lower corners: only the top of the sheet is rounded.

@@ -430,6 +430,12 @@ void TestSoftwarePaint::sheetDimsTheWholeWindow()
     const qreal pageCentre = page->mapToScene(QPointF(page->width() / 2, 0)).x();
     QVERIFY2(qAbs(bodyCentre - pageCentre) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(bodyCentre).arg(pageCentre)));
     QVERIFY(near(shownAt(body, QPointF(6, body->height() - 6)), body->property("color").value<QColor>()));
+
+    // Beside the sheet, at its height, is outside it: a click there closes it.
+    QVERIFY(body->mapToScene(QPointF(0, 0)).x() > 30);
+    const QPoint beside = body->mapToScene(QPointF(-20, body->height() / 2)).toPoint();
+    QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, beside);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
 }
 
 // The login form's fields in Farsi: each floating label starts at the
