@@ -214,7 +214,7 @@ Page {
             // are not taken for missing.
             ScrollBar.vertical: ScrollBar {
                 objectName: "connectScrollBar"
-                policy: scroller.contentHeight > scroller.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                policy: scroller.contentHeight > scroller.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             ColumnLayout {
