@@ -256,12 +256,13 @@ Page {
                     }
 
                     // The power button and what it tells, centred in the
-                    // space left, never given less than they need.
+                    // space left, never given less than they need (with room
+                    // for the glow around the button while connected).
                     Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        Layout.minimumHeight: stateColumn.implicitHeight + 24
-                        implicitHeight: stateColumn.implicitHeight + 24
+                        Layout.minimumHeight: stateColumn.implicitHeight + 32
+                        implicitHeight: stateColumn.implicitHeight + 32
                         ColumnLayout {
                             id: stateColumn
                             anchors.centerIn: parent
