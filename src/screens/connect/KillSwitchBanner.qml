@@ -28,6 +28,7 @@ Rectangle {
         anchors.margins: 10
         spacing: 4
         RowLayout {
+            Layout.fillWidth: true
             spacing: 10
             HalvexIcon { iconName: "shield"; color: "#FF8F00" }
             Label {
@@ -36,16 +37,24 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
         }
-        RowLayout {
+        // Side by side where they fit, else one above the other: a narrow
+        // window cannot hold both in every language.
+        GridLayout {
             Layout.alignment: Qt.AlignRight
+            columns: explainButton.implicitWidth + disableButton.implicitWidth + columnSpacing <= content.width ? 2 : 1
+            rowSpacing: 0
             Button {
+                id: explainButton
                 objectName: "killSwitchExplain"
+                Layout.alignment: Qt.AlignRight
                 flat: true
                 text: L10n.whatDoesItMean
                 onClicked: explainDialog.open()
             }
             Button {
+                id: disableButton
                 objectName: "killSwitchDisableTemporarily"
+                Layout.alignment: Qt.AlignRight
                 flat: true
                 text: L10n.killSwitchTemporaryDisable
                 palette.buttonText: Theme.error
