@@ -103,11 +103,20 @@ QImage LayoutAudit::screenPixels(QQuickWindow *window)
 
 QList<QObject *> LayoutAudit::openPopups(QQuickWindow *window)
 {
+    // A shown popup's item stands in the window's overlay, and the popup
+    // owns its item. (A search of the window's QObject children misses the
+    // popups of items a Repeater or Loader made.)
     QList<QObject *> open;
-    const auto objects = window->findChildren<QObject *>();
-    for (QObject *object : objects) {
-        if (object->inherits("QQuickPopup") && read(object, "visible").toBool())
-            open.append(object);
+    const auto layers = window->contentItem()->childItems();
+    for (QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const auto items = layer->childItems();
+        for (QQuickItem *item : items) {
+            QObject *popup = item->parent();
+            if (item->inherits("QQuickPopupItem") && item->isVisible() && popup && popup->inherits("QQuickPopup"))
+                open.append(popup);
+        }
     }
     return open;
 }
@@ -215,7 +224,7 @@ void LayoutAudit::collect(QQuickItem *item, Walk walk)
         node.kind = kind;
         node.layer = walk.layer;
         node.drawn = drawnRect(item, kind);
-        node.visible = walk.clip.isNull() ? node.drawn : node.drawn.intersected(walk.clip);
+        node.visible = walk.clip ? node.drawn.intersected(*walk.clip) : node.drawn;
         node.hardClip = walk.hardClip;
         node.scroller = walk.scroller;
         node.order = order;
@@ -236,9 +245,12 @@ void LayoutAudit::collect(QQuickItem *item, Walk walk)
     }
 
     if (item->clip()) {
-        walk.clip = walk.clip.isNull() ? scene : walk.clip.intersected(scene);
+        walk.clip = walk.clip ? walk.clip->intersected(scene) : scene;
         if (!item->inherits("QQuickFlickable") && !item->inherits("QQuickText"))
-            walk.hardClip = walk.hardClip.isNull() ? scene : walk.hardClip.intersected(scene);
+            walk.hardClip = walk.hardClip ? walk.hardClip->intersected(scene) : scene;
+        // Nothing below an empty clip is drawn.
+        if (walk.clip->isEmpty())
+            return;
     }
     if (item->inherits("QQuickFlickable"))
         walk.scroller = item;
@@ -380,8 +392,8 @@ qreal LayoutAudit::roomBeside(const Node &text) const
 {
     QQuickItem *container = textContainer(text.item);
     QRectF row = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
-    if (!text.hardClip.isNull())
-        row = row.intersected(text.hardClip);
+    if (text.hardClip)
+        row = row.intersected(*text.hardClip);
     const QRectF box = text.item->mapRectToScene(QRectF(0, 0, text.item->width(), text.item->height()));
     const qreal top = text.drawn.top();
     const qreal bottom = text.drawn.bottom();
@@ -425,19 +437,41 @@ void LayoutAudit::checkTexts(QList<Finding> &out) const
         }
         if (!read(text, "truncated").toBool())
             continue;
+        // Even a fraction of a pixel short elides a whole syllable.
         const qreal need = text->implicitWidth() - text->width();
-        if (need <= kSlack)
+        if (need <= 0)
             continue;
         const qreal room = roomBeside(node);
         if (room >= need) {
             out.append({QStringLiteral("text elided with room to spare: %1 cuts '%2'; it needs %3 px more, "
                                        "its row has %4 px free")
                             .arg(describe(text), read(text, "text").toString())
-                            .arg(qRound(need))
+                            .arg(need, 0, 'f', 1)
                             .arg(qRound(room)),
                         {box}});
         }
     }
+}
+
+QRectF LayoutAudit::scrolledInto(const Node &node)
+{
+    // What scrolls may run past the window, or a container's clip, where
+    // its view does, along the directions the view scrolls: the rest can
+    // be scrolled into sight.
+    QRectF shown = node.drawn;
+    QQuickItem *view = node.scroller;
+    if (!view)
+        return shown;
+    const QRectF port = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    if (read(view, "contentHeight").toReal() > view->height() + kSlack) {
+        shown.setTop(qMax(shown.top(), port.top()));
+        shown.setBottom(qMin(shown.bottom(), port.bottom()));
+    }
+    if (read(view, "contentWidth").toReal() > view->width() + kSlack) {
+        shown.setLeft(qMax(shown.left(), port.left()));
+        shown.setRight(qMin(shown.right(), port.right()));
+    }
+    return shown.isValid() ? shown : QRectF();
 }
 
 void LayoutAudit::checkBounds(QList<Finding> &out) const
@@ -445,24 +479,22 @@ void LayoutAudit::checkBounds(QList<Finding> &out) const
     for (const Node &node : m_nodes) {
         if (node.occluded)
             continue;
-        // What scrolls may run past the window where its view does.
-        QRectF shown = node.drawn;
-        if (node.scroller) {
-            QQuickItem *view = node.scroller;
-            shown = shown.intersected(view->mapRectToScene(QRectF(0, 0, view->width(), view->height())));
-        }
-        if (!shown.isEmpty() && !within(shown, m_windowRect)) {
+        const QRectF shown = scrolledInto(node);
+        // What a clip cuts off is not drawn outside the window; the cut is
+        // its own finding below.
+        const QRectF drawn = shown.intersected(node.visible);
+        if (!drawn.isEmpty() && !within(drawn, m_windowRect)) {
             out.append({QStringLiteral("outside the window: %1 draws %2 in a %3x%4 window")
-                             .arg(describe(node.item), rectText(shown))
+                             .arg(describe(node.item), rectText(drawn))
                              .arg(m_windowRect.width())
                              .arg(m_windowRect.height()),
-                         {shown.intersected(m_windowRect)}});
+                         {drawn.intersected(m_windowRect)}});
             continue;
         }
-        if (!node.hardClip.isNull() && !within(node.drawn, node.hardClip) && node.drawn.intersects(node.hardClip)) {
+        if (node.hardClip && !shown.isEmpty() && !within(shown, *node.hardClip)) {
             out.append({QStringLiteral("cut by a clip: %1 draws %2, its container shows %3")
-                             .arg(describe(node.item), rectText(node.drawn), rectText(node.hardClip)),
-                         {node.hardClip}});
+                             .arg(describe(node.item), rectText(node.drawn), rectText(*node.hardClip)),
+                         {*node.hardClip}});
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -63,7 +65,7 @@ private:
         QQuickItem *layer = nullptr; // the popup item it belongs to, or null for the page
         QRectF drawn;                // scene rectangle of what it paints
         QRectF visible;              // drawn, cut by the clipping ancestors
-        QRectF hardClip;             // the clip of non-scrolling containers only
+        std::optional<QRectF> hardClip; // the clip of non-scrolling containers only
         QQuickItem *scroller = nullptr; // the innermost Flickable it scrolls in
         int order = 0;               // paint order over the whole window
         bool occluded = false;
@@ -72,8 +74,10 @@ private:
     struct Walk
     {
         QQuickItem *layer = nullptr;
-        QRectF clip;
-        QRectF hardClip;
+        // The clip rectangles, when a clipping ancestor sets one (an empty
+        // one hides everything below it).
+        std::optional<QRectF> clip;
+        std::optional<QRectF> hardClip;
         QQuickItem *scroller = nullptr;
         qreal opacity = 1.0;
     };
@@ -86,6 +90,7 @@ private:
     void checkPopupPaint(const QImage &grab, QList<Finding> &out) const;
     void checkPopupDim(const QImage &grab, const QImage &before, QList<Finding> &out) const;
 
+    static QRectF scrolledInto(const Node &node);
     bool meantToStack(const Node &a, const Node &b) const;
     qreal roomBeside(const Node &text) const;
     static QQuickItem *textContainer(QQuickItem *text);

@@ -10,7 +10,7 @@
 //
 // One executable, several ctest entries: the scene graph (software or
 // OpenGL) and the scale factor come from the environment, the rows from
-// HALVEX_AUDIT_MATRIX (see rows()).
+// HALVEX_AUDIT_MATRIX (see everyScreen_data()).
 #include "services/account/AccountProvider.h"
 #include "services/host/UserAgent.h"
 #include "services/locale/LocaleProvider.h"
@@ -41,10 +41,6 @@ const char *kConnectedSample =
 const char *kCoreLog = "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
                        "listen=127.0.0.1:10800 dns_upstream=1.1.1.1:53 kill_switch=on\n"
                        "2027-01-03T09:41:02.114Z connection lost: read tcp: connection reset by peer\n";
-
-const QSize kDefault(1000, 640);
-const QSize kMinimum(360, 560);
-const QSize kWide(1280, 860);
 
 // Popups that are not opened on their own, each with its reason:
 //  - tooltips: one shared instance per window that has no text until a
@@ -141,6 +137,12 @@ void TestLayoutAudit::initTestCase()
 
     QVERIFY(m_ui->signInWithEmail(AccountUiDriver::DemoEmail, AccountUiDriver::DemoPassword));
     AwaitTask::run(m_ui->rig->app->update().checkNow());
+    // Screens come and go without their slides: what is audited is where
+    // they rest.
+    QObject *stack = m_ui->item(QStringLiteral("screenStack"));
+    QVERIFY(stack);
+    for (const char *transition : {"pushEnter", "pushExit", "popEnter", "popExit", "replaceEnter", "replaceExit"})
+        QVERIFY(QQmlProperty::write(stack, QString::fromLatin1(transition), QVariant::fromValue<QObject *>(nullptr)));
 
     TunnelProvider &tunnel = m_ui->rig->app->tunnel();
     TunnelConfig config;
@@ -215,6 +217,7 @@ void TestLayoutAudit::plantedFaultsAreFound_data()
     QTest::newRow("a sheet dimming a column") << head + "Label { text: 'Page'; anchors.centerIn: parent }\n"
                                                         "Drawer { objectName: 'sheet'; edge: Qt.BottomEdge; modal: true; "
                                                         "width: 200; x: 100; height: 120; visible: true\n"
+                                                        "  background: Rectangle { color: '#fdfdfd' }\n"
                                                         "  Overlay.modal: Rectangle { color: '#80000000'; x: 100; "
                                                         "width: 200 } } }"
                                               << QStringLiteral("page not dimmed under a modal popup: sheet");
@@ -268,36 +271,21 @@ void TestLayoutAudit::plantedFaultsAreFound()
 
 // ---- The product ----
 
-// The rows of this run. Geometry does not depend on the scene graph, so
-// the entries share the work: the software entry at scale 1 goes through
-// every size in the two languages that strain the layout most (Russian,
-// the longest texts; Farsi, right to left) and the other languages at the
-// default size; the others look again where painting and rounding differ.
+// The rows of this run: HALVEX_AUDIT_MATRIX lists them as language@WxH
+// (logical pixels), separated by spaces; the build's entries share the
+// combinations out between them (tests/ui/layout_audit/CMakeLists.txt).
 void TestLayoutAudit::everyScreen_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QSize>("size");
-    const auto add = [](const QString &language, QSize size) {
-        QTest::addRow("%s %dx%d", qPrintable(language), size.width(), size.height()) << language << size;
-    };
-    const QString matrix = qEnvironmentVariable("HALVEX_AUDIT_MATRIX", QStringLiteral("full"));
-    if (matrix == QLatin1String("full")) {
-        for (const QSize size : {kDefault, kMinimum, kWide}) {
-            add(QStringLiteral("ru"), size);
-            add(QStringLiteral("fa"), size);
-        }
-        for (const char *language : {"en", "zh", "kk"})
-            add(QString::fromLatin1(language), kDefault);
-    } else if (matrix == QLatin1String("sizes")) {
-        for (const QSize size : {kDefault, kMinimum}) {
-            add(QStringLiteral("ru"), size);
-            add(QStringLiteral("fa"), size);
-        }
-    } else if (matrix == QLatin1String("paint")) {
-        add(QStringLiteral("ru"), kDefault);
-        add(QStringLiteral("fa"), kMinimum);
-    } else {
-        QFAIL(qPrintable(QStringLiteral("unknown HALVEX_AUDIT_MATRIX ") + matrix));
+    const QString matrix = qEnvironmentVariable("HALVEX_AUDIT_MATRIX", QStringLiteral("ru@1000x640"));
+    static const QRegularExpression row(QStringLiteral("^([a-z]{2})@(\\d+)x(\\d+)$"));
+    for (const QString &entry : matrix.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = row.match(entry);
+        QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("not language@WxH: ") + entry));
+        const QSize size(match.captured(2).toInt(), match.captured(3).toInt());
+        QTest::addRow("%s %dx%d", qPrintable(match.captured(1)), size.width(), size.height())
+            << match.captured(1) << size;
     }
 }
 
@@ -343,7 +331,7 @@ bool TestLayoutAudit::settle()
     if (!m_ui->stackSettled() || !m_ui->rig->settled())
         return false;
     // Slides and fades of what has just changed.
-    QTest::qWait(120);
+    QTest::qWait(60);
     return m_ui->rig->settled();
 }
 
@@ -435,6 +423,11 @@ void TestLayoutAudit::sections()
                 QVERIFY(m_ui->write(section.root, "segment", view));
                 where += QStringLiteral("/view%1").arg(view);
             }
+            if (view == 0 && m_ui->shown(QStringLiteral("refreshPingsButton"))) {
+                // The locations as a user sees them once measured.
+                QVERIFY(m_ui->click(QStringLiteral("refreshPingsButton")));
+                QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("countryPing_NL")), 10000);
+            }
             QVERIFY(settle());
             audit(where + QStringLiteral(" failed"));
             auditPopupsOf(m_ui->item(section.root), where + QStringLiteral(" failed"));
@@ -520,6 +513,13 @@ void TestLayoutAudit::auditPopup(QObject *popup, const QString &where)
 {
     // Some popups go away as they close (a screen's own ends with it).
     const QPointer<QObject> guard(popup);
+    // Without its transitions the popup is at rest at once: what is audited
+    // is where it stays, not how it gets there. (A drawer's transition is
+    // what moves it in: it keeps it.)
+    if (!popup->inherits("QQuickDrawer")) {
+        QVERIFY(QQmlProperty::write(popup, QStringLiteral("enter"), QVariant::fromValue<QObject *>(nullptr)));
+        QVERIFY(QQmlProperty::write(popup, QStringLiteral("exit"), QVariant::fromValue<QObject *>(nullptr)));
+    }
     const QImage before = LayoutAudit::screenPixels(m_ui->rig->window());
     QVERIFY(QMetaObject::invokeMethod(popup, "open"));
     if (!QTest::qWaitFor([guard] { return !guard || guard->property("opened").toBool(); }, 5000) || !guard) {
