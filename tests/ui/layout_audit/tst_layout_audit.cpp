@@ -383,7 +383,7 @@ void TestLayoutAudit::connectScreen()
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     QVERIFY(main);
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0)));
-    QTRY_VERIFY(onScreen(QStringLiteral("powerButton")));
+    QTRY_VERIFY(onScreen(QStringLiteral("connectScreen")));
     const struct
     {
         TunnelState state;
@@ -423,9 +423,16 @@ void TestLayoutAudit::sections()
                 QVERIFY(m_ui->write(section.root, "segment", view));
                 where += QStringLiteral("/view%1").arg(view);
             }
-            if (view == 0 && m_ui->shown(QStringLiteral("refreshPingsButton"))) {
-                // The locations as a user sees them once measured.
-                QVERIFY(m_ui->click(QStringLiteral("refreshPingsButton")));
+            if (views > 1 && view == 0) {
+                // The locations as a user sees them once measured (what
+                // "Refresh pings" does).
+                QQuickItem *list = m_ui->item(section.ready);
+                QObject *model = nullptr;
+                for (QObject *child : list->findChildren<QObject *>()) {
+                    if (child->inherits("LocationsViewModel"))
+                        model = child;
+                }
+                QVERIFY(model && QMetaObject::invokeMethod(model, "refreshPings"));
                 QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("countryPing_NL")), 10000);
             }
             QVERIFY(settle());
