@@ -80,6 +80,7 @@ private slots:
     void plantedFaultsAreFound();
     void everyScreen_data();
     void everyScreen();
+    void cleanup();
 
 private:
     QString folder() const;
@@ -93,6 +94,7 @@ private:
     void sections();
     void screens();
     void auditScreen(const ProductScreens::Screen &screen);
+    bool showSection(const ProductScreens::Section &section);
     void setTunnel(TunnelState state);
     void writeCoreLog();
 
@@ -313,6 +315,16 @@ void TestLayoutAudit::everyScreen()
                                               + m_findings.join(QLatin1Char('\n'))));
 }
 
+// What the window showed when a row could not go on.
+void TestLayoutAudit::cleanup()
+{
+    if (!QTest::currentTestFailed() || !m_ui || !m_findings.isEmpty())
+        return;
+    const QString file = QDir(folder()).filePath(QStringLiteral("stopped-%1.png").arg(m_row).replace(QLatin1Char(' '), QLatin1Char('-')));
+    if (LayoutAudit::screenPixels(m_ui->rig->window()).save(file))
+        qInfo().noquote() << "the window where the row stopped:" << file;
+}
+
 void TestLayoutAudit::apply(const QString &language, QSize size)
 {
     m_ui->rig->app->locale().setLocale(language);
@@ -380,10 +392,8 @@ void TestLayoutAudit::setTunnel(TunnelState state)
 // the tunnel a user meets; the popups it opens over the disconnected one.
 void TestLayoutAudit::connectScreen()
 {
-    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
-    QVERIFY(main);
-    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0)));
-    QTRY_VERIFY(onScreen(QStringLiteral("connectScreen")));
+    if (!showSection(ProductScreens::sections().first()))
+        return;
     const struct
     {
         TunnelState state;
@@ -409,13 +419,11 @@ void TestLayoutAudit::connectScreen()
 // tunnel has failed: the status strip carries the reason over them.
 void TestLayoutAudit::sections()
 {
-    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     for (const ProductScreens::Section &section : ProductScreens::sections()) {
         if (section.index == 0)
             continue;
-        QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section.index)));
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(section.ready), 10000);
-        QTest::qWait(300); // the narrow layout's pages slide
+        if (!showSection(section))
+            continue;
         const int views = section.root == QLatin1String("routesScreen") ? 3 : 1;
         for (int view = 0; view < views; ++view) {
             QString where = section.name;
@@ -442,7 +450,26 @@ void TestLayoutAudit::sections()
         if (views > 1)
             QVERIFY(m_ui->write(section.root, "segment", 0));
     }
-    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 0)));
+    showSection(ProductScreens::sections().first());
+}
+
+// Selects the section as its tab does and waits until it is the one shown;
+// a section that does not come into the window is a finding of its own.
+bool TestLayoutAudit::showSection(const ProductScreens::Section &section)
+{
+    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
+    if (!main || !QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section.index)))
+        return false;
+    if (!QTest::qWaitFor([&] { return onScreen(section.root) && m_ui->shown(section.ready); }, 10000)) {
+        const QString where = m_row + QLatin1Char(' ') + section.name;
+        m_findings.append(where + QStringLiteral(": selecting the section leaves another one in the window"));
+        LayoutAudit audit(m_ui->rig->window());
+        if (!audit.savePicture({}, folder(), qEnvironmentVariable("HALVEX_AUDIT_ENTRY") + QLatin1Char('-') + where).isEmpty())
+            ++m_pictures;
+        return false;
+    }
+    QTest::qWait(300); // the narrow layout's pages slide
+    return settle();
 }
 
 void TestLayoutAudit::auditScreen(const ProductScreens::Screen &screen)
