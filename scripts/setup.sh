@@ -12,7 +12,7 @@ PACKAGES="
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
   qml6-module-qttest qml6-module-qtmultimedia qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-models qml6-module-qtcore
-  qt6-multimedia-dev qt6-svg-dev qml6-module-qt-labs-platform
+  qt6-multimedia-dev qt6-svg-dev qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel
   libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   libqrcodegencpp-dev libzxing-dev qt6-image-formats-plugins qrencode
@@ -21,7 +21,10 @@ PACKAGES="
   iso-flags-svg librsvg2-bin libglib2.0-bin gsettings-desktop-schemas
   xvfb xauth libgl1-mesa-dri mesa-utils
   dbus dbus-x11 dbus-user-session gnome-keyring libsecret-tools python3-dbusmock
-  curl microsocks libbenchmark-dev time
+  openbox dunst haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+  at-spi2-core python3-pyatspi xdotool x11-utils
+  clang libclang-rt-14-dev
+  python3 curl microsocks libbenchmark-dev time
   desktop-file-utils appstream dpkg-dev file
 "
 

@@ -211,8 +211,10 @@ void HalvexApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
-    QTimer::singleShot(kQuitDisconnectWait, qApp, [] { QCoreApplication::quit(); });
-    QCoro::connect(disconnectQuietly(*m_tunnel), this, [] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // main window refuses while it closes to the tray, which cancels the quit.
+    QTimer::singleShot(kQuitDisconnectWait, qApp, [] { QCoreApplication::exit(0); });
+    QCoro::connect(disconnectQuietly(*m_tunnel), this, [] { QCoreApplication::exit(0); });
 }
 
 QQuickWindow *HalvexApp::window() const

@@ -57,7 +57,12 @@ HalvexWindow {
     Component.onCompleted: showTrayWhenHosted()
     Connections {
         target: App
-        function onTrayHostChanged() { window.showTrayWhenHosted() }
+        function onTrayHostChanged() {
+            if (window.tray && App.trayHost)
+                window.tray.registerAgain()
+            else
+                window.showTrayWhenHosted()
+        }
     }
 
     AuthGate {

@@ -19,6 +19,15 @@ Platform.SystemTrayIcon {
             showMessage(title, body)
     }
 
+    // For a tray that restarted. Qt tells a new watcher about the icon as
+    // soon as the watcher's bus name appears, which can be before it
+    // answers calls (the registration is then lost); once its host has
+    // registered, the watcher surely answers.
+    function registerAgain() {
+        hide()
+        show()
+    }
+
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
     readonly property int state: tunnel.state

@@ -6,12 +6,16 @@
 # typing into, and a copy in one test lands in another's paste.
 #
 #   own_display.sh test-binary [arguments]
+#
+# HALVEX_DISPLAY_SIZE (WxH, default 1280x1024) sizes the screen, for tests
+# whose windows are larger in device pixels (a scale factor of 2).
 set -u
+size=${HALVEX_DISPLAY_SIZE:-1280x1024}
 
 number=$(mktemp)
 # Xvfb picks a free display itself and writes its number once it accepts
 # clients.
-env -u LD_PRELOAD Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+env -u LD_PRELOAD Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$number"' EXIT
 trap 'exit 143' TERM

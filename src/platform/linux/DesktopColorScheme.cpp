@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -26,6 +29,16 @@ QDBusMessage portalRead()
 
 const QString kGsettings = QStringLiteral("gsettings");
 const QString kGnomeSchema = QStringLiteral("org.gnome.desktop.interface");
+
+// A gsettings process that ends with the client. The host platform lives
+// until the process exits and is never destroyed, so the monitor would
+// otherwise outlive a quit (and a crash) as an orphan.
+QProcess *gsettingsProcess(QObject *parent)
+{
+    auto *process = new QProcess(parent);
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    return process;
+}
 
 // Lets go of a gsettings process in whatever state it is: no more signals
 // to receiver, killed and reaped if still running, deleted later.
@@ -129,7 +142,7 @@ void DesktopColorScheme::takeFirstPortalAnswer()
 void DesktopColorScheme::askGnomeFirst()
 {
     m_firstRead = FirstRead::AskingGnome;
-    m_firstGnome = new QProcess(this);
+    m_firstGnome = gsettingsProcess(this);
     connect(m_firstGnome, &QProcess::finished, this, [this] {
         if (m_firstRead == FirstRead::AskingGnome)
             takeFirstGnomeAnswer(true);
@@ -180,7 +193,7 @@ void DesktopColorScheme::followGnome(bool readCurrent)
     m_source = Source::Gnome;
     stopFollowingGnome();
     m_gnomeStarted.start();
-    m_gnomeMonitor = new QProcess(this);
+    m_gnomeMonitor = gsettingsProcess(this);
     connect(m_gnomeMonitor, &QProcess::readyReadStandardOutput, this, &DesktopColorScheme::onGnomeOutput);
     connect(m_gnomeMonitor, &QProcess::finished, this, &DesktopColorScheme::onGnomeMonitorEnded);
     connect(m_gnomeMonitor, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -193,7 +206,7 @@ void DesktopColorScheme::followGnome(bool readCurrent)
     // Leaving the portal: what GNOME says now, unless the monitor has
     // already reported something newer.
     m_gnomeReported = false;
-    auto *current = new QProcess(this);
+    auto *current = gsettingsProcess(this);
     QTimer::singleShot(kGnomeTimeoutMs, current, [current] { current->kill(); });
     connect(current, &QProcess::finished, this, [this, current](int exitCode, QProcess::ExitStatus status) {
         current->deleteLater();

@@ -18,7 +18,11 @@ Page {
     readonly property var account: App.account
     readonly property int state: tunnel.state
     readonly property bool connected: state === TunnelState.Connected
-    readonly property bool wide: Theme.isWideLayout(width, height)
+    // The main screen's layout: in the wide one its rail carries the brand
+    // mark and title. The section itself is narrower than the window, so
+    // its own size would tell the wrong layout.
+    readonly property bool wide: navigator && navigator.wide !== undefined ? navigator.wide
+                                                                           : Theme.isWideLayout(Window.width, Window.height)
     readonly property bool russian: L10n.languageCode === "ru"
     readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
                                         ? tunnel.configs[tunnel.activeIndex] : null
@@ -147,15 +151,14 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.bottomMargin: 16
         spacing: 8
 
         // Header.
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 8
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             spacing: 8
             LogoMark {
                 visible: !screen.wide
@@ -163,6 +166,7 @@ Page {
                 implicitHeight: 34
             }
             Label {
+                objectName: "connectTitle"
                 Layout.fillWidth: true
                 text: screen.wide ? "" : "Halvex"
                 font.bold: true
@@ -193,102 +197,160 @@ Page {
             }
         }
 
-        KillSwitchBanner { Layout.fillWidth: true }
-        AnnouncementBanner { Layout.fillWidth: true }
-        TrialBanner {
-            Layout.fillWidth: true
-            onMessage: text => snackbar.show(text)
-        }
-        SubscriptionBanner {
-            Layout.fillWidth: true
-            onMessage: text => snackbar.show(text)
-        }
-        UpdateBanner { Layout.fillWidth: true }
-
-        // Body.
-        ColumnLayout {
+        // The banners and the body scroll together under the header: with
+        // every banner up, a short window cannot hold them and the power
+        // button at once, and squeezing the body would lay its parts over
+        // each other.
+        Flickable {
+            id: scroller
+            objectName: "connectScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.topMargin: 12
-            spacing: 0
-
-            TrustCard {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: 360
-                Layout.fillWidth: true
-                visible: !!screen.activeConfig
-                config: screen.activeConfig
-                latency: screen.tunnel.latencies[screen.tunnel.activeIndex]
-                location: screen.location
+            contentWidth: width
+            contentHeight: content.height + 16
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            // Shown while there is more below, so the chips under the fold
+            // are not taken for missing.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "connectScrollBar"
+                policy: scroller.contentHeight > scroller.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+            ColumnLayout {
+                id: content
+                x: 16
+                width: scroller.width - 32
+                // At least the view's height, so the body fills what the
+                // banners leave of it; taller when they leave too little.
+                height: Math.max(scroller.height - 16, implicitHeight)
+                spacing: 8
+
+                KillSwitchBanner { Layout.fillWidth: true }
+                AnnouncementBanner { Layout.fillWidth: true }
+                TrialBanner {
+                    Layout.fillWidth: true
+                    onMessage: text => snackbar.show(text)
+                }
+                SubscriptionBanner {
+                    Layout.fillWidth: true
+                    onMessage: text => snackbar.show(text)
+                }
+                UpdateBanner { Layout.fillWidth: true }
+
+                // Body.
                 ColumnLayout {
-                    anchors.centerIn: parent
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.topMargin: 12
                     spacing: 0
-                    PowerButton {
-                        objectName: "powerButton"
+
+                    TrustCard {
                         Layout.alignment: Qt.AlignHCenter
-                        tunnelState: screen.state
-                        stateColor: screen.stateColor
-                        onClicked: screen.pressPower()
+                        Layout.maximumWidth: 360
+                        Layout.fillWidth: true
+                        visible: !!screen.activeConfig
+                        config: screen.activeConfig
+                        latency: screen.tunnel.latencies[screen.tunnel.activeIndex]
+                        location: screen.location
                     }
-                    Label {
-                        objectName: "statusLine"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 16
-                        text: screen.statusText
-                        color: screen.stateColor
-                        font.bold: true
-                        font.pixelSize: 18
-                    }
-                    RowLayout {
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 10
-                        spacing: 6
-                        HalvexIcon {
-                            iconName: "clock"
-                            size: 16
-                            color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
+
+                    // The power button and what it tells, centred in the
+                    // space left, never given less than they need (with room
+                    // for the glow around the button while connected).
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: stateColumn.implicitHeight + 32
+                        implicitHeight: stateColumn.implicitHeight + 32
+                        ColumnLayout {
+                            id: stateColumn
+                            anchors.centerIn: parent
+                            width: parent.width
+                            spacing: 0
+                            PowerButton {
+                                objectName: "powerButton"
+                                Layout.alignment: Qt.AlignHCenter
+                                tunnelState: screen.state
+                                stateColor: screen.stateColor
+                                onClicked: screen.pressPower()
+                            }
+                            Label {
+                                objectName: "statusLine"
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.topMargin: 16
+                                text: screen.statusText
+                                color: screen.stateColor
+                                font.bold: true
+                                font.pixelSize: 18
+                            }
+                            // Why the last connect failed: the status strip
+                            // says it over the other sections, this is where
+                            // the user who pressed the button looks.
+                            Label {
+                                objectName: "connectFailureReason"
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.maximumWidth: Math.min(360, stateColumn.width)
+                                Layout.topMargin: 4
+                                visible: screen.state === TunnelState.Error && failure.hasReason
+                                text: failure.text
+                                color: Theme.error
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 13
+                            }
+                            RowLayout {
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.topMargin: 10
+                                spacing: 6
+                                HalvexIcon {
+                                    iconName: "clock"
+                                    size: 16
+                                    color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
+                                }
+                                Label {
+                                    objectName: "uptimeText"
+                                    text: SessionFormat.uptime(screen.connected, screen.tunnel.connectedSince, screen.now)
+                                    color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
+                                    font.pixelSize: 16
+                                }
+                            }
+                            Label {
+                                objectName: "trafficText"
+                                Layout.alignment: Qt.AlignHCenter
+                                text: "↑ " + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesUp)
+                                      + "     ↓ "
+                                      + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesDown)
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 13
+                            }
                         }
-                        Label {
-                            objectName: "uptimeText"
-                            text: SessionFormat.uptime(screen.connected, screen.tunnel.connectedSince, screen.now)
-                            color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
-                            font.pixelSize: 16
-                        }
                     }
-                    Label {
-                        objectName: "trafficText"
+
+                    InviteChip {
                         Layout.alignment: Qt.AlignHCenter
-                        text: "↑ " + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesUp)
-                              + "     ↓ "
-                              + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesDown)
-                        color: Theme.onSurfaceVariant
-                        font.pixelSize: 13
+                        Layout.bottomMargin: 8
+                        visible: screen.account.signedIn
+                        onClicked: if (screen.navigator) screen.navigator.openScreen(Qt.resolvedUrl("ReferralScreen.qml"), {})
+                    }
+                    LocationChip {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.bottomMargin: 8
+                        regionLabel: SessionFormat.regionLabel(!!screen.activeConfig,
+                                                               screen.activeConfig ? screen.activeConfig.sni : "",
+                                                               screen.location ? screen.location.countryCode : "",
+                                                               screen.location ? screen.location.cityName : "",
+                                                               screen.russian)
+                        onClicked: screen.openLocations()
                     }
                 }
             }
-
-            InviteChip {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: 8
-                visible: screen.account.signedIn
-                onClicked: if (screen.navigator) screen.navigator.openScreen(Qt.resolvedUrl("ReferralScreen.qml"), {})
-            }
-            LocationChip {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: 8
-                regionLabel: SessionFormat.regionLabel(!!screen.activeConfig,
-                                                       screen.activeConfig ? screen.activeConfig.sni : "",
-                                                       screen.location ? screen.location.countryCode : "",
-                                                       screen.location ? screen.location.cityName : "",
-                                                       screen.russian)
-                onClicked: screen.openLocations()
-            }
         }
+    }
+
+    TunnelFailureText {
+        id: failure
+        lastError: screen.tunnel.lastError
     }
 
     SetupWizard {

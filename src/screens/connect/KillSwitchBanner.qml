@@ -27,6 +27,7 @@ Rectangle {
         anchors.margins: 10
         spacing: 4
         RowLayout {
+            Layout.fillWidth: true
             spacing: 10
             HalvexIcon { iconName: "shield"; color: "#FF8F00" }
             Label {
@@ -35,15 +36,23 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
         }
-        RowLayout {
+        // Side by side where they fit, else one above the other: a narrow
+        // window cannot hold both in every language.
+        GridLayout {
             Layout.alignment: Qt.AlignRight
+            columns: explainButton.implicitWidth + disableButton.implicitWidth + columnSpacing <= content.width ? 2 : 1
+            rowSpacing: 0
             HalvexTextButton {
+                id: explainButton
                 objectName: "killSwitchExplain"
+                Layout.alignment: Qt.AlignRight
                 text: L10n.whatDoesItMean
                 onClicked: explainDialog.open()
             }
             HalvexTextButton {
+                id: disableButton
                 objectName: "killSwitchDisableTemporarily"
+                Layout.alignment: Qt.AlignRight
                 text: L10n.killSwitchTemporaryDisable
                 foreground: Theme.error
                 onClicked: confirmDialog.open()

@@ -74,7 +74,7 @@ AbstractButton {
                                      : L10n.subscriptionBannerExpiringSoon(SubscriptionFormat.shownDays(banner.daysLeft))
                 color: banner.foreground
                 font.bold: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Label {
                 objectName: "subscriptionBannerBody"

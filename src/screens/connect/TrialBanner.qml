@@ -71,7 +71,8 @@ AbstractButton {
                       : L10n.trialEndedTitle
                 color: banner.foreground
                 font.bold: true
-                elide: Text.ElideRight
+                // Wrapped, not cut: the days left are the point.
+                wrapMode: Text.Wrap
             }
             Label {
                 objectName: "trialBannerBody"

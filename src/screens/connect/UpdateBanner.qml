@@ -33,13 +33,12 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: banner.info ? L10n.updateAvailableTitle("v" + banner.info.version) : ""
                 font.bold: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Label {
                 Layout.fillWidth: true
                 text: L10n.updateBannerSubtitle
-                maximumLineCount: 1
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
             }
         }

@@ -16,7 +16,10 @@ Page {
     property var navigator: null
     property int tab: 0
 
+    // Another way in starts clean, as a tab change does: the error of the
+    // e-mail form's attempt is not the other screen's.
     function openScreen(key) {
+        App.account.clearLoginError()
         if (navigator)
             navigator.openScreen(key)
     }

@@ -28,6 +28,10 @@ LoginSubpage {
         account.passphraseLoginFromUi(numberField.text, phraseField.text, L10n.languageCode)
     }
 
+    // Back on the sign-in screen, this screen's error is not the e-mail
+    // form's.
+    StackView.onRemoved: screen.account.clearLoginError()
+
     Connections {
         target: screen.account
         function onPassphraseLoginFinished(ok) {

@@ -16,6 +16,11 @@ LoginSubpage {
     backEnabled: !hasResult
 
     readonly property var account: App.account
+
+    // Back on the sign-in screen, this screen's error is not the e-mail
+    // form's.
+    StackView.onRemoved: screen.account.clearLoginError()
+
     property string accountNumber
     property string passphrase
     readonly property bool hasResult: accountNumber.length > 0

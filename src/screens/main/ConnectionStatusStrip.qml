@@ -20,13 +20,9 @@ Rectangle {
     readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
                                         ? tunnel.configs[tunnel.activeIndex] : null
 
-    function errorText() {
-        const error = tunnel.lastError
-        if (error === "no_network_permission")
-            return L10n.noNetworkPermission
-        if (error === "biometric_required_canceled")
-            return L10n.biometricRequiredCanceled
-        return error.length > 0 ? error : L10n.tunnelStateError
+    TunnelFailureText {
+        id: failure
+        lastError: strip.tunnel.lastError
     }
 
     readonly property string text: {
@@ -36,13 +32,16 @@ Rectangle {
         case TunnelState.Disconnecting:
             return L10n.disconnecting
         case TunnelState.Error:
-            return errorText()
+            return failure.text
         default:
             return ""
         }
     }
 
-    visible: shown && (amber || state === TunnelState.Error)
+    // Whether it has something to say where it is; the main screen makes
+    // room for it then, so it never lies over a page's title.
+    readonly property bool wanted: shown && (amber || state === TunnelState.Error)
+    visible: wanted
     implicitHeight: row.implicitHeight + 12
     color: amber ? Qt.rgba(1, 0.757, 0.027, 0.12) : Qt.rgba(Theme.error.r, Theme.error.g, Theme.error.b, 0.16)
     Behavior on color { ColorAnimation { duration: 200 } }

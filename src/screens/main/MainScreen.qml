@@ -108,7 +108,7 @@ Item {
         }
     }
 
-    // Wide: rail, divider, the section in a column 860 wide.
+    // Wide: rail, divider, the strip and the section in a column 860 wide.
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -132,33 +132,43 @@ Item {
             implicitWidth: 1
             color: Theme.outlineVariant
         }
-        Item {
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            spacing: 0
             Loader {
-                objectName: "wideSection"
+                Layout.fillWidth: true
                 active: main.wideShown
-                width: Math.min(parent.width, 860)
-                height: parent.height
-                anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: sectionComponent
-            }
-            Loader {
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                active: main.wideShown
+                visible: !!item && item.wanted
                 sourceComponent: statusStrip
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Loader {
+                    objectName: "wideSection"
+                    active: main.wideShown
+                    width: Math.min(parent.width, 860)
+                    height: parent.height
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    sourceComponent: sectionComponent
+                }
             }
         }
     }
 
-    // Narrow: swipeable pages, the strip over them, the bottom bar.
+    // Narrow: the strip, the swipeable pages, the bottom bar.
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
         visible: !main.wide
 
+        Loader {
+            Layout.fillWidth: true
+            active: main.narrowShown
+            visible: !!item && item.wanted
+            sourceComponent: statusStrip
+        }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -220,13 +230,6 @@ Item {
                     }
                 }
             }
-            Loader {
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                active: main.narrowShown
-                sourceComponent: statusStrip
-            }
         }
         Loader {
             Layout.fillWidth: true
@@ -246,6 +249,8 @@ Item {
         }
     }
 
+    // The status strip sits above the section, which gives up the strip's
+    // height: laid over the section, the strip hid the page's title.
     Component {
         id: statusStrip
         ConnectionStatusStrip {

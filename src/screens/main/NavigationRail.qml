@@ -38,13 +38,17 @@ Rectangle {
             }
         }
 
+        // Counted, not given the destinations themselves: a change of
+        // language makes a new list of them, and a new model would make the
+        // Repeater drop its delegates, which on Qt 6.4 the layout they sit in
+        // still reads at its next arrangement (a resize then crashed).
         Repeater {
-            model: rail.destinations
+            model: rail.destinations.length
             AbstractButton {
                 id: entry
                 objectName: "railDestination" + index
                 required property int index
-                required property var modelData
+                readonly property var modelData: rail.destinations[index]
                 readonly property bool selected: index === rail.currentIndex
                 Accessible.name: modelData.label
 

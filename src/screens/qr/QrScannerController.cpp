@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPixmap>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QScreen>
 
 namespace {
@@ -30,6 +32,21 @@ QString clipboardPictureFile(const QMimeData &data)
     const QUrl url(text);
     const QString path = url.isLocalFile() ? url.toLocalFile() : text;
     return QFileInfo(path).isAbsolute() && QFileInfo(path).isFile() ? path : QString();
+}
+
+// The modules Qt's own file dialog is drawn with. Importing them is asked
+// of the engine that would draw the dialog: a module found elsewhere does
+// not count.
+bool fileDialogModulesImportable(QQmlEngine &engine)
+{
+    // A qrc: address keeps the compile synchronous: from an address that
+    // is not local, the engine loads the folder's imports over the network,
+    // and the component would be gone when they arrive.
+    QQmlComponent probe(&engine);
+    probe.setData("import QtQml\nimport QtQuick.Dialogs.quickimpl\nimport Qt.labs.folderlistmodel\nQtObject {}\n",
+                  QUrl(QStringLiteral("qrc:/Halvex/screens/qr/FileDialogProbe.qml")));
+    Q_ASSERT(!probe.isLoading());
+    return probe.isReady();
 }
 
 } // namespace
@@ -223,6 +240,15 @@ void QrScannerController::pasteImage()
         return;
     }
     readStill(m_decoder.readFile(path));
+}
+
+bool QrScannerController::offerFileChooser()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (engine && fileDialogModulesImportable(*engine))
+        return true;
+    emit notice(QStringLiteral("scanQrNoFileChooser"));
+    return false;
 }
 
 void QrScannerController::scanScreen()

@@ -71,6 +71,11 @@ public:
     Q_INVOKABLE void toggleTorch();
     // Moves to the next camera the system lists.
     Q_INVOKABLE void switchCamera();
+    // Whether the picture file chooser can open; says why through `notice`
+    // when it cannot. Without a chooser of the desktop's, Qt draws its own,
+    // which needs the Qt.labs.folderlistmodel module: opening it without
+    // that module crashes inside Qt.
+    Q_INVOKABLE bool offerFileChooser();
     // Reads a picture file chosen by the user.
     Q_INVOKABLE void chooseImage(const QUrl &file);
     // Reads the image on the clipboard, or the picture file copied there.

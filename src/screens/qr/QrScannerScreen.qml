@@ -195,7 +195,10 @@ Page {
                 objectName: "qrChooseImage"
                 text: L10n.scanQrChooseImage
                 iconName: "image"
-                onClicked: imageDialog.open()
+                onClicked: {
+                    if (controller.offerFileChooser())
+                        imageDialog.open()
+                }
             }
             SourceButton {
                 id: pasteImageButton

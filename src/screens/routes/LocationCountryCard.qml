@@ -65,7 +65,10 @@ Rectangle {
                             Label {
                                 objectName: "countryName_" + card.country.code
                                 Layout.fillWidth: true
-                                Layout.maximumWidth: implicitWidth
+                                // Whole pixels: the layout rounds the width it
+                                // gives, and a fraction less than the text
+                                // needs elides it ("Швейцар…" for 88.3 given 88).
+                                Layout.maximumWidth: Math.ceil(implicitWidth)
                                 text: CountryNames.displayName(card.country.code)
                                 color: Theme.onSurface
                                 font.family: Theme.fontFamily

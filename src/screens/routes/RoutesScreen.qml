@@ -15,7 +15,9 @@ Page {
     // The main screen: `openScreen(component, properties)`, `closeScreen()`.
     property var navigator: null
     property int segment: 0
-    readonly property bool wide: Theme.isWideLayout(width, height)
+    // The main screen's layout (the window's, not this section's narrower size).
+    readonly property bool wide: navigator && navigator.wide !== undefined ? navigator.wide
+                                                                           : Theme.isWideLayout(Window.width, Window.height)
 
     // Back to Locations with a fresh view (no pings, nothing expanded).
     function restart() {

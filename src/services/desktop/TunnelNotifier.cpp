@@ -39,16 +39,27 @@ void TunnelNotifier::onTunnelChanged()
         m_inConnection = false;
         break;
     case TunnelState::Error:
-    {
-        const QString error = m_tunnel.lastErrorText();
-        notify(m_texts.formatNotifyDropped(error.isEmpty() ? m_texts.tunnelStateError() : error));
-    }
+        // Only a connect attempt ends in this state: the tunnel never came
+        // up, which is not a connection that dropped.
+        notify(m_texts.formatNotifyConnectFailed(failureReason()));
         m_inConnection = false;
         break;
     case TunnelState::Connecting:
     case TunnelState::Disconnecting:
         break;
     }
+}
+
+// The reason as the window words it (TunnelFailureText.qml), not the
+// holder's code.
+QString TunnelNotifier::failureReason() const
+{
+    const QString error = m_tunnel.lastErrorText();
+    if (error == QLatin1String("no_network_permission"))
+        return m_texts.noNetworkPermission();
+    if (error == QLatin1String("biometric_required_canceled"))
+        return m_texts.biometricRequiredCanceled();
+    return error.isEmpty() ? m_texts.tunnelStateError() : error;
 }
 
 void TunnelNotifier::onServerReplaced(const QString &server)

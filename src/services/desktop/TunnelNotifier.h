@@ -13,8 +13,8 @@ class LocalizedStrings;
 class TunnelProvider;
 
 // Turns the tunnel's changes into desktop notifications: connected,
-// disconnected by the user (when asked for), dropped or failed with the
-// error, and the account moving a live connection to another server. A
+// disconnected by the user (when asked for), dropped, a connect that failed
+// with its reason, and the account moving a live connection to another server. A
 // reconnect inside a connection is not news; nothing is shown while the
 // window has the focus, as it shows the same thing.
 class TunnelNotifier : public QObject
@@ -38,6 +38,7 @@ private:
     void onTunnelChanged();
     void onServerReplaced(const QString &server);
     void notify(const QString &body);
+    QString failureReason() const;
 
     TunnelProvider &m_tunnel;
     DesktopPreferences &m_prefs;

@@ -121,6 +121,8 @@ private slots:
     void linksWaitWhileSignedOut();
     void commandsConnectDisconnectAndTellTheStatus();
     void notificationsFollowTheTunnel();
+    void failedConnectIsNotADrop_data();
+    void failedConnectIsNotADrop();
     void nothingIsShownWhileTheWindowHasTheFocus();
     void notificationsCanBeTurnedOff();
     void notificationReachesTheDesktopService();
@@ -277,7 +279,8 @@ void TestDesktopIntegration::commandsConnectDisconnectAndTellTheStatus()
 }
 
 // Guards the notification rules: connected with the location, a user's
-// disconnect only when asked for, a failed start with its error.
+// disconnect only when asked for, a failed start as a failure to connect
+// with its error.
 void TestDesktopIntegration::notificationsFollowTheTunnel()
 {
     startSignedIn();
@@ -303,9 +306,35 @@ void TestDesktopIntegration::notificationsFollowTheTunnel()
     m_rig->app->tunnel().connectFromUi();
     QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Error);
     QCOMPARE(shown.size(), 4);
-    QVERIFY2(shown.last().startsWith(QStringLiteral("Halvex|The connection dropped: "))
-                 && shown.last().contains(QStringLiteral("handshake failed")),
-             qPrintable(shown.last()));
+    // A tunnel that never came up did not drop: it failed to connect.
+    QCOMPARE(shown.last(), QStringLiteral("Halvex|Couldn't connect: handshake failed"));
+}
+
+void TestDesktopIntegration::failedConnectIsNotADrop_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("English") << QStringLiteral("en") << QStringLiteral("Couldn't connect: handshake failed");
+    QTest::addRow("Russian") << QStringLiteral("ru") << QStringLiteral("Не удалось подключиться: handshake failed");
+    QTest::addRow("Chinese") << QStringLiteral("zh") << QStringLiteral("无法连接：handshake failed");
+    QTest::addRow("Farsi") << QStringLiteral("fa") << QStringLiteral("اتصال برقرار نشد: handshake failed");
+    QTest::addRow("Kazakh") << QStringLiteral("kk") << QStringLiteral("Қосылу мүмкін болмады: handshake failed");
+}
+
+// Guards the wording of a first connect that never came up, in the UI
+// language: it is a failure to connect, not a connection that dropped.
+void TestDesktopIntegration::failedConnectIsNotADrop()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    m_rig->prefs.setString(QStringLiteral("locale"), language);
+    startSignedIn();
+    m_rig->window()->hide();
+    m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
+    m_core.setResult("HalvexStartTunnel", "handshake failed");
+    m_rig->app->tunnel().connectFromUi();
+    QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Error);
+    QCOMPARE(m_rig->host.notifications, QStringList{QStringLiteral("Halvex|") + expected});
 }
 
 // Guards the rule that the focused window, which shows the state itself,

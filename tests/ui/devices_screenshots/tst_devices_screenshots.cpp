@@ -8,6 +8,7 @@
 
 #include "support/AccountUiDriver.h"
 #include "support/InstantTheme.h"
+#include "support/ProductScreens.h"
 #include "support/WindowPictures.h"
 
 #include <QDir>
@@ -20,22 +21,8 @@ namespace {
 using WindowPictures::Variant;
 const QList<Variant> &kVariants = WindowPictures::standardVariants();
 
-struct Screen
-{
-    QString file;   // QML file name
-    QString name;   // picture name
-    QString ready;  // an item shown once its data is there
-    QString empty;  // an item shown when there is none
-};
-
-const QList<Screen> kScreens{
-    {QStringLiteral("DevicesScreen"), QStringLiteral("devices"), QStringLiteral("deviceRow0"),
-     QStringLiteral("devicesEmptyView")},
-    {QStringLiteral("SessionsScreen"), QStringLiteral("sessions"), QStringLiteral("sessionRow0"),
-     QStringLiteral("sessionsEmptyView")},
-    {QStringLiteral("StatsScreen"), QStringLiteral("usage"), QStringLiteral("statsNode0"),
-     QStringLiteral("statsNodesNoData")},
-};
+using Screen = ProductScreens::ListScreen;
+const QList<Screen> &kScreens = ProductScreens::accountListScreens();
 
 } // namespace
 

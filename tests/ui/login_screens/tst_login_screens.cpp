@@ -84,6 +84,7 @@ private slots:
     void tabChangeRemovesTheErrorBanner();
     void passphraseSignInFormatsTheNumber();
     void passphraseSignInErrorStaysOnScreen();
+    void otherWayInStartsWithoutTheEarlierError();
     void anonymousSignUpDisclosureThenSignInWithIt();
     void qrSignInApprovedFromASecondClient();
     void qrStartAnswered404ShowsUnsupportedAndGoesBack();
@@ -391,6 +392,32 @@ void TestLoginScreens::passphraseSignInErrorStaysOnScreen()
                  QStringLiteral("Неверный номер или фраза"));
     QCOMPARE(stackDepth(), 1);
     QCOMPARE(page(), QStringLiteral("login"));
+}
+
+// Guards the one error both forms share: the passphrase screen opened after
+// a wrong e-mail password shows no error of its own, and the e-mail form
+// shows none of the passphrase screen's once the user is back.
+void TestLoginScreens::otherWayInStartsWithoutTheEarlierError()
+{
+    submitEmailForm(QStringLiteral("login"), DemoEmail, QStringLiteral("not the password"));
+    QTRY_VERIFY(item(QStringLiteral("login-error"))->isVisible());
+
+    click(item(QStringLiteral("method-passphraseLogin")));
+    QTRY_COMPARE(stackDepth(), 1);
+    QQuickItem *error = item(QStringLiteral("passphrase-login-error"));
+    QVERIFY(error);
+    QVERIFY(!error->isVisible());
+    QCOMPARE(read(error, "text").toString(), QString());
+
+    setText(QStringLiteral("passphrase-account-number"), QStringLiteral("K7M3-X4YA"));
+    setText(QStringLiteral("passphrase-secret"), QStringLiteral("wrong words entirely"));
+    click(item(QStringLiteral("passphrase-submit")));
+    QTRY_VERIFY(error->isVisible());
+
+    click(item(QStringLiteral("screenBack")));
+    QTRY_COMPARE(stackDepth(), 0);
+    QVERIFY(!item(QStringLiteral("login-error"))->isVisible());
+    QVERIFY(!m_app->account().loginError());
 }
 
 // The new account's details stay on show above the main page until the

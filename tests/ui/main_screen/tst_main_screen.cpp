@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +46,8 @@ private slots:
 
     void withoutConfigurationsPowerOpensRoutes();
     void stripWhileConnectingCancelsAndHidesOnceConnected();
+    void failedConnectTellsWhyWithoutCoveringTitles_data();
+    void failedConnectTellsWhyWithoutCoveringTitles();
     void killSwitchBannerDisablesTheSetting();
     void uptimeTicksOnlyWhileTheWindowCanBeSeen();
     void layoutChangesKeepThePagesInStep();
@@ -145,6 +148,9 @@ void TestMainScreen::click(const QString &name)
     QQuickItem *target = item(name);
     QVERIFY2(target, qPrintable(name));
     QTRY_VERIFY(target->isVisible() && target->width() > 0);
+    // An item that has just appeared (the status strip) is placed by its
+    // layout's next polish; until then its centre is not where it will be.
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
 }
@@ -189,6 +195,68 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     m_app->tunnel().connectFromUi();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Connected, 5000);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+}
+
+void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("title");
+    const QList<std::pair<QString, QSize>> sizes{{QStringLiteral("wide"), QSize(1000, 640)},
+                                                 {QStringLiteral("narrow"), QSize(360, 560)}};
+    for (const auto &[layout, size] : sizes) {
+        QTest::addRow("%s servers", qPrintable(layout)) << size << 0 << QString();
+        QTest::addRow("%s routes", qPrintable(layout)) << size << 1 << QStringLiteral("routesTitle");
+        QTest::addRow("%s account", qPrintable(layout)) << size << 2 << QStringLiteral("accountTitle");
+        QTest::addRow("%s settings", qPrintable(layout)) << size << 3 << QStringLiteral("settingsTitle");
+    }
+}
+
+// Guards the reason of a failed connect: on the servers section under the
+// status line (no strip is shown there), on the others in the strip, which
+// takes its own room above the page instead of lying over its title.
+void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, section);
+    QFETCH(QString, title);
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    m_app->window()->resize(size);
+    QTRY_COMPARE(read(QStringLiteral("mainScreen"), "wide").toBool(), size.width() >= 720);
+    QObject *main = item(QStringLiteral("mainScreen"));
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section)));
+    QTRY_COMPARE(main->property("selectedIndex").toInt(), section);
+
+    m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
+    m_core.setResult("HalvexStartTunnel", "handshake failed");
+    m_app->tunnel().connectFromUi();
+    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+
+    if (section == 0) {
+        QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
+        QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(), QStringLiteral("handshake failed"));
+        QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+        return;
+    }
+    QQuickItem *strip = item(QStringLiteral("connectionStatusStrip"));
+    QVERIFY(strip);
+    QTRY_VERIFY(strip->isVisible());
+    QCOMPARE(read(QStringLiteral("statusStripText"), "text").toString(), QStringLiteral("handshake failed"));
+    // The section's page slides in (narrow) and lays itself out.
+    QQuickItem *heading = nullptr;
+    QTRY_VERIFY((heading = item(title)) && heading->isVisible()
+                && heading->mapToScene(QPointF(0, 0)).x() >= 0
+                && heading->mapToScene(QPointF(0, 0)).x() < size.width());
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    const QRectF stripRect = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+    const QRectF titleRect = heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height()));
+    QVERIFY2(!stripRect.intersects(titleRect),
+             qPrintable(QStringLiteral("strip %1,%2 %3x%4, title %5,%6 %7x%8")
+                            .arg(stripRect.x()).arg(stripRect.y()).arg(stripRect.width()).arg(stripRect.height())
+                            .arg(titleRect.x()).arg(titleRect.y()).arg(titleRect.width()).arg(titleRect.height())));
 }
 
 // Guards the idle cost of a hidden window (the uptime redrawn every second

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPainter>
@@ -68,6 +69,8 @@ private slots:
     void signInLinkApprovedReachesTheEmulator();
     void cancelledCheckSendsNothing();
     void buttonsAreInertWhileTheApprovalRuns();
+    void chooseImageWithoutTheDialogModuleSaysSo();
+    void chooseImageOpensTheFileDialog();
     void pictureFileWithoutACodeKeepsTheScannerOpen();
     void pastedImageAndPastedFile();
     void emptyClipboardSaysSo();
@@ -363,6 +366,69 @@ void TestQrScanner::buttonsAreInertWhileTheApprovalRuns()
     QTRY_VERIFY_WITH_TIMEOUT(!m_ui->item(QStringLiteral("qrApproveConfirmScreen")), 10000);
     QCOMPARE(lastSnackbar(), QStringLiteral("Sign-in approved"));
     QCOMPARE(m_server.requestCount(ApprovePath), 1);
+}
+
+// The system's QML modules as a machine without the package of one of them
+// has them: a folder of links to every module folder but that one.
+QString systemModulesWithout(const QString &root, const QString &module, const QString &into)
+{
+    const QStringList parts = module.split(u'.');
+    QString from = root;
+    QString to = into;
+    for (int depth = 0; depth < parts.size(); ++depth) {
+        if (!QDir().mkpath(to))
+            return {};
+        const QStringList entries = QDir(from).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            if (entry != parts.at(depth) && !QFile::link(from + u'/' + entry, to + u'/' + entry))
+                return {};
+        }
+        from += u'/' + parts.at(depth);
+        to += u'/' + parts.at(depth);
+    }
+    return into;
+}
+
+// Without a file dialog of the desktop's, Qt draws its own with the
+// Qt.labs.folderlistmodel module; opening it without that module crashed the
+// client. The engine's import path without that module stands for a system
+// that lacks its package. Runs before anything opens the dialog, so the
+// engine has not imported the module yet.
+void TestQrScanner::chooseImageWithoutTheDialogModuleSaysSo()
+{
+    QQmlEngine &engine = m_ui->rig->app->engine();
+    const QStringList importPaths = engine.importPathList();
+    const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    QVERIFY(importPaths.contains(system));
+    const QString without = systemModulesWithout(system, QStringLiteral("Qt.labs.folderlistmodel"),
+                                                 m_folder.filePath(QStringLiteral("system-qml")));
+    QVERIFY(!without.isEmpty());
+    QStringList paths = importPaths;
+    paths.replace(paths.indexOf(system), without);
+    engine.setImportPathList(paths);
+
+    openScanner();
+    QVERIFY(m_ui->click(QStringLiteral("qrChooseImage")));
+    const QString said = lastSnackbar();
+    engine.setImportPathList(importPaths);
+    QCOMPARE(said, QStringLiteral("Choosing a file isn't available on this system. Paste an image or scan your "
+                                  "screen instead."));
+    QObject *dialog = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("qrImageDialog"));
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("visible").toBool());
+    QVERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
+}
+
+void TestQrScanner::chooseImageOpensTheFileDialog()
+{
+    openScanner();
+    QVERIFY(m_ui->click(QStringLiteral("qrChooseImage")));
+    QObject *dialog = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("qrImageDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
 }
 
 void TestQrScanner::pictureFileWithoutACodeKeepsTheScannerOpen()

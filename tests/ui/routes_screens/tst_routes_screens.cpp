@@ -97,7 +97,10 @@ private slots:
 
     void segmentStartsAtLocationsEachTime();
     void narrowLayoutStartsOverOnEachVisit();
+    void smallestWideWindowHasTheSegmentsOnTop();
     void countriesByScoreWithTheirNodes();
+    void countryNamesAreNotCutWithRoomToSpare_data();
+    void countryNamesAreNotCutWithRoomToSpare();
     void autoIsSelectedUntilACountryIsChosen();
     void singleServersNeedAPaidPlan_data();
     void singleServersNeedAPaidPlan();
@@ -346,6 +349,24 @@ void TestRoutesScreens::narrowLayoutStartsOverOnEachVisit()
     QCOMPARE(read(QStringLiteral("routesSegments"), "currentIndex").toInt(), 0);
 }
 
+// Guards the wide rule as the window's: at 720 by 600 the main screen shows
+// its rail, and the routes beside it (a narrower section) still take the wide
+// layout, with the segmented control under the title.
+void TestRoutesScreens::smallestWideWindowHasTheSegmentsOnTop()
+{
+    signIn(true);
+    m_rig->window()->resize(720, 600);
+    QTRY_COMPARE(m_rig->window()->size(), QSize(720, 600));
+    QTRY_VERIFY(shown(QStringLiteral("navigationRail")));
+    openRoutes();
+    QTRY_VERIFY(shown(QStringLiteral("locationsView")));
+    QVERIFY(m_rig->settled());
+    QQuickItem *segments = item(QStringLiteral("routesSegments"));
+    QQuickItem *view = item(QStringLiteral("routesView"));
+    QVERIFY(segments && view);
+    QVERIFY(segments->mapToScene(QPointF(0, segments->height())).y() <= view->mapToScene(QPointF(0, 0)).y() + 1);
+}
+
 void TestRoutesScreens::countriesByScoreWithTheirNodes()
 {
     signIn(true);
@@ -369,6 +390,54 @@ void TestRoutesScreens::countriesByScoreWithTheirNodes()
     // Nothing is measured until asked.
     QVERIFY(!shown(QStringLiteral("countryPing_de")));
     QVERIFY(object(QStringLiteral("locationsModel"))->property("pings").toMap().isEmpty());
+}
+
+void TestRoutesScreens::countryNamesAreNotCutWithRoomToSpare_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("default 1000x640") << QSize(1000, 640);
+    QTest::addRow("smallest wide 720x600") << QSize(720, 600);
+    QTest::addRow("narrow 360x560") << QSize(360, 560);
+    QTest::addRow("large 1280x860") << QSize(1280, 860);
+}
+
+// Guards the country's name on its card: the name is given the width it
+// needs whenever the card has it, short names ("США") and long ones alike,
+// on a paid plan whose cards also carry the expand button.
+void TestRoutesScreens::countryNamesAreNotCutWithRoomToSpare()
+{
+    QFETCH(QSize, size);
+    QJsonArray countries;
+    const QStringList codes{QStringLiteral("ch"), QStringLiteral("fi"), QStringLiteral("us"), QStringLiteral("pl"),
+                            QStringLiteral("gb"), QStringLiteral("nl")};
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString &code = codes.at(i);
+        const QJsonArray cities{QJsonObject{
+            {"name", "Capital"},
+            {"servers", QJsonArray{server(code + QStringLiteral("-1"), QStringLiteral("127.0.0.1:1101"),
+                                          code + QStringLiteral("-1.example"), 90 - int(i)),
+                                   server(code + QStringLiteral("-2"), QStringLiteral("127.0.0.1:1102"),
+                                          code + QStringLiteral("-2.example"), 60)}}}};
+        countries.append(country(code, 2, 90 - int(i), cities));
+    }
+    m_server.clearFaults();
+    m_server.forceStatus(QStringLiteral("/api/v1/locations"), 200, -1, QJsonObject{{"countries", countries}});
+    signIn(true);
+    m_rig->window()->resize(size);
+    QTRY_COMPARE(m_rig->window()->size(), size);
+    QTest::qWait(50); // the main screen changes its layout once the resize is over
+    QObject *main = item(QStringLiteral("mainScreen"));
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 1)));
+    QTRY_VERIFY(shown(QStringLiteral("countryName_nl")));
+    QVERIFY(m_rig->settled());
+    for (const QString &code : codes) {
+        QQuickItem *name = item(QStringLiteral("countryName_") + code);
+        QVERIFY2(name, qPrintable(code));
+        const QString label = name->property("text").toString();
+        QVERIFY2(!name->property("truncated").toBool() && name->implicitWidth() <= name->width(),
+                 qPrintable(QStringLiteral("%1 is %2 wide, needs %3").arg(label).arg(name->width()).arg(name->implicitWidth())));
+    }
+    QCOMPARE(text(QStringLiteral("countryName_us")), QStringLiteral("США"));
 }
 
 void TestRoutesScreens::autoIsSelectedUntilACountryIsChosen()

@@ -10,6 +10,7 @@
 #include "support/AccountUiDriver.h"
 #include "support/FakeCore.h"
 #include "support/InstantTheme.h"
+#include "support/ProductScreens.h"
 #include "support/WindowPictures.h"
 
 #include <QDir>
@@ -22,26 +23,9 @@ using WindowPictures::Variant;
 const QList<Variant> &kVariants = WindowPictures::standardVariants();
 const Variant kFarsi{QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)};
 
-struct Section
-{
-    int index;
-    QString name;   // picture name
-    QString ready;  // an item shown once the section has its data
-};
-
-const QList<Section> kSections{
-    {1, QStringLiteral("routes"), QStringLiteral("locationsView")},
-    {2, QStringLiteral("account"), QStringLiteral("accountNameLine")},
-    {3, QStringLiteral("settings"), QStringLiteral("settingsTitle")},
-};
-
-struct Screen
-{
-    QString file;        // QML file name
-    QString name;        // picture name
-    QStringList ready;   // one of these is shown once the screen is ready
-    bool wantsNavigator; // opened with the main screen as its navigator
-};
+using ProductScreens::Screen;
+// The sections after the connect one, whose pictures the connect test takes.
+const QList<ProductScreens::Section> kSections = ProductScreens::sections().mid(1);
 
 // What the core writes to its log over a short session, for the log screen.
 const char *kCoreLog = "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
@@ -51,17 +35,7 @@ const char *kCoreLog = "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-
                        "2027-01-03T09:41:03.620Z reconnected after 1 attempt\n"
                        "2027-01-03T10:05:48.002Z stop: up=734003 down=48234496 connections=41\n";
 
-const QList<Screen> kScreens{
-    {QStringLiteral("SupportScreen"), QStringLiteral("support"), {QStringLiteral("supportType")}, false},
-    {QStringLiteral("SupportTicketsScreen"), QStringLiteral("support-tickets"),
-     {QStringLiteral("ticketRow0"), QStringLiteral("ticketsEmptyView")}, false},
-    {QStringLiteral("AuthMethodsScreen"), QStringLiteral("sign-in-methods"), {QStringLiteral("methodEmail")}, false},
-    {QStringLiteral("SpeedTestScreen"), QStringLiteral("speed-test"), {QStringLiteral("speedTestBack")}, true},
-    {QStringLiteral("SecuritySettingsScreen"), QStringLiteral("security"), {QStringLiteral("securityLockCard")}, false},
-    {QStringLiteral("LogScreen"), QStringLiteral("logs"), {QStringLiteral("logText")}, true},
-    {QStringLiteral("RoutingRulesScreen"), QStringLiteral("routing-rules"), {QStringLiteral("routingTabs")}, true},
-    {QStringLiteral("LicensesScreen"), QStringLiteral("licences"), {QStringLiteral("licenceName")}, true},
-};
+const QList<Screen> &kScreens = ProductScreens::sectionScreens();
 
 } // namespace
 
@@ -150,7 +124,7 @@ void TestSectionScreenshots::sections()
 {
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     QVERIFY(main);
-    for (const Section &section : kSections) {
+    for (const ProductScreens::Section &section : kSections) {
         for (const Variant &variant : kVariants + QList<Variant>{kFarsi}) {
             m_ui->rig->window()->resize(variant.size);
             QTRY_COMPARE(m_ui->rig->window()->size(), variant.size);
