@@ -24,6 +24,7 @@ TESTS="tst_connect_screenshots tst_subscription_screenshots tst_devices_screensh
 # The main screen's test takes its right-to-left picture when asked for.
 MAIN_TEST="tst_main_screen farsiLaysTheWindowOutRightToLeft"
 # The connect screen with the demo account's banners, and with every banner,
+# the kill switch's confirmation and the sign-out dialog,
 # drawn as a machine without graphics hardware draws it (the software scene
 # graph, which the client chooses there).
 SOFTWARE_TEST="tst_connect_layout pictures"

@@ -206,6 +206,10 @@ private:
     void show(const QString &language, const QSize &size);
     void toState(TunnelState state);
     void checkState(const QString &label, const QStringList &expected);
+    void dialogPictures(const QList<WindowPictures::Variant> &variants);
+    bool closePopup(const QString &name);
+    QObject *shownPopup(const QString &name) const;
+    QString savePopupPicture(const QString &popupName, const QString &name, const WindowPictures::Variant &variant);
     QQuickItem *connectScreen() const { return m_ui->item(QStringLiteral("connectScreen")); }
 
     FakeCore m_core;
@@ -518,6 +522,79 @@ void TestConnectLayout::pictures()
             scroller->setProperty("contentY", 0);
         }
     }
+    dialogPictures({variants.first(),
+                    {QStringLiteral("dark-1000x640"), ThemeProvider::Mode::Dark, QSize(1000, 640)}});
+}
+
+// The kill switch's "Disable temporarily" confirmation over the connect
+// screen, and the sign-out question over the account section.
+void TestConnectLayout::dialogPictures(const QList<WindowPictures::Variant> &variants)
+{
+    HalvexApp &app = *m_ui->rig->app;
+    app.tunnel().setKillSwitchFromUi(true);
+    toState(TunnelState::Disconnected);
+    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
+    QVERIFY(main);
+    for (const WindowPictures::Variant &variant : variants) {
+        app.theme().setMode(variant.mode);
+        show(QStringLiteral("en"), variant.size);
+        // The narrow layout slides its pages: a click lands only once the
+        // connect section has stopped moving.
+        qreal lastX = -1;
+        const auto stopped = [&] {
+            const qreal x = connectScreen()->mapToScene(QPointF(0, 0)).x();
+            const bool still = qFuzzyCompare(x + 1, lastX + 1);
+            lastX = x;
+            return still;
+        };
+        QTRY_VERIFY(stopped());
+        QVERIFY(m_ui->clickWhenShown(QStringLiteral("killSwitchDisableTemporarily")));
+        QTRY_VERIFY(shownPopup(QStringLiteral("killSwitchConfirmDialog")));
+        QVERIFY(!savePopupPicture(QStringLiteral("killSwitchConfirmDialog"), QStringLiteral("kill-switch-confirm"), variant)
+                     .isEmpty());
+        QVERIFY(closePopup(QStringLiteral("killSwitchConfirmDialog")));
+        QTRY_VERIFY(!shownPopup(QStringLiteral("killSwitchConfirmDialog")));
+
+        QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2));
+        QVERIFY(m_ui->clickWhenShown(QStringLiteral("accountSignOut")));
+        QTRY_VERIFY(shownPopup(QStringLiteral("signOutDialog")));
+        QVERIFY(!savePopupPicture(QStringLiteral("signOutDialog"), QStringLiteral("sign-out-dialog"), variant).isEmpty());
+        QVERIFY(closePopup(QStringLiteral("signOutDialog")));
+        QTRY_VERIFY(!shownPopup(QStringLiteral("signOutDialog")));
+    }
+}
+
+// The modal dimming darkens the whole window, so the picture waits for the
+// theme's colour just inside the dialog's own edge instead. Empty after a
+// recorded failure.
+QString TestConnectLayout::savePopupPicture(const QString &popupName, const QString &name,
+                                            const WindowPictures::Variant &variant)
+{
+    QObject *popup = shownPopup(popupName);
+    if (!popup)
+        return {};
+    const QRectF box(popup->property("x").toReal(), popup->property("y").toReal(), popup->property("width").toReal(),
+                     popup->property("height").toReal());
+    const QSizeF window = m_ui->rig->window()->size();
+    return WindowPictures::save(m_ui->rig->window(), name, variant, 400, box.center().y() / window.height(),
+                                (box.left() + 4) / window.width());
+}
+
+// The layouts keep a copy of each section's popups: the one on screen.
+QObject *TestConnectLayout::shownPopup(const QString &name) const
+{
+    const QList<QObject *> popups = m_ui->rig->window()->findChildren<QObject *>(name);
+    for (QObject *popup : popups) {
+        if (popup->property("opened").toBool())
+            return popup;
+    }
+    return nullptr;
+}
+
+bool TestConnectLayout::closePopup(const QString &name)
+{
+    QObject *popup = shownPopup(name);
+    return popup && QMetaObject::invokeMethod(popup, "close");
 }
 
 QTEST_MAIN(TestConnectLayout)
