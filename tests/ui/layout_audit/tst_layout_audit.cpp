@@ -94,6 +94,7 @@ private:
     void sections();
     void screens();
     void auditScreen(const ProductScreens::Screen &screen);
+    void auditTabs(QQuickItem *screen, const QString &name);
     bool showSection(const ProductScreens::Section &section);
     void setTunnel(TunnelState state);
     void writeCoreLog();
@@ -487,9 +488,43 @@ void TestLayoutAudit::auditScreen(const ProductScreens::Screen &screen)
                                           [this](const QString &name) { return m_ui->shown(name); }),
                               qPrintable(screen.name), 10000);
     QVERIFY(settle());
+    // Some screens go away with a popup they open (a confirmation that
+    // leaves them).
+    const QPointer<QQuickItem> shown = opened.value<QQuickItem *>();
     audit(screen.name + QStringLiteral(" failed"));
-    auditPopupsOf(opened.value<QQuickItem *>(), screen.name + QStringLiteral(" failed"));
+    auditPopupsOf(shown, screen.name + QStringLiteral(" failed"));
+    if (shown)
+        auditTabs(shown, screen.name);
     QVERIFY(m_ui->closeScreens());
+}
+
+// The other tabs of the screen's tab bars (the routing rules' personal
+// rules, the speed test's history), each with the popups it holds.
+void TestLayoutAudit::auditTabs(QQuickItem *screen, const QString &name)
+{
+    QVERIFY(screen);
+    const QList<QObject *> objects = screen->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        auto *bar = qobject_cast<QQuickItem *>(object);
+        if (!bar || !bar->inherits("QQuickTabBar") || !bar->isVisible())
+            continue;
+        const int first = bar->property("currentIndex").toInt();
+        const int count = bar->property("count").toInt();
+        for (int tab = 0; tab < count; ++tab) {
+            if (tab == first)
+                continue;
+            QVERIFY(bar->setProperty("currentIndex", tab));
+            QVERIFY(settle());
+            const QString where = QStringLiteral("%1/%2 tab%3 failed").arg(name, bar->objectName()).arg(tab);
+            qInfo().noquote() << "tab" << where;
+            audit(where);
+            auditPopupsOf(screen, where);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(bar->setProperty("currentIndex", first));
+        QVERIFY(settle());
+    }
 }
 
 // Every screen the sections push, the account's lists with the demo data.
@@ -507,7 +542,8 @@ void TestLayoutAudit::screens()
 }
 
 // Opens, one at a time, every dialog, sheet and drop-down the screen holds
-// (those it builds on demand too) that this row has not seen yet.
+// (those it builds on demand too) that this row has not seen yet, the
+// drop-downs of the boxes in sight.
 void TestLayoutAudit::auditPopupsOf(QQuickItem *root, const QString &where)
 {
     QVERIFY(root);
@@ -518,7 +554,12 @@ void TestLayoutAudit::auditPopupsOf(QQuickItem *root, const QString &where)
         if (object->inherits("QQuickPopup")) {
             popups.append(object);
         } else if (object->inherits("QQuickComboBox")) {
-            // A drop-down's list is built when it is first asked for.
+            // A drop-down opens from its box only: one on a tab or page not
+            // shown (a box never laid out, or laid out where its page lies
+            // outside the window) is opened when its tab is audited.
+            if (!qobject_cast<QQuickItem *>(object)->isVisible())
+                continue;
+            // Its list is built when it is first asked for.
             if (auto *list = object->property("popup").value<QObject *>())
                 popups.append(list);
         } else if (meta->indexOfMethod("get()") >= 0 && meta->indexOfProperty("popup") >= 0
