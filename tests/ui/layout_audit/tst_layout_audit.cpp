@@ -207,6 +207,21 @@ void TestLayoutAudit::plantedFaultsAreFound_data()
                   "Layout.fillWidth: true; Layout.maximumWidth: 60; elide: Text.ElideRight } Label { text: 'CH' } }\n"
                   "  Item { Layout.fillWidth: true } } }"
         << QStringLiteral("text elided with room to spare: name");
+    // A chip's pill beside a name takes its padding too: the name whose row
+    // holds just it and the chip has no room, while room past the chip is.
+    const QByteArray chip = "  Rectangle { implicitWidth: 96; implicitHeight: 24; radius: 12; color: '#e0f2e9'\n"
+                            "    Label { anchors.centerIn: parent; text: 'CH' } }\n";
+    QTest::newRow("a name filling its row beside a chip")
+        << head + "RowLayout { width: name.implicitWidth + 96 + spacing - 8\n"
+                  "  Label { id: name; objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
+                  "Layout.fillWidth: true; elide: Text.ElideRight }\n" + chip + "} }"
+        << QString();
+    QTest::newRow("a name elided beside a chip with room past it")
+        << head + "RowLayout { width: parent.width\n"
+                  "  Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; Layout.fillWidth: true; "
+                  "Layout.maximumWidth: implicitWidth - 8; elide: Text.ElideRight }\n" + chip
+           + "  Item { Layout.fillWidth: true } } }"
+        << QStringLiteral("text elided with room to spare: name");
     QTest::newRow("a text past the window's edge") << head + "Label { objectName: 'edge'; x: 360; text: 'Off the edge' } }"
                                                    << QStringLiteral("outside the window: edge");
     QTest::newRow("a text cut by a clip") << head + "Item { clip: true; width: 50; height: 40\n"
