@@ -86,6 +86,7 @@ private:
     QString folder() const;
     void apply(const QString &language, QSize size);
     bool settle();
+    bool presented();
     bool onScreen(const QString &name) const;
     void audit(const QString &where, const QImage &before = {});
     void auditPopupsOf(QQuickItem *root, const QString &where);
@@ -363,6 +364,27 @@ bool TestLayoutAudit::settle()
     return m_ui->rig->settled();
 }
 
+bool TestLayoutAudit::presented()
+{
+    // The paint checks read the display, which shows a frame only once the
+    // renderer has drawn and swapped it: with OpenGL that is on the render
+    // thread and may come well after the scene settled (the first dim of a
+    // run waits for its shaders). The second swap after a request for a
+    // frame shows the scene as it is now, whatever frame was in flight.
+    QQuickWindow *window = m_ui->rig->window();
+    int swapped = 0;
+    QObject context;
+    connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    window->update();
+    if (!QTest::qWaitFor([&] {
+            if (swapped == 1)
+                window->update();
+            return swapped >= 2;
+        }, 5000))
+        return false;
+    return true;
+}
+
 bool TestLayoutAudit::onScreen(const QString &name) const
 {
     QQuickItem *found = m_ui->item(name);
@@ -610,12 +632,14 @@ void TestLayoutAudit::auditPopup(QObject *popup, const QString &where)
         QVERIFY(QQmlProperty::write(popup, QStringLiteral("enter"), QVariant::fromValue<QObject *>(nullptr)));
         QVERIFY(QQmlProperty::write(popup, QStringLiteral("exit"), QVariant::fromValue<QObject *>(nullptr)));
     }
+    QVERIFY(presented());
     const QImage before = LayoutAudit::screenPixels(m_ui->rig->window());
     QVERIFY(QMetaObject::invokeMethod(popup, "open"));
     if (!QTest::qWaitFor([guard] { return !guard || guard->property("opened").toBool(); }, 5000) || !guard) {
         m_findings.append(m_row + QLatin1Char(' ') + where + QStringLiteral(": did not open"));
     } else {
         QVERIFY(settle());
+        QVERIFY(presented());
         audit(where, before);
     }
     if (guard)
