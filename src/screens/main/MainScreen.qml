@@ -55,7 +55,14 @@ Item {
     function pageOf(index) {
         return pagesReversed ? destinations.length - 1 - index : index
     }
-    onPagesReversedChanged: if (pages.complete && !wide) pages.currentIndex = pageOf(selectedIndex)
+    // A change of language turns the order round under the section shown:
+    // it stays in the window rather than sliding in across the others.
+    onPagesReversedChanged: {
+        if (!pages.complete || wide)
+            return
+        pages.currentIndex = pageOf(selectedIndex)
+        pageStrip.positionViewAtIndex(pages.currentIndex, ListView.Beginning)
+    }
 
     // Arriving at the account section refreshes support (once its holder
     // exists on the root).

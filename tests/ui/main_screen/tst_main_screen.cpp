@@ -375,9 +375,10 @@ void TestMainScreen::narrowPagesShowTheSelectedSection_data()
 }
 
 // After the window narrows, the page in the window is the section the
-// bottom bar marks, on arrival and for each section selected later, in
-// both directions of text (the indexes alone can agree while the pages
-// show another section).
+// bottom bar marks, on arrival, for each section selected later, after a
+// resize and a change to a language of the other direction, in both
+// directions of text (the indexes alone can agree while the pages show
+// another section).
 void TestMainScreen::narrowPagesShowTheSelectedSection()
 {
     QFETCH(QString, language);
@@ -425,7 +426,10 @@ void TestMainScreen::narrowPagesShowTheSelectedSection()
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2)));
     QTRY_COMPARE(pageInWindow(), 2);
     m_app->locale().setLocale(language == QLatin1String("fa") ? QStringLiteral("en") : QStringLiteral("fa"));
-    QTRY_COMPARE(pageInWindow(), 2);
+    // At once, not sliding in across the other pages.
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QCOMPARE(pageX(2), 0.0);
+    QCOMPARE(pageInWindow(), 2);
     QCOMPARE(main->property("selectedIndex").toInt(), 2);
     QCOMPARE(read(QStringLiteral("bottomBar"), "currentIndex").toInt(), 2);
     visitAll();
