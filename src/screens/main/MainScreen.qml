@@ -39,9 +39,29 @@ Item {
     function select(index) {
         selectedIndex = index
         if (!wide)
-            pages.currentIndex = index
+            pages.currentIndex = pageOf(index)
         else
             arrive(index)
+    }
+
+    // The narrow layout's pages run left to right in every language: Qt
+    // 6.4's horizontal ListView misplaces its items right to left once they
+    // change width (built before the window narrowed, or at a resize), and
+    // showed one section while the bottom bar marked another. Right to left
+    // the pages stand in reverse order instead, the first section at the
+    // right end as in the bottom bar, so a swipe still goes the bar's way.
+    readonly property bool pagesReversed: L10n.rightToLeft
+    // The page of a section, and the section of a page.
+    function pageOf(index) {
+        return pagesReversed ? destinations.length - 1 - index : index
+    }
+    // A change of language turns the order round under the section shown:
+    // it stays in the window rather than sliding in across the others.
+    onPagesReversedChanged: {
+        if (!pages.complete || wide)
+            return
+        pages.currentIndex = pageOf(selectedIndex)
+        pageStrip.positionViewAtIndex(pages.currentIndex, ListView.Beginning)
     }
 
     // Arriving at the account section refreshes support (once its holder
@@ -185,7 +205,7 @@ Item {
                 onCompleteChanged: {
                     if (!complete || main.wide)
                         return
-                    currentIndex = main.selectedIndex
+                    currentIndex = main.pageOf(main.selectedIndex)
                     pageStrip.positionViewAtIndex(currentIndex, ListView.Beginning)
                 }
                 onCurrentIndexChanged: {
@@ -200,8 +220,8 @@ Item {
                     // is the container's, not the user's.
                     if (main.wide || !complete || currentIndex < 0)
                         return
-                    main.selectedIndex = currentIndex
-                    main.arrive(currentIndex)
+                    main.selectedIndex = main.pageOf(currentIndex)
+                    main.arrive(main.selectedIndex)
                 }
                 // The 260 ms ease-out page change.
                 contentItem: ListView {
@@ -210,6 +230,9 @@ Item {
                     interactive: pages.interactive
                     spacing: pages.spacing
                     orientation: ListView.Horizontal
+                    // Left to right whether or not the window is mirrored
+                    // (a mirror turns the direction given round).
+                    layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
                     snapMode: ListView.SnapOneItem
                     boundsBehavior: Flickable.StopAtBounds
                     highlightRangeMode: ListView.StrictlyEnforceRange
@@ -223,8 +246,8 @@ Item {
                     model: main.narrowShown ? main.destinations.length : 0
                     SectionHost {
                         required property int index
-                        objectName: "sectionPage" + index
-                        sectionIndex: index
+                        objectName: "sectionPage" + sectionIndex
+                        sectionIndex: main.pageOf(index)
                         navigator: main
                         onOpenLocations: main.select(1)
                     }

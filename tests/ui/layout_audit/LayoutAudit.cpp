@@ -232,6 +232,16 @@ void LayoutAudit::collect(QQuickItem *item, Walk walk)
             m_nodes.append(node);
     }
 
+    if (item->inherits("QQuickRectangle")) {
+        const QColor fill = read(item, "color").value<QColor>();
+        QObject *border = read(item, "border").value<QObject *>();
+        const bool outlined = border && border->property("width").toReal() > 0
+                              && border->property("color").value<QColor>().alphaF() > 0.02;
+        const QRectF shown = walk.clip ? scene.intersected(*walk.clip) : scene;
+        if ((fill.alphaF() * walk.opacity > 0.02 || outlined) && !shown.isEmpty())
+            m_surfaces.append({item, shown, walk.layer});
+    }
+
     // An opaque rectangle filling all of its parent hides what was painted
     // before it there: a page's background, a pushed screen over the
     // sections.
@@ -275,6 +285,7 @@ QList<LayoutAudit::Finding> LayoutAudit::inspect(const QImage &before)
 {
     m_nodes.clear();
     m_covers.clear();
+    m_surfaces.clear();
     m_popupOfItem.clear();
     m_order = 0;
     bool modalOpen = false;
@@ -408,6 +419,22 @@ qreal LayoutAudit::roomBeside(const Node &text) const
             continue;
         const qreal left = qMax(other.visible.left(), row.left());
         const qreal right = qMin(other.visible.right(), row.right());
+        if (right > left)
+            spans.append({left, right});
+    }
+    // A painted surface beside the text (a chip's pill) takes its whole
+    // width, the padding round its own content included: that padding is
+    // part of what the row shows, not room the text could have. A surface
+    // the text lies on (a card, a row's highlight) is its background, not a
+    // neighbour, and takes nothing.
+    for (const Surface &surface : m_surfaces) {
+        if (surface.layer != text.layer || isAncestor(surface.item, text.item) || within(box, surface.rect))
+            continue;
+        const qreal shared = qMin(bottom, surface.rect.bottom()) - qMax(top, surface.rect.top());
+        if (shared <= 0.4 * qMin(bottom - top, surface.rect.height()))
+            continue;
+        const qreal left = qMax(surface.rect.left(), row.left());
+        const qreal right = qMin(surface.rect.right(), row.right());
         if (right > left)
             spans.append({left, right});
     }

@@ -23,7 +23,9 @@ class QQuickWindow;
 //  - an open popup whose body shows something other than its own
 //    background colour (the page beneath shining through), and a modal
 //    popup that leaves part of the page beside it undimmed;
-//  - a text elided or cut while its row has room for the whole of it;
+//  - a text elided or cut while its row has room for the whole of it
+//    (room: what its row leaves free of content and painted surfaces,
+//    beyond the usual spacing);
 //  - content drawn outside the window, or cut by a container's clip.
 // Geometry comes from the live item tree; paint from a grab of the window.
 class LayoutAudit
@@ -110,6 +112,15 @@ private:
         QQuickItem *layer;
     };
     QList<Cover> m_covers;
+    // Rectangles that paint something (a fill or an outline): what a text
+    // shares its row with besides content.
+    struct Surface
+    {
+        QQuickItem *item;
+        QRectF rect; // scene rectangle, cut by the clipping ancestors
+        QQuickItem *layer;
+    };
+    QList<Surface> m_surfaces;
     QHash<QQuickItem *, QObject *> m_popupOfItem;
     int m_order = 0;
 };

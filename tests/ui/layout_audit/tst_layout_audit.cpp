@@ -86,6 +86,7 @@ private:
     QString folder() const;
     void apply(const QString &language, QSize size);
     bool settle();
+    bool presented();
     bool onScreen(const QString &name) const;
     void audit(const QString &where, const QImage &before = {});
     void auditPopupsOf(QQuickItem *root, const QString &where);
@@ -94,6 +95,7 @@ private:
     void sections();
     void screens();
     void auditScreen(const ProductScreens::Screen &screen);
+    void auditTabs(QQuickItem *screen, const QString &name);
     bool showSection(const ProductScreens::Section &section);
     void setTunnel(TunnelState state);
     void writeCoreLog();
@@ -205,6 +207,21 @@ void TestLayoutAudit::plantedFaultsAreFound_data()
                   "  RowLayout { Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
                   "Layout.fillWidth: true; Layout.maximumWidth: 60; elide: Text.ElideRight } Label { text: 'CH' } }\n"
                   "  Item { Layout.fillWidth: true } } }"
+        << QStringLiteral("text elided with room to spare: name");
+    // A chip's pill beside a name takes its padding too: the name whose row
+    // holds just it and the chip has no room, while room past the chip is.
+    const QByteArray chip = "  Rectangle { implicitWidth: 96; implicitHeight: 24; radius: 12; color: '#e0f2e9'\n"
+                            "    Label { anchors.centerIn: parent; text: 'CH' } }\n";
+    QTest::newRow("a name filling its row beside a chip")
+        << head + "RowLayout { width: name.implicitWidth + 96 + spacing - 8\n"
+                  "  Label { id: name; objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
+                  "Layout.fillWidth: true; elide: Text.ElideRight }\n" + chip + "} }"
+        << QString();
+    QTest::newRow("a name elided beside a chip with room past it")
+        << head + "RowLayout { width: parent.width\n"
+                  "  Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; Layout.fillWidth: true; "
+                  "Layout.maximumWidth: implicitWidth - 8; elide: Text.ElideRight }\n" + chip
+           + "  Item { Layout.fillWidth: true } } }"
         << QStringLiteral("text elided with room to spare: name");
     QTest::newRow("a text past the window's edge") << head + "Label { objectName: 'edge'; x: 360; text: 'Off the edge' } }"
                                                    << QStringLiteral("outside the window: edge");
@@ -347,6 +364,27 @@ bool TestLayoutAudit::settle()
     return m_ui->rig->settled();
 }
 
+bool TestLayoutAudit::presented()
+{
+    // The paint checks read the display, which shows a frame only once the
+    // renderer has drawn and swapped it: with OpenGL that is on the render
+    // thread and may come well after the scene settled (the first dim of a
+    // run waits for its shaders). The second swap after a request for a
+    // frame shows the scene as it is now, whatever frame was in flight.
+    QQuickWindow *window = m_ui->rig->window();
+    int swapped = 0;
+    QObject context;
+    connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    window->update();
+    if (!QTest::qWaitFor([&] {
+            if (swapped == 1)
+                window->update();
+            return swapped >= 2;
+        }, 5000))
+        return false;
+    return true;
+}
+
 bool TestLayoutAudit::onScreen(const QString &name) const
 {
     QQuickItem *found = m_ui->item(name);
@@ -487,9 +525,43 @@ void TestLayoutAudit::auditScreen(const ProductScreens::Screen &screen)
                                           [this](const QString &name) { return m_ui->shown(name); }),
                               qPrintable(screen.name), 10000);
     QVERIFY(settle());
+    // Some screens go away with a popup they open (a confirmation that
+    // leaves them).
+    const QPointer<QQuickItem> shown = opened.value<QQuickItem *>();
     audit(screen.name + QStringLiteral(" failed"));
-    auditPopupsOf(opened.value<QQuickItem *>(), screen.name + QStringLiteral(" failed"));
+    auditPopupsOf(shown, screen.name + QStringLiteral(" failed"));
+    if (shown)
+        auditTabs(shown, screen.name);
     QVERIFY(m_ui->closeScreens());
+}
+
+// The other tabs of the screen's tab bars (the routing rules' personal
+// rules, the speed test's history), each with the popups it holds.
+void TestLayoutAudit::auditTabs(QQuickItem *screen, const QString &name)
+{
+    QVERIFY(screen);
+    const QList<QObject *> objects = screen->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        auto *bar = qobject_cast<QQuickItem *>(object);
+        if (!bar || !bar->inherits("QQuickTabBar") || !bar->isVisible())
+            continue;
+        const int first = bar->property("currentIndex").toInt();
+        const int count = bar->property("count").toInt();
+        for (int tab = 0; tab < count; ++tab) {
+            if (tab == first)
+                continue;
+            QVERIFY(bar->setProperty("currentIndex", tab));
+            QVERIFY(settle());
+            const QString where = QStringLiteral("%1/%2 tab%3 failed").arg(name, bar->objectName()).arg(tab);
+            qInfo().noquote() << "tab" << where;
+            audit(where);
+            auditPopupsOf(screen, where);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(bar->setProperty("currentIndex", first));
+        QVERIFY(settle());
+    }
 }
 
 // Every screen the sections push, the account's lists with the demo data.
@@ -507,7 +579,8 @@ void TestLayoutAudit::screens()
 }
 
 // Opens, one at a time, every dialog, sheet and drop-down the screen holds
-// (those it builds on demand too) that this row has not seen yet.
+// (those it builds on demand too) that this row has not seen yet, the
+// drop-downs of the boxes in sight.
 void TestLayoutAudit::auditPopupsOf(QQuickItem *root, const QString &where)
 {
     QVERIFY(root);
@@ -518,7 +591,12 @@ void TestLayoutAudit::auditPopupsOf(QQuickItem *root, const QString &where)
         if (object->inherits("QQuickPopup")) {
             popups.append(object);
         } else if (object->inherits("QQuickComboBox")) {
-            // A drop-down's list is built when it is first asked for.
+            // A drop-down opens from its box only: one on a tab or page not
+            // shown (a box never laid out, or laid out where its page lies
+            // outside the window) is opened when its tab is audited.
+            if (!qobject_cast<QQuickItem *>(object)->isVisible())
+                continue;
+            // Its list is built when it is first asked for.
             if (auto *list = object->property("popup").value<QObject *>())
                 popups.append(list);
         } else if (meta->indexOfMethod("get()") >= 0 && meta->indexOfProperty("popup") >= 0
@@ -554,12 +632,14 @@ void TestLayoutAudit::auditPopup(QObject *popup, const QString &where)
         QVERIFY(QQmlProperty::write(popup, QStringLiteral("enter"), QVariant::fromValue<QObject *>(nullptr)));
         QVERIFY(QQmlProperty::write(popup, QStringLiteral("exit"), QVariant::fromValue<QObject *>(nullptr)));
     }
+    QVERIFY(presented());
     const QImage before = LayoutAudit::screenPixels(m_ui->rig->window());
     QVERIFY(QMetaObject::invokeMethod(popup, "open"));
     if (!QTest::qWaitFor([guard] { return !guard || guard->property("opened").toBool(); }, 5000) || !guard) {
         m_findings.append(m_row + QLatin1Char(' ') + where + QStringLiteral(": did not open"));
     } else {
         QVERIFY(settle());
+        QVERIFY(presented());
         audit(where, before);
     }
     if (guard)

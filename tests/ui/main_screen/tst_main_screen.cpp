@@ -51,6 +51,8 @@ private slots:
     void killSwitchBannerDisablesTheSetting();
     void uptimeTicksOnlyWhileTheWindowCanBeSeen();
     void layoutChangesKeepThePagesInStep();
+    void narrowPagesShowTheSelectedSection_data();
+    void narrowPagesShowTheSelectedSection();
     void russianUsesInlineTextsAndTheRussianTable();
     void farsiLaysTheWindowOutRightToLeft();
 
@@ -360,6 +362,77 @@ void TestMainScreen::layoutChangesKeepThePagesInStep()
         click(QStringLiteral("railDestination3"));
         QTRY_COMPARE(main->property("selectedIndex").toInt(), 3);
     }
+}
+
+void TestMainScreen::narrowPagesShowTheSelectedSection_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("wideSection"); // selected before the window narrows
+    QTest::addRow("left to right, from the first") << QStringLiteral("en") << 0;
+    QTest::addRow("left to right, from the last") << QStringLiteral("en") << 3;
+    QTest::addRow("right to left, from the first") << QStringLiteral("fa") << 0;
+    QTest::addRow("right to left, from the last") << QStringLiteral("fa") << 3;
+}
+
+// After the window narrows, the page in the window is the section the
+// bottom bar marks, on arrival, for each section selected later, after a
+// resize and a change to a language of the other direction, in both
+// directions of text (the indexes alone can agree while the pages show
+// another section).
+void TestMainScreen::narrowPagesShowTheSelectedSection()
+{
+    QFETCH(QString, language);
+    QFETCH(int, wideSection);
+    m_prefs->setString(QStringLiteral("locale"), language);
+    startApp();
+    m_app->window()->resize(1000, 640);
+    QObject *main = item(QStringLiteral("mainScreen"));
+    QTRY_VERIFY(read(QStringLiteral("mainScreen"), "wide").toBool());
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, wideSection)));
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+
+    m_app->window()->resize(360, 560);
+    QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
+    QTRY_VERIFY(item(QStringLiteral("bottomBar")));
+    const QRectF window(QPointF(0, 0), m_app->window()->size());
+    const auto pageInWindow = [&] {
+        for (int index = 0; index < 4; ++index) {
+            QQuickItem *page = item(QStringLiteral("sectionPage") + QString::number(index));
+            if (page && window.contains(page->mapToScene(QPointF(page->width() / 2, page->height() / 2))))
+                return index;
+        }
+        return -1;
+    };
+    QTRY_COMPARE(pageInWindow(), wideSection);
+    const auto visitAll = [&] {
+        for (int section : {0, 1, 2, 3, 0}) {
+            QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section)));
+            QTRY_COMPARE(pageInWindow(), section);
+            QCOMPARE(read(QStringLiteral("bottomBar"), "currentIndex").toInt(), section);
+        }
+    };
+    visitAll();
+    // The pages follow the bottom bar's order: the next section lies
+    // towards the end of the line, left of the first one right to left.
+    const auto pageX = [&](int index) {
+        return item(QStringLiteral("sectionPage") + QString::number(index))->mapToScene(QPointF(0, 0)).x();
+    };
+    QCOMPARE(pageX(1) < pageX(0), language == QLatin1String("fa"));
+    // A narrow window that changes its width keeps them in place.
+    m_app->window()->resize(420, 560);
+    QTRY_COMPARE(item(QStringLiteral("sectionPage0"))->width(), 420.0);
+    visitAll();
+    // So does a change to a language of the other direction.
+    QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2)));
+    QTRY_COMPARE(pageInWindow(), 2);
+    m_app->locale().setLocale(language == QLatin1String("fa") ? QStringLiteral("en") : QStringLiteral("fa"));
+    // At once, not sliding in across the other pages.
+    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QCOMPARE(pageX(2), 0.0);
+    QCOMPARE(pageInWindow(), 2);
+    QCOMPARE(main->property("selectedIndex").toInt(), 2);
+    QCOMPARE(read(QStringLiteral("bottomBar"), "currentIndex").toInt(), 2);
+    visitAll();
 }
 
 void TestMainScreen::killSwitchBannerDisablesTheSetting()

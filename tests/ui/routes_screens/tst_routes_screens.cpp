@@ -125,6 +125,8 @@ private slots:
     void routingRulesRefreshFetchesTheBundle();
     void unreadablePolicyShowsBothBanners();
     void personalRules();
+    void personalActionListOpensAtItsBox_data();
+    void personalActionListOpensAtItsBox();
     void closingRoutingRulesStopsPolling();
     void russianTexts();
 
@@ -922,6 +924,42 @@ void TestRoutesScreens::personalRules()
     const QList<PersonalRule> left = policy.personal();
     QVERIFY(std::none_of(left.cbegin(), left.cend(),
                          [](const PersonalRule &rule) { return rule.domain == QStringLiteral("new.example"); }));
+}
+
+void TestRoutesScreens::personalActionListOpensAtItsBox_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addRow("left to right") << QStringLiteral("en");
+    QTest::addRow("right to left") << QStringLiteral("fa");
+}
+
+// The action drop-down opens over its box, inside the window, in both
+// directions of text.
+void TestRoutesScreens::personalActionListOpensAtItsBox()
+{
+    QFETCH(QString, language);
+    m_rig->prefs.setString(LocaleProvider::kLocaleKey, language);
+    signIn(true);
+    openRoutingRules();
+    click(QStringLiteral("personalTab"));
+    QTRY_VERIFY(shown(QStringLiteral("personalActionBox")));
+    QVERIFY(m_rig->settled());
+    click(QStringLiteral("personalActionBox"));
+    QObject *box = item(QStringLiteral("personalActionBox"));
+    auto *popup = box->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QVERIFY(m_rig->settled());
+    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list && list->width() > 0);
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QRectF window(QPointF(0, 0), m_rig->window()->size());
+    QVERIFY2(window.contains(shown), qPrintable(QStringLiteral("list at %1,%2 %3x%4")
+                                                    .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    auto *boxItem = qobject_cast<QQuickItem *>(box);
+    const QRectF boxRect = boxItem->mapRectToScene(QRectF(0, 0, boxItem->width(), boxItem->height()));
+    QVERIFY2(shown.intersects(boxRect), qPrintable(QStringLiteral("list at x %1, its box at x %2")
+                                                       .arg(shown.x()).arg(boxRect.x())));
 }
 
 void TestRoutesScreens::closingRoutingRulesStopsPolling()
