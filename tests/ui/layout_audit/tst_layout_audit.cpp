@@ -589,7 +589,10 @@ void TestLayoutAudit::auditPopupsOf(QQuickItem *root, const QString &where)
     for (QObject *object : objects) {
         const QMetaObject *meta = object->metaObject();
         if (object->inherits("QQuickPopup")) {
-            popups.append(object);
+            // A drop-down already built (something asked for it) is its
+            // box's, and follows the box's rule below.
+            if (!object->parent() || !object->parent()->inherits("QQuickComboBox"))
+                popups.append(object);
         } else if (object->inherits("QQuickComboBox")) {
             // A drop-down opens from its box only: one on a tab or page not
             // shown (a box never laid out, or laid out where its page lies
