@@ -142,8 +142,12 @@ void TestSettingsScreens::click(const QString &name)
     QTRY_VERIFY2(item(name) && item(name)->isVisible() && item(name)->width() > 0, qPrintable(name));
     QQuickItem *target = item(name);
     reveal(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
+    // A bar shown with a resize is laid out at the next polish: until then
+    // it lies below the window's edge, where a click misses it.
+    QVERIFY(m_rig->settled());
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QTRY_VERIFY2(QRectF(QPointF(0, 0), m_rig->window()->size()).contains(centre()), qPrintable(name));
+    QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre().toPoint());
 }
 
 // Scrolls the row into view, taps it and waits for the sheet to stand open.
