@@ -409,18 +409,22 @@ qreal LayoutAudit::roomBeside(const Node &text) const
     const qreal top = text.drawn.top();
     const qreal bottom = text.drawn.bottom();
     QList<QPair<qreal, qreal>> spans{{box.left(), box.right()}};
+    // What a neighbour sharing most of the text's line height takes of the row.
+    const auto takeRowSpan = [&](const QRectF &neighbour) {
+        const qreal shared = qMin(bottom, neighbour.bottom()) - qMax(top, neighbour.top());
+        if (shared <= 0.4 * qMin(bottom - top, neighbour.height()))
+            return;
+        const qreal left = qMax(neighbour.left(), row.left());
+        const qreal right = qMin(neighbour.right(), row.right());
+        if (right > left)
+            spans.append({left, right});
+    };
     for (const Node &other : m_nodes) {
         if (other.item == text.item || other.layer != text.layer || other.occluded)
             continue;
         if (isAncestor(other.item, text.item) || isAncestor(text.item, other.item))
             continue;
-        const qreal shared = qMin(bottom, other.visible.bottom()) - qMax(top, other.visible.top());
-        if (shared <= 0.4 * qMin(bottom - top, other.visible.height()))
-            continue;
-        const qreal left = qMax(other.visible.left(), row.left());
-        const qreal right = qMin(other.visible.right(), row.right());
-        if (right > left)
-            spans.append({left, right});
+        takeRowSpan(other.visible);
     }
     // A painted surface beside the text (a chip's pill) takes its whole
     // width, the padding round its own content included: that padding is
@@ -430,13 +434,7 @@ qreal LayoutAudit::roomBeside(const Node &text) const
     for (const Surface &surface : m_surfaces) {
         if (surface.layer != text.layer || isAncestor(surface.item, text.item) || within(box, surface.rect))
             continue;
-        const qreal shared = qMin(bottom, surface.rect.bottom()) - qMax(top, surface.rect.top());
-        if (shared <= 0.4 * qMin(bottom - top, surface.rect.height()))
-            continue;
-        const qreal left = qMax(surface.rect.left(), row.left());
-        const qreal right = qMin(surface.rect.right(), row.right());
-        if (right > left)
-            spans.append({left, right});
+        takeRowSpan(surface.rect);
     }
     std::sort(spans.begin(), spans.end());
     qreal free = 0;
