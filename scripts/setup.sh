@@ -7,6 +7,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build git pkg-config ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-declarative-private-dev qt6-base-private-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-shadertools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript

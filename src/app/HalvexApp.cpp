@@ -2,6 +2,7 @@
 #include "HalvexApp.h"
 
 #include "BuildConfig.h"
+#include "app/AccessibleControl.h"
 #include "app/AppHolders.h"
 #include "l10n/L10n.h"
 #include "services/account/AccountConfigBinder.h"
@@ -34,6 +35,7 @@
 HalvexApp::HalvexApp(Services services, QObject *parent)
     : QObject(parent), m_services(services), m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
 {
+    installAccessibleControls();
     m_engine.setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
     // The client's own QML modules that load at run time (the QR scanner):

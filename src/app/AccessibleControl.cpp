@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "app/AccessibleControl.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+
+// Qt's own interface for Qt Quick items, which this one refines. It is not
+// public API: the client is built against the Qt it ships with.
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
+
+namespace {
+
+bool isButton(const QObject *object)
+{
+    return object->inherits("QQuickAbstractButton");
+}
+
+bool isActivation(const QString &action)
+{
+    return action == QAccessibleActionInterface::pressAction()
+           || action == QAccessibleActionInterface::toggleAction();
+}
+
+// A click as the keyboard gives it: the button then does exactly what a
+// user's Space does (toggles when checkable, emits toggled and clicked, runs
+// its action), which its QML answers to.
+void clickWithSpace(QQuickItem *item)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(item, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(item, &release);
+}
+
+class AccessibleControl : public QAccessibleQuickItem
+{
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled())
+            state.disabled = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value && isSecret())
+            return secretInput()->displayText();
+        return QAccessibleQuickItem::text(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList actions = QAccessibleQuickItem::actionNames();
+        if (isButton(object()) && !actions.contains(QAccessibleActionInterface::pressAction()))
+            actions.prepend(QAccessibleActionInterface::pressAction());
+        return actions;
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (!isButton(object()) || !isActivation(action)) {
+            QAccessibleQuickItem::doAction(action);
+            return;
+        }
+        // The QML's own answer to the action comes first.
+        if (auto *attached = QQuickAccessibleAttached::attachedProperties(item()); attached && attached->doAction(action))
+            return;
+        if (item()->isEnabled())
+            clickWithSpace(item());
+    }
+
+private:
+    QQuickTextInput *secretInput() const { return qobject_cast<QQuickTextInput *>(item()); }
+
+    bool isSecret() const
+    {
+        const QQuickTextInput *input = secretInput();
+        return input && input->echoMode() != QQuickTextInput::Normal;
+    }
+};
+
+QAccessibleInterface *accessibleControlFactory(const QString &className, QObject *object)
+{
+    // Qt asks for each class from the most derived up; an item is answered
+    // at its QQuickItem level, as Qt's own factory does.
+    if (className != QLatin1String("QQuickItem"))
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new AccessibleControl(item);
+}
+
+} // namespace
+
+void installAccessibleControls()
+{
+    // Installed after Qt Quick's factory, so asked first.
+    QAccessible::installFactory(accessibleControlFactory);
+}

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Makes Qt Quick's accessibility interfaces tell and do what the controls
+// do. Qt 6.4 reports every item as enabled, gives a button's "Press" and
+// "Toggle" actions nothing to do (a screen reader's activation, a switch
+// flipped from the accessibility tree), offers no action on delegates and
+// tab buttons, and hands out a password field's text in clear. Call once
+// before any window is shown; calling again changes nothing.
+void installAccessibleControls();
