@@ -78,9 +78,15 @@ class DesktopSession:
         self.env["DISPLAY"] = ":" + number
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         # Services the bus starts on demand (the accessibility bus, say)
-        # draw on this display, as a desktop session's login sets it up.
-        subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + self.env["DISPLAY"]], check=True,
-                       timeout=10, env=self.env)
+        # draw on this display, as a desktop session's login sets it up,
+        # and keep their sockets in the session's own runtime folder: under
+        # the home folder they are named by the display's number alone, which
+        # another session on the machine may have too.
+        runtime = os.path.join(self.work, "session-runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.env["XDG_RUNTIME_DIR"] = runtime
+        subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + self.env["DISPLAY"],
+                        "XDG_RUNTIME_DIR=" + runtime], check=True, timeout=10, env=self.env)
 
     def start_window_manager(self):
         self._start("openbox", ["openbox", "--sm-disable"])
