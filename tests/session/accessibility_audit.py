@@ -56,8 +56,8 @@ class Audit:
 
     def focused(self):
         found = None
-        for node in tree.visible_nodes(self.frame()):
-            if "focused" in tree.state_names(node):
+        for node, states in tree.visible_nodes_with_states(self.frame()):
+            if "focused" in states:
                 found = node
         return found
 
@@ -85,13 +85,26 @@ class Audit:
         for bar in self.scroll_bars():
             self.scroll(bar, "Decrease", SCROLL_STEPS)
             for _ in range(SCROLL_STEPS):
+                shown = self.controls()
+                for node in shown:
+                    found.setdefault(node.path, node)
+                before = self.where(shown)
                 self.scroll(bar, "Increase", 1)
                 time.sleep(0.1)
-                for node in self.controls():
-                    found.setdefault(node.path, node)
+                if self.where(self.controls()) == before:
+                    break
             self.scroll(bar, "Decrease", SCROLL_STEPS)
         time.sleep(0.2)
         return list(found.values())
+
+    @staticmethod
+    def where(shown):
+        """Where the controls in sight stand: the same after a scroll step
+        when the view is at its end."""
+        try:
+            return [(n.path, tree.extents(n)[1]) for n in shown]
+        except Exception:
+            return None
 
     def control(self, label):
         """The control with that name, or the row that shows it."""

@@ -66,13 +66,20 @@ def all_nodes(root):
 def visible_nodes(root):
     """Every node under root that is visible, in or out of its view's
     scrolled area, in document order."""
+    return [node for node, _ in visible_nodes_with_states(root)]
+
+
+def visible_nodes_with_states(root):
+    """visible_nodes, each with its states (read once: every read is a call
+    over the bus)."""
     found = []
     stack = list(reversed(children(root)))
     while stack:
         node = stack.pop()
-        if "visible" not in state_names(node):
+        states = state_names(node)
+        if "visible" not in states:
             continue
-        found.append(node)
+        found.append((node, states))
         stack.extend(reversed(children(node)))
     return found
 
