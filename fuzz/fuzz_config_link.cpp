@@ -52,20 +52,23 @@ void checkConfigLink(const QString &text, bool roundTrips)
         std::abort();
 }
 
+// Qt 6.4's QUrl decodes a percent-encoded Unicode noncharacter (U+FFFF,
+// U+FDD0, ...) as three U+FFFD instead of itself; that is Qt's doing, so
+// nonces holding one are left out of the round trips.
+bool holdsNonCharacter(const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isNonCharacter(c); });
+}
+
 void checkSignInLink(const QString &text)
 {
-    if (const std::optional<QString> nonce = parseQrLoginNonce(text)) {
+    if (const std::optional<QString> nonce = parseQrLoginNonce(text); nonce && !holdsNonCharacter(*nonce)) {
         if (parseQrLoginNonce(QrLoginLink::forNonce(*nonce)) != nonce)
             std::abort();
     }
     // Every nonce the signed-out device shows reads back from its link.
-    // Qt 6.4's QUrl decodes a percent-encoded Unicode noncharacter (U+FFFF,
-    // U+FDD0, ...) as three U+FFFD instead of itself; that is Qt's doing,
-    // so such nonces are left out of this check.
-    const QList<uint> characters = text.toUcs4();
-    const bool holdsNonCharacter =
-        std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isNonCharacter(c); });
-    if (!text.isEmpty() && !holdsNonCharacter && parseQrLoginNonce(QrLoginLink::forNonce(text)) != text)
+    if (!text.isEmpty() && !holdsNonCharacter(text) && parseQrLoginNonce(QrLoginLink::forNonce(text)) != text)
         std::abort();
 }
 

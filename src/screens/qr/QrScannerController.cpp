@@ -209,6 +209,7 @@ bool QrScannerController::offerTexts(const QStringList &texts)
         return false;
     m_taken = true;
     releaseCamera();
+    emit takenChanged();
     emit scanned(*accepted);
     return true;
 }

@@ -35,7 +35,7 @@ class QrScannerController : public QObject
     Q_PROPERTY(bool torchOn READ torchOn NOTIFY cameraChanged)
     Q_PROPERTY(bool canSwitchCamera READ canSwitchCamera NOTIFY cameraChanged)
     Q_PROPERTY(bool stillBusy READ stillBusy NOTIFY stillBusyChanged)
-    Q_PROPERTY(bool taken READ taken NOTIFY scanned)
+    Q_PROPERTY(bool taken READ taken NOTIFY takenChanged)
     // "*.png *.jpg …": the picture files this build of Qt can read.
     Q_PROPERTY(QStringList imageFilePatterns READ imageFilePatterns CONSTANT)
 
@@ -90,6 +90,7 @@ signals:
     void stillBusyChanged();
     // The first acceptable code: the screen closes with it.
     void scanned(const QString &text);
+    void takenChanged();
     // A still source found nothing to take: the string table key of the
     // message to show (scanQrNoCode, scanQrForeignCode, …).
     void notice(const QString &textKey);

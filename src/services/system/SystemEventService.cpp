@@ -52,11 +52,11 @@ void SystemEventService::handleHostMethod(const QString &method)
     if (method == QLatin1String("wake")) {
         // Reset the heartbeat so the same wake is not reported twice.
         m_lastTick = m_clock();
-        emit event(SystemEvent::Wake);
+        emit occurred(SystemEvent::Wake);
     } else if (method == QLatin1String("didBecomeActive")) {
-        emit event(SystemEvent::Foreground);
+        emit occurred(SystemEvent::Foreground);
     } else if (method == QLatin1String("willSleep")) {
-        emit event(SystemEvent::WillSleep);
+        emit occurred(SystemEvent::WillSleep);
     }
 }
 
@@ -64,6 +64,6 @@ void SystemEventService::tick()
 {
     const QDateTime now = m_clock();
     if (m_lastTick.msecsTo(now) > std::chrono::milliseconds(m_timing.gapThreshold).count())
-        emit event(SystemEvent::Wake);
+        emit occurred(SystemEvent::Wake);
     m_lastTick = now;
 }

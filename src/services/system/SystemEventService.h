@@ -47,7 +47,7 @@ public:
     void tick();
 
 signals:
-    void event(SystemEvent event);
+    void occurred(SystemEvent event);
 
 private:
     Clock m_clock;

@@ -456,7 +456,7 @@ void TunnelProvider::bindSystemEvents(SystemEventService &events)
 {
     QObject::disconnect(m_systemEventConnection);
     m_systemEventConnection =
-        QObject::connect(&events, &SystemEventService::event, this, &TunnelProvider::onSystemEvent);
+        QObject::connect(&events, &SystemEventService::occurred, this, &TunnelProvider::onSystemEvent);
 }
 
 void TunnelProvider::onSystemEvent(SystemEvent event)

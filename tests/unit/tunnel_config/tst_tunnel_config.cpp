@@ -187,7 +187,7 @@ private slots:
         QFETCH(int, wakes);
         QDateTime now(QDate(2026, 1, 1), QTime(0, 0));
         SystemEventService service([&] { return now; }, {1h, 30s});
-        QSignalSpy spy(&service, &SystemEventService::event);
+        QSignalSpy spy(&service, &SystemEventService::occurred);
         now = now.addSecs(pauseSeconds);
         service.tick();
         QCOMPARE(spy.count(), wakes);
@@ -197,7 +197,7 @@ private slots:
     {
         QDateTime now(QDate(2026, 1, 1), QTime(0, 0));
         SystemEventService service([&] { return now; }, {1h, 30s});
-        QSignalSpy spy(&service, &SystemEventService::event);
+        QSignalSpy spy(&service, &SystemEventService::occurred);
         now = now.addSecs(120); // slept; the host reports it first
         service.handleHostMethod("wake");
         now = now.addSecs(10);
@@ -221,7 +221,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(int, event);
         SystemEventService service(&QDateTime::currentDateTime, {1h, 30s});
-        QSignalSpy spy(&service, &SystemEventService::event);
+        QSignalSpy spy(&service, &SystemEventService::occurred);
         service.handleHostMethod(method);
         QCOMPARE(spy.count(), event < 0 ? 0 : 1);
         if (event >= 0)
