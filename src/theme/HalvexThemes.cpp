@@ -21,6 +21,10 @@ constexpr QRgb kBrandGreen = 0xFF00E676;
 constexpr QRgb kBlue = 0xFF448AFF;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
+// The state colours both themes share (Theme.stateGood, stateFair, statePoor).
+constexpr QRgb kStateGood = 0xFF00E676;
+constexpr QRgb kStateFair = 0xFFFFC107;
+constexpr QRgb kStatePoor = 0xFFFF5252;
 
 ColorScheme darkScheme()
 {
@@ -149,6 +153,22 @@ ThemeData buildTheme(const ColorScheme &s, bool dark, QColor windowBackground)
     t.navigationIndicator = translucent(s.primary, 0.12);
     t.navigationSelected = s.primary;
     t.navigationUnselected = s.onSurfaceVariant;
+
+    t.primaryText = s.primary;
+    t.secondaryText = s.secondary;
+    t.tertiaryText = s.tertiary;
+    t.onPrimaryContainerText = s.onPrimaryContainer;
+    t.onSecondaryContainerText = s.onSecondaryContainer;
+    t.stateGoodText = argb(kStateGood);
+    t.stateFairText = argb(kStateFair);
+    t.statePoorText = argb(kStatePoor);
+    t.warningText = argb(0xFFFB8C00);
+    t.amberBannerBackground = withOpacity(0xFFB8860B, 0.14);
+    t.amberBannerText = argb(0xFF8A6D00);
+    t.successBannerBackground = withOpacity(0xFF2E7D32, 0.14);
+    t.successBannerText = argb(0xFF1B5E20);
+    t.errorFill = s.error;
+    t.focusRing = s.primary;
     return t;
 }
 

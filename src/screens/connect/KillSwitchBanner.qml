@@ -121,7 +121,7 @@ Rectangle {
                         objectName: "killSwitchConfirmDisable"
                         text: L10n.killSwitchDisable
                         highlighted: true
-                        Material.accent: Theme.error
+                        Material.accent: Theme.errorFill
                         onClicked: {
                             confirmDialogPopup.accept()
                             banner.tunnel.setKillSwitchFromUi(false)

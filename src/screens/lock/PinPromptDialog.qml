@@ -122,7 +122,7 @@ Dialog {
                     visible: !prompt.verifying
                     text: nextButton.text
                     font: nextButton.font
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
                 BusyIndicator {
                     objectName: "pinPromptBusy"

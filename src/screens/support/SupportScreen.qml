@@ -132,6 +132,7 @@ SupportPage {
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
                         color: Theme.onSurface
+                        placeholderTextColor: Theme.onSurfaceVariant
                         onTextChanged: {
                             if (text.length > maxLength)
                                 remove(maxLength, text.length)
