@@ -78,6 +78,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor navigationSelected READ navigationSelected NOTIFY colorsChanged)
     Q_PROPERTY(QColor navigationUnselected READ navigationUnselected NOTIFY colorsChanged)
     Q_PROPERTY(QColor primaryText READ primaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY colorsChanged)
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY colorsChanged)
     Q_PROPERTY(QColor tertiaryText READ tertiaryText NOTIFY colorsChanged)
     Q_PROPERTY(QColor onPrimaryContainerText READ onPrimaryContainerText NOTIFY colorsChanged)
@@ -187,6 +188,7 @@ public:
     QColor navigationSelected() const { return color(&ThemeData::navigationSelected); }
     QColor navigationUnselected() const { return color(&ThemeData::navigationUnselected); }
     QColor primaryText() const { return color(&ThemeData::primaryText); }
+    QColor errorText() const { return color(&ThemeData::errorText); }
     QColor secondaryText() const { return color(&ThemeData::secondaryText); }
     QColor tertiaryText() const { return color(&ThemeData::tertiaryText); }
     QColor onPrimaryContainerText() const { return color(&ThemeData::onPrimaryContainerText); }

@@ -73,6 +73,7 @@ struct ThemeData
     // light enough for 4.5:1 on every ground it is shown on
     // (tests/unit/theme_contrast holds the pairs).
     QColor primaryText;
+    QColor errorText;
     QColor secondaryText; // the secondary (orange/amber) role as text, not "secondary text"
     QColor tertiaryText;
     QColor onPrimaryContainerText;
@@ -146,6 +147,7 @@ inline constexpr std::array kThemeColors = {
     &ThemeData::navigationSelected,
     &ThemeData::navigationUnselected,
     &ThemeData::primaryText,
+    &ThemeData::errorText,
     &ThemeData::secondaryText,
     &ThemeData::tertiaryText,
     &ThemeData::onPrimaryContainerText,

@@ -47,7 +47,7 @@ Page {
         case TunnelState.Connected: return Theme.stateGoodText
         case TunnelState.Connecting:
         case TunnelState.Disconnecting: return Theme.stateFairText
-        case TunnelState.Error: return Theme.error
+        case TunnelState.Error: return Theme.errorText
         default: return Theme.onSurfaceVariant
         }
     }
@@ -304,7 +304,7 @@ Page {
                                 Layout.topMargin: 4
                                 visible: screen.state === TunnelState.Error && failure.hasReason
                                 text: failure.text
-                                color: Theme.error
+                                color: Theme.errorText
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 13

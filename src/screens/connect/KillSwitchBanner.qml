@@ -54,7 +54,7 @@ Rectangle {
                 objectName: "killSwitchDisableTemporarily"
                 Layout.alignment: Qt.AlignRight
                 text: L10n.killSwitchTemporaryDisable
-                foreground: Theme.error
+                foreground: Theme.errorText
                 onClicked: confirmDialog.open()
             }
         }

@@ -76,7 +76,7 @@ Rectangle {
             label: card.tr("Ping", "Пинг")
             value: SessionFormat.pingText(card.latency, card.russian)
             valueColor: level === SessionFormat.Pending ? Theme.onSurfaceVariant
-                      : level === SessionFormat.Failed ? Theme.error
+                      : level === SessionFormat.Failed ? Theme.errorText
                       : level === SessionFormat.Slow ? Theme.stateFairText : Theme.stateGoodText
         }
         Row {
@@ -84,7 +84,7 @@ Rectangle {
             readonly property bool kept: !!card.location && card.location.trafficLogEnabled === true
             label: card.tr("Server logs", "Логи сервера")
             value: kept ? card.tr("kept", "ведутся") : card.tr("no logs", "не ведём")
-            valueColor: kept ? Theme.error : Theme.stateGoodText
+            valueColor: kept ? Theme.errorText : Theme.stateGoodText
         }
     }
 }

@@ -94,7 +94,7 @@ Dialog {
             text: prompt.error
             font.family: Theme.fontFamily
             font.pixelSize: 13
-            color: Theme.error
+            color: Theme.errorText
         }
     }
 

@@ -14,7 +14,7 @@ Rectangle {
                                   : action === "block" ? Theme.error
                                   : Theme.onSurface
     readonly property color toneText: action === "tunnel" ? Theme.stateGoodText
-                                      : action === "block" ? Theme.error
+                                      : action === "block" ? Theme.errorText
                                       : Theme.onSurface
     readonly property string text: action === "tunnel" ? L10n.pick("через VPN", "VPN")
                                    : action === "block" ? L10n.pick("блок", "block")

@@ -168,7 +168,7 @@ Page {
             Layout.fillWidth: true
             text: screen.summaryLine(lines.result)
             wrapMode: Text.Wrap
-            color: lines.result.error.length > 0 ? Theme.error : Theme.onSurfaceVariant
+            color: lines.result.error.length > 0 ? Theme.errorText : Theme.onSurfaceVariant
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }
@@ -348,7 +348,7 @@ Page {
                                 visible: !screen.connected
                                 horizontalAlignment: Text.AlignHCenter
                                 text: L10n.speedTestNotConnected
-                                color: Theme.error
+                                color: Theme.errorText
                             }
                         }
                     }

@@ -25,7 +25,7 @@ QtObject {
     function textColor(tone) {
         switch (tone) {
         case SubscriptionFormat.Warning: return orangeText
-        case SubscriptionFormat.Error: return Theme.error
+        case SubscriptionFormat.Error: return Theme.errorText
         case SubscriptionFormat.Muted: return Theme.onSurfaceVariant
         default: return Theme.primaryText
         }

@@ -157,7 +157,7 @@ SupportPage {
                     visible: page.validating && !page.descriptionValid
                     text: L10n.supportDescriptionTooShort
                     wrapMode: Text.Wrap
-                    color: Theme.error
+                    color: Theme.errorText
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                 }
