@@ -120,6 +120,9 @@ void applyTextTones(ThemeData &t, const ColorScheme &s, bool dark)
     t.successBannerText = dark ? argb(0xFF81C784) : argb(0xFF1B5E20);
     // White on the dark theme's bright red reads at 3.2:1 only.
     t.errorFill = argb(0xFFD32F2F);
+    // On the dark page a little lighter than the deep green, so the
+    // button still stands out from it (3:1).
+    t.primaryFill = dark ? argb(0xFF007D40) : deepGreen;
     t.focusRing = dark ? s.primary : deepGreen;
 }
 

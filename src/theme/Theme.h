@@ -92,6 +92,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor successBannerBackground READ successBannerBackground NOTIFY colorsChanged)
     Q_PROPERTY(QColor successBannerText READ successBannerText NOTIFY colorsChanged)
     Q_PROPERTY(QColor errorFill READ errorFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor primaryFill READ primaryFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor focusRing READ focusRing NOTIFY colorsChanged)
 
     // Colours shared by both themes: good/selected, fair, poor.
@@ -202,6 +203,7 @@ public:
     QColor successBannerBackground() const { return color(&ThemeData::successBannerBackground); }
     QColor successBannerText() const { return color(&ThemeData::successBannerText); }
     QColor errorFill() const { return color(&ThemeData::errorFill); }
+    QColor primaryFill() const { return color(&ThemeData::primaryFill); }
     QColor focusRing() const { return color(&ThemeData::focusRing); }
 
     QColor stateGood() const { return QColor(0x00, 0xE6, 0x76); }

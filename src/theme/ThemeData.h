@@ -87,8 +87,10 @@ struct ThemeData
     QColor amberBannerText;
     QColor successBannerBackground;
     QColor successBannerText;
-    // The error's tone under an onError label (badges, filled buttons).
+    // The error's and the primary's tones under a white label (badges,
+    // Material's highlighted buttons, which always label in white).
     QColor errorFill;
+    QColor primaryFill;
     // The keyboard focus ring: 3:1 against every ground.
     QColor focusRing;
 };
@@ -161,6 +163,7 @@ inline constexpr std::array kThemeColors = {
     &ThemeData::successBannerBackground,
     &ThemeData::successBannerText,
     &ThemeData::errorFill,
+    &ThemeData::primaryFill,
     &ThemeData::focusRing,
 };
 

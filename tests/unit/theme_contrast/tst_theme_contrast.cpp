@@ -202,6 +202,9 @@ void TestThemeContrast::text_data()
         {"kill switch banner", "onSurface", {"stateFair@0.12", "windowBackground"}},
         {"kill switch banner error button", "errorText", {"stateFair@0.12", "windowBackground"}},
         {"badge and policy error", "onError", {"errorFill"}},
+        // Material labels its highlighted buttons in white.
+        {"highlighted button (kill switch off)", "#ffffff", {"errorFill"}},
+        {"highlighted button (lock retry)", "#ffffff", {"primaryFill"}},
         {"blocked verdict chip", "errorText", {"error@0.08", "cardColor"}},
         // State colours as text.
         {"connected (status line, trust card)", "stateGoodText", window},
@@ -263,6 +266,8 @@ void TestThemeContrast::controls_data()
         {"PIN dot, empty", "outline", {"windowBackground"}, minimum},
         {"filled button against the page", "filledButtonBackground", {"windowBackground"}, minimum},
         {"filled button against a card", "filledButtonBackground", {"cardColor"}, minimum},
+        {"highlighted button against the page", "primaryFill", {"windowBackground"}, minimum},
+        {"error button against the page", "errorFill", {"windowBackground"}, minimum},
         {"switch thumb on, against its track", "switchThumbOn", {"switchTrackOn", "cardColor"}, minimum},
         {"switch thumb off, against its track", "switchThumbOff", {"switchTrackOff"}, minimum},
         {"switch thumb off, against a card", "switchThumbOff", {"cardColor"}, minimum},
