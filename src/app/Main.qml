@@ -9,8 +9,11 @@ HalvexWindow {
     title: "Halvex"
     width: 1000
     height: 640
+    // At 200 % the smallest window is 720 x 960 device pixels: with its
+    // title bar it still fits a 1920 x 1080 screen beside a panel. The
+    // screens scroll below that height.
     minimumWidth: 360
-    minimumHeight: 560
+    minimumHeight: 480
     visible: true
 
     // Farsi lays the whole window out right to left.

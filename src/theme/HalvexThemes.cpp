@@ -21,6 +21,14 @@ constexpr QRgb kBrandGreen = 0xFF00E676;
 constexpr QRgb kBlue = 0xFF448AFF;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
+// The state colours both themes share (Theme.stateGood, stateFair, statePoor).
+constexpr QRgb kStateGood = 0xFF00E676;
+constexpr QRgb kStateFair = 0xFFFFC107;
+constexpr QRgb kStatePoor = 0xFFFF5252;
+// The brand green's hue, deep enough for text on the light grounds (4.5:1)
+// and for a white label on it; also where the light theme marks a control
+// or its state in the primary (3:1 against the light grounds).
+constexpr QRgb kDeepGreen = 0xFF006B35;
 
 ColorScheme darkScheme()
 {
@@ -39,8 +47,12 @@ ColorScheme darkScheme()
     s.onSecondaryContainer = argb(0xFFFFE082);
     s.tertiary = argb(kBlue);
     s.onTertiary = argb(kWhite);
-    s.onSurfaceVariant = argb(0xFF8E8E9E);
-    s.outline = argb(0xFF3A3A50);
+    // Lighter than the brand's 0xFF8E8E9E, which a hovered row's tint
+    // brought down to 3.3:1.
+    s.onSurfaceVariant = argb(0xFFB0B0BE);
+    // The boundary of fields, outlined buttons and segments: 3:1 on the
+    // page and on cards (the brand's 0xFF3A3A50 gave 1.7:1).
+    s.outline = argb(0xFF78788F);
     s.outlineVariant = argb(0xFF2A2A3E);
     s.shadow = argb(kBlack);
     s.inverseSurface = argb(0xFFF5F5F7);
@@ -67,7 +79,8 @@ ColorScheme lightScheme()
     s.tertiary = argb(kBlue);
     s.onTertiary = argb(kWhite);
     s.onSurfaceVariant = argb(0xFF555568);
-    s.outline = argb(0xFF8E8E9E);
+    // 3:1 on the page (the brand's 0xFF8E8E9E gave 2.96:1).
+    s.outline = argb(0xFF7A7A8A);
     s.outlineVariant = argb(0xFFCCCCD0);
     s.shadow = withOpacity(kBlack, 0.12);
     s.inverseSurface = argb(0xFF1A1A2E);
@@ -80,6 +93,37 @@ QColor translucent(QColor color, qreal opacity)
 {
     color.setAlphaF(opacity);
     return color;
+}
+
+// The text tones (see ThemeData). The dark theme's grounds are dark enough
+// for most bright colours as they are; the light theme takes deep tones of
+// the same hues.
+void applyTextTones(ThemeData &t, const ColorScheme &s, bool dark)
+{
+    const QColor deepGreen = argb(kDeepGreen);
+    const QColor deepRed = argb(0xFFB71C1C);
+    const QColor deepOrange = argb(0xFF8F5100);
+    t.primaryText = dark ? s.primary : deepGreen;
+    // Light enough for a hovered row (the sign-out row) in the dark theme.
+    t.errorText = dark ? argb(0xFFFF9090) : deepRed;
+    t.secondaryText = dark ? s.secondary : deepOrange;
+    t.tertiaryText = dark ? argb(0xFF7AACFF) : argb(0xFF1957C2);
+    t.onPrimaryContainerText = dark ? s.onPrimaryContainer : argb(0xFF006B2D);
+    t.onSecondaryContainerText = dark ? s.onSecondaryContainer : deepOrange;
+    t.stateGoodText = dark ? argb(kStateGood) : deepGreen;
+    t.stateFairText = dark ? argb(kStateFair) : argb(0xFF7A5C00);
+    t.statePoorText = t.errorText;
+    t.warningText = dark ? argb(0xFFFB8C00) : deepOrange;
+    t.amberBannerBackground = withOpacity(0xFFB8860B, 0.14);
+    t.amberBannerText = dark ? argb(0xFFE6BE2E) : argb(0xFF665100);
+    t.successBannerBackground = withOpacity(0xFF2E7D32, 0.14);
+    t.successBannerText = dark ? argb(0xFF81C784) : argb(0xFF1B5E20);
+    // White on the dark theme's bright red reads at 3.2:1 only.
+    t.errorFill = argb(0xFFD32F2F);
+    // On the dark page a little lighter than the deep green, so the
+    // button still stands out from it (3:1).
+    t.primaryFill = dark ? argb(0xFF007D40) : deepGreen;
+    t.focusRing = dark ? s.primary : deepGreen;
 }
 
 // The component rules both themes share; only a few fills differ by
@@ -118,37 +162,45 @@ ThemeData buildTheme(const ColorScheme &s, bool dark, QColor windowBackground)
     t.cardColor = dark ? argb(0xFF222236) : argb(kWhite);
     t.cardBorder = s.outlineVariant;
 
-    t.filledButtonBackground = s.primary;
+    // The primary where it is text, carries a label or marks a control or
+    // its state: the bright brand green gives 1.5 to 1.7:1 on the light
+    // grounds, so the light theme takes the deep green.
+    const QColor markedPrimary = dark ? s.primary : argb(kDeepGreen);
+    t.filledButtonBackground = markedPrimary;
     t.filledButtonForeground = s.onPrimary;
-    t.outlinedButtonForeground = s.primary;
+    t.outlinedButtonForeground = markedPrimary;
     t.outlinedButtonBorder = s.outline;
-    t.textButtonForeground = s.primary;
-    t.fabBackground = s.primary;
+    t.textButtonForeground = markedPrimary;
+    t.fabBackground = markedPrimary;
     t.fabForeground = s.onPrimary;
 
     t.fieldFill = dark ? argb(0xFF222236) : argb(0xFFF5F5F7);
     t.fieldBorder = s.outline;
-    t.fieldEnabledBorder = s.outlineVariant;
-    t.fieldFocusedBorder = s.primary;
+    // The outline, not the faint outline variant: a field must stand out
+    // from the page and from its own fill (3:1).
+    t.fieldEnabledBorder = s.outline;
+    t.fieldFocusedBorder = markedPrimary;
 
     t.snackbarBackground = dark ? argb(0xFF2A2A3E) : argb(0xFF1A1A2E);
     t.snackbarForeground = dark ? argb(0xFFE8E8EB) : argb(kWhite);
 
     t.divider = s.outlineVariant;
 
-    t.switchThumbOn = s.primary;
+    t.switchThumbOn = markedPrimary;
     t.switchThumbOff = s.onSurfaceVariant;
     t.switchTrackOn = translucent(s.primary, 0.30);
     t.switchTrackOff = s.outlineVariant;
 
     t.segmentSelectedBackground = translucent(s.primary, 0.12);
-    t.segmentSelectedForeground = s.primary;
+    t.segmentSelectedForeground = markedPrimary;
     t.segmentForeground = s.onSurfaceVariant;
 
     t.navigationBackground = windowBackground;
     t.navigationIndicator = translucent(s.primary, 0.12);
-    t.navigationSelected = s.primary;
+    t.navigationSelected = markedPrimary;
     t.navigationUnselected = s.onSurfaceVariant;
+
+    applyTextTones(t, s, dark);
     return t;
 }
 

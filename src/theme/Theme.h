@@ -77,6 +77,23 @@ class Theme : public QObject
     Q_PROPERTY(QColor navigationIndicator READ navigationIndicator NOTIFY colorsChanged)
     Q_PROPERTY(QColor navigationSelected READ navigationSelected NOTIFY colorsChanged)
     Q_PROPERTY(QColor navigationUnselected READ navigationUnselected NOTIFY colorsChanged)
+    Q_PROPERTY(QColor primaryText READ primaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor tertiaryText READ tertiaryText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onPrimaryContainerText READ onPrimaryContainerText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onSecondaryContainerText READ onSecondaryContainerText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateGoodText READ stateGoodText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateFairText READ stateFairText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor statePoorText READ statePoorText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor warningText READ warningText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor amberBannerBackground READ amberBannerBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor amberBannerText READ amberBannerText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor successBannerBackground READ successBannerBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor successBannerText READ successBannerText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor errorFill READ errorFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor primaryFill READ primaryFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY colorsChanged)
 
     // Colours shared by both themes: good/selected, fair, poor.
     Q_PROPERTY(QColor stateGood READ stateGood CONSTANT)
@@ -171,6 +188,23 @@ public:
     QColor navigationIndicator() const { return color(&ThemeData::navigationIndicator); }
     QColor navigationSelected() const { return color(&ThemeData::navigationSelected); }
     QColor navigationUnselected() const { return color(&ThemeData::navigationUnselected); }
+    QColor primaryText() const { return color(&ThemeData::primaryText); }
+    QColor errorText() const { return color(&ThemeData::errorText); }
+    QColor secondaryText() const { return color(&ThemeData::secondaryText); }
+    QColor tertiaryText() const { return color(&ThemeData::tertiaryText); }
+    QColor onPrimaryContainerText() const { return color(&ThemeData::onPrimaryContainerText); }
+    QColor onSecondaryContainerText() const { return color(&ThemeData::onSecondaryContainerText); }
+    QColor stateGoodText() const { return color(&ThemeData::stateGoodText); }
+    QColor stateFairText() const { return color(&ThemeData::stateFairText); }
+    QColor statePoorText() const { return color(&ThemeData::statePoorText); }
+    QColor warningText() const { return color(&ThemeData::warningText); }
+    QColor amberBannerBackground() const { return color(&ThemeData::amberBannerBackground); }
+    QColor amberBannerText() const { return color(&ThemeData::amberBannerText); }
+    QColor successBannerBackground() const { return color(&ThemeData::successBannerBackground); }
+    QColor successBannerText() const { return color(&ThemeData::successBannerText); }
+    QColor errorFill() const { return color(&ThemeData::errorFill); }
+    QColor primaryFill() const { return color(&ThemeData::primaryFill); }
+    QColor focusRing() const { return color(&ThemeData::focusRing); }
 
     QColor stateGood() const { return QColor(0x00, 0xE6, 0x76); }
     QColor stateFair() const { return QColor(0xFF, 0xC1, 0x07); }

@@ -66,6 +66,33 @@ struct ThemeData
     QColor navigationIndicator;
     QColor navigationSelected;
     QColor navigationUnselected;
+
+    // Text tones. The state and brand colours above are bright: right for
+    // fills, rings and icons, too faint for text on the light grounds (and
+    // a few for the dark ones). Each tone keeps its colour's hue, dark or
+    // light enough for 4.5:1 on every ground it is shown on
+    // (tests/unit/theme_contrast holds the pairs).
+    QColor primaryText;
+    QColor errorText;
+    QColor secondaryText; // the secondary (orange/amber) role as text, not "secondary text"
+    QColor tertiaryText;
+    QColor onPrimaryContainerText;
+    QColor onSecondaryContainerText;
+    QColor stateGoodText;
+    QColor stateFairText;
+    QColor statePoorText;
+    QColor warningText; // orange: a quota or a payment that needs attention
+    // The amber and green notice banners: their ground and their text.
+    QColor amberBannerBackground;
+    QColor amberBannerText;
+    QColor successBannerBackground;
+    QColor successBannerText;
+    // The error's and the primary's tones under a white label (badges,
+    // Material's highlighted buttons, which always label in white).
+    QColor errorFill;
+    QColor primaryFill;
+    // The keyboard focus ring: 3:1 against every ground.
+    QColor focusRing;
 };
 
 // Every colour of a ThemeData, for code that treats them alike.
@@ -121,6 +148,23 @@ inline constexpr std::array kThemeColors = {
     &ThemeData::navigationIndicator,
     &ThemeData::navigationSelected,
     &ThemeData::navigationUnselected,
+    &ThemeData::primaryText,
+    &ThemeData::errorText,
+    &ThemeData::secondaryText,
+    &ThemeData::tertiaryText,
+    &ThemeData::onPrimaryContainerText,
+    &ThemeData::onSecondaryContainerText,
+    &ThemeData::stateGoodText,
+    &ThemeData::stateFairText,
+    &ThemeData::statePoorText,
+    &ThemeData::warningText,
+    &ThemeData::amberBannerBackground,
+    &ThemeData::amberBannerText,
+    &ThemeData::successBannerBackground,
+    &ThemeData::successBannerText,
+    &ThemeData::errorFill,
+    &ThemeData::primaryFill,
+    &ThemeData::focusRing,
 };
 
 // Sizes shared by both themes, in logical pixels.

@@ -11,7 +11,7 @@ Rectangle {
     height: 16
     width: Math.max(16, countText.implicitWidth + 8)
     radius: 8
-    color: Theme.error
+    color: Theme.errorFill
 
     Text {
         id: countText

@@ -45,7 +45,7 @@ ToolButton {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             text: L10n.helpWhenToEnable
-            color: Theme.primary
+            color: Theme.primaryText
             font.family: Theme.fontFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -56,7 +56,7 @@ HalvexCard {
             objectName: "accountSignOut"
             iconName: "logout"
             title: L10n.signOut
-            tint: Theme.error
+            tint: Theme.errorText
             iconTint: Theme.error
             busy: actions.signOutBusy
             enabled: !actions.signOutBusy

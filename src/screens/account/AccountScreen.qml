@@ -106,7 +106,7 @@ Page {
                                 objectName: "accountPlan"
                                 anchors.centerIn: parent
                                 text: page.hasProfile ? page.me.plan : "—"
-                                color: Theme.primary
+                                color: Theme.primaryText
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 12
                                 font.weight: Font.Medium

@@ -57,7 +57,7 @@ Dialog {
             objectName: "attachEmailError"
             visible: dialog.validating && !dialog.emailValid
             text: "invalid"
-            color: Theme.error
+            color: Theme.errorText
             font.pixelSize: 12
         }
         RowLayout {
@@ -86,7 +86,7 @@ Dialog {
             objectName: "attachPasswordError"
             visible: dialog.validating && !dialog.passwordValid
             text: "min 8 chars"
-            color: Theme.error
+            color: Theme.errorText
             font.pixelSize: 12
         }
     }

@@ -106,7 +106,7 @@ LoginSubpage {
             highlighted: false
             Material.elevation: 0
             Material.background: Theme.secondaryContainer
-            Material.foreground: Theme.onSecondaryContainer
+            Material.foreground: Theme.onSecondaryContainerText
             onClicked: if (!methods.busy) tile.attach()
         }
     }

@@ -18,9 +18,9 @@ Rectangle {
 
     readonly property color foreground: {
         switch (style) {
-        case "success": return "#1B5E20"
-        case "warning": return "#8A6D00"
-        default: return Theme.primary
+        case "success": return Theme.successBannerText
+        case "warning": return Theme.amberBannerText
+        default: return Theme.primaryText
         }
     }
     readonly property string iconName: {
@@ -36,8 +36,8 @@ Rectangle {
     radius: 12
     color: {
         switch (style) {
-        case "success": return Qt.rgba(0x2E / 255, 0x7D / 255, 0x32 / 255, 0.14)
-        case "warning": return Qt.rgba(0xB8 / 255, 0x86 / 255, 0x0B / 255, 0.14)
+        case "success": return Theme.successBannerBackground
+        case "warning": return Theme.amberBannerBackground
         default: return Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
         }
     }

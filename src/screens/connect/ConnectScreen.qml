@@ -41,6 +41,16 @@ Page {
         default: return Theme.onSurfaceVariant
         }
     }
+    // The state as text: the same hues, in tones that read on the page.
+    readonly property color stateTextColor: {
+        switch (state) {
+        case TunnelState.Connected: return Theme.stateGoodText
+        case TunnelState.Connecting:
+        case TunnelState.Disconnecting: return Theme.stateFairText
+        case TunnelState.Error: return Theme.errorText
+        default: return Theme.onSurfaceVariant
+        }
+    }
     readonly property string statusText: {
         switch (state) {
         case TunnelState.Connected: return L10n.connected
@@ -280,7 +290,7 @@ Page {
                                 Layout.alignment: Qt.AlignHCenter
                                 Layout.topMargin: 16
                                 text: screen.statusText
-                                color: screen.stateColor
+                                color: screen.stateTextColor
                                 font.bold: true
                                 font.pixelSize: 18
                             }
@@ -294,7 +304,7 @@ Page {
                                 Layout.topMargin: 4
                                 visible: screen.state === TunnelState.Error && failure.hasReason
                                 text: failure.text
-                                color: Theme.error
+                                color: Theme.errorText
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 13

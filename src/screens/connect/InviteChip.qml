@@ -27,7 +27,7 @@ AbstractButton {
         Label {
             Layout.fillWidth: true
             text: L10n.referralTitle
-            color: chip.green
+            color: Theme.primaryText
             elide: Text.ElideRight
         }
         HalvexIcon { Layout.rightMargin: 14; iconName: "qr"; size: 18; color: chip.green }

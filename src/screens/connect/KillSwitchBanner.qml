@@ -54,7 +54,7 @@ Rectangle {
                 objectName: "killSwitchDisableTemporarily"
                 Layout.alignment: Qt.AlignRight
                 text: L10n.killSwitchTemporaryDisable
-                foreground: Theme.error
+                foreground: Theme.errorText
                 onClicked: confirmDialog.open()
             }
         }
@@ -121,7 +121,7 @@ Rectangle {
                         objectName: "killSwitchConfirmDisable"
                         text: L10n.killSwitchDisable
                         highlighted: true
-                        Material.accent: Theme.error
+                        Material.accent: Theme.errorFill
                         onClicked: {
                             confirmDialogPopup.accept()
                             banner.tunnel.setKillSwitchFromUi(false)

@@ -35,7 +35,7 @@ AbstractButton {
         Label {
             Layout.rightMargin: 14
             text: chip.russian ? "сменить ›" : "change ›"
-            color: "#00C853"
+            color: Theme.primaryText
         }
     }
 }

@@ -25,7 +25,7 @@ AbstractButton {
                                                                now)
     readonly property bool expired: mode === SubscriptionFormat.Expired
     readonly property int daysLeft: hasSubscription ? SubscriptionFormat.daysLeft(subscription.endAt, now) : 0
-    readonly property color foreground: expired ? Theme.error : tones.amberForeground
+    readonly property color foreground: expired ? Theme.errorText : tones.amberForeground
 
     Connections {
         target: banner.account

@@ -23,7 +23,7 @@ AbstractButton {
                                                                     hasProfile && me.accessLapsed,
                                                                     !!account.subscription)
     readonly property bool trial: mode === SubscriptionFormat.Trial
-    readonly property color foreground: trial ? tones.amberForeground : Theme.error
+    readonly property color foreground: trial ? tones.amberForeground : Theme.errorText
 
     visible: mode !== SubscriptionFormat.TrialHidden
     implicitHeight: visible ? content.implicitHeight + 16 : 0

@@ -16,8 +16,6 @@ Rectangle {
     property var location: null
 
     readonly property bool russian: L10n.languageCode === "ru"
-    readonly property color good: "#00E676"
-    readonly property color amber: "#FFC107"
 
     function tr(en, ru) { return russian ? ru : en }
 
@@ -78,15 +76,15 @@ Rectangle {
             label: card.tr("Ping", "Пинг")
             value: SessionFormat.pingText(card.latency, card.russian)
             valueColor: level === SessionFormat.Pending ? Theme.onSurfaceVariant
-                      : level === SessionFormat.Failed ? Theme.error
-                      : level === SessionFormat.Slow ? card.amber : card.good
+                      : level === SessionFormat.Failed ? Theme.errorText
+                      : level === SessionFormat.Slow ? Theme.stateFairText : Theme.stateGoodText
         }
         Row {
             objectName: "trustLogs"
             readonly property bool kept: !!card.location && card.location.trafficLogEnabled === true
             label: card.tr("Server logs", "Логи сервера")
             value: kept ? card.tr("kept", "ведутся") : card.tr("no logs", "не ведём")
-            valueColor: kept ? Theme.error : card.good
+            valueColor: kept ? Theme.errorText : Theme.stateGoodText
         }
     }
 }

@@ -35,7 +35,7 @@ Dialog {
             objectName: dialog.namePrefix + "Confirm"
             text: dialog.confirmText
             flat: true
-            Material.foreground: Theme.error
+            Material.foreground: Theme.errorText
             onClicked: {
                 dialog.close()
                 dialog.confirmed()

@@ -45,6 +45,8 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             text: L10n.retry
             highlighted: true
+            // Material labels a highlighted button in white.
+            Material.accent: Theme.primaryFill
             enabled: !actions.signOutBusy
             Accessible.name: text
             onClicked: App.lock.retryLoadFromUi()

@@ -170,7 +170,7 @@ Page {
             text: screen.error
             font.family: Theme.fontFamily
             font.pixelSize: 14
-            color: Theme.error
+            color: Theme.errorText
         }
 
         Keypad {

@@ -94,7 +94,7 @@ Dialog {
             text: prompt.error
             font.family: Theme.fontFamily
             font.pixelSize: 13
-            color: Theme.error
+            color: Theme.errorText
         }
     }
 
@@ -122,7 +122,7 @@ Dialog {
                     visible: !prompt.verifying
                     text: nextButton.text
                     font: nextButton.font
-                    color: Theme.primary
+                    color: Theme.primaryText
                 }
                 BusyIndicator {
                     objectName: "pinPromptBusy"

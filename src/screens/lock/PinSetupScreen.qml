@@ -104,7 +104,7 @@ LoginSubpage {
         text: setup.error
         font.family: Theme.fontFamily
         font.pixelSize: 13
-        color: Theme.error
+        color: Theme.errorText
     }
 
     HalvexFilledButton {

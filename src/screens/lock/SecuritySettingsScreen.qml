@@ -202,7 +202,7 @@ LoginSubpage {
                         text: page.policyLabels[page.lock.policy] || ""
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
-                        color: Theme.primary
+                        color: Theme.primaryText
                     }
                 }
             }

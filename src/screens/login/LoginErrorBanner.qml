@@ -33,7 +33,7 @@ Rectangle {
             objectName: "errorBannerText"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            color: Theme.error
+            color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: 14
         }

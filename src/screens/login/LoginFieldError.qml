@@ -11,7 +11,7 @@ Label {
     Layout.topMargin: -6
     visible: text.length > 0
     wrapMode: Text.Wrap
-    color: Theme.error
+    color: Theme.errorText
     font.family: Theme.fontFamily
     font.pixelSize: 12
 }

@@ -10,8 +10,8 @@ Button {
     id: control
 
     property bool loading: false
-    property color fill: "#00C853"
-    property color labelColor: "white"
+    property color fill: Theme.filledButtonBackground
+    property color labelColor: Theme.filledButtonForeground
 
     implicitHeight: 54
     opacity: enabled ? 1 : 0.4

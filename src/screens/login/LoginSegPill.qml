@@ -52,7 +52,7 @@ Rectangle {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.weight: segment.selected ? Font.Bold : Font.Medium
-                    color: segment.selected ? Theme.primary : Theme.onSurfaceVariant
+                    color: segment.selected ? Theme.primaryText : Theme.onSurfaceVariant
                 }
             }
         }

@@ -93,7 +93,7 @@ LoginSubpage {
         text: visible ? LoginErrorText.forPassphraseLogin(screen.account.loginError) : ""
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        color: Theme.error
+        color: Theme.errorText
         font.family: Theme.fontFamily
     }
 

@@ -124,7 +124,7 @@ LoginSubpage {
             text: visible ? LoginErrorText.forPassphraseSignup(screen.account.loginError) : ""
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: Theme.error
+            color: Theme.errorText
             font.family: Theme.fontFamily
         }
         LoginPrimaryButton {
@@ -151,7 +151,7 @@ LoginSubpage {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "СОХРАНИТЕ ЭТИ ДАННЫЕ"
-            color: Theme.error
+            color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.weight: Font.Bold

@@ -45,7 +45,7 @@ ItemDelegate {
                 }
                 Label {
                     text: L10n.pick("· рекомендуется", "· recommended")
-                    color: Theme.stateGood
+                    color: Theme.stateGoodText
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                 }

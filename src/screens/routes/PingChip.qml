@@ -13,6 +13,10 @@ Rectangle {
                                   : grade === LocationPresentation.Fair ? Theme.stateFair
                                   : grade === LocationPresentation.Poor ? Theme.statePoor
                                   : Theme.onSurfaceVariant
+    readonly property color toneText: grade === LocationPresentation.Good ? Theme.stateGoodText
+                                      : grade === LocationPresentation.Fair ? Theme.stateFairText
+                                      : grade === LocationPresentation.Poor ? Theme.statePoorText
+                                      : Theme.onSurfaceVariant
     readonly property string text: LocationPresentation.pingText(milliseconds, L10n.languageCode === "ru")
 
     implicitWidth: label.implicitWidth + 14
@@ -26,7 +30,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         text: chip.text
-        color: chip.tone
+        color: chip.toneText
         font.family: Theme.fontFamily
         font.pixelSize: 11
         font.weight: Font.DemiBold

@@ -196,7 +196,7 @@ Flickable {
                 model: [
                     { icon: "globe", text: L10n.pick("через VPN", "via VPN"), tone: Theme.onSurface },
                     { icon: "north-east", text: L10n.pick("напрямую", "direct"), tone: Theme.onSurfaceVariant },
-                    { icon: "block", text: L10n.pick("блок", "block"), tone: Theme.error }
+                    { icon: "block", text: L10n.pick("блок", "block"), tone: Theme.errorText }
                 ]
                 RowLayout {
                     required property var modelData

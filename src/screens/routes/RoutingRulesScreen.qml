@@ -132,7 +132,7 @@ Page {
             visible: screen.policy.lastError.length > 0
             implicitHeight: errorText.implicitHeight + 20
             radius: 10
-            color: Theme.error
+            color: Theme.errorFill
             Text {
                 id: errorText
                 objectName: "policyErrorText"

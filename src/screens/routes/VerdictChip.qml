@@ -13,6 +13,9 @@ Rectangle {
     readonly property color tone: action === "tunnel" ? Theme.stateGood
                                   : action === "block" ? Theme.error
                                   : Theme.onSurface
+    readonly property color toneText: action === "tunnel" ? Theme.stateGoodText
+                                      : action === "block" ? Theme.errorText
+                                      : Theme.onSurface
     readonly property string text: action === "tunnel" ? L10n.pick("через VPN", "VPN")
                                    : action === "block" ? L10n.pick("блок", "block")
                                    : L10n.pick("напрямую", "direct")
@@ -36,7 +39,7 @@ Rectangle {
         Text {
             objectName: "verdictText"
             text: chip.text
-            color: chip.tone
+            color: chip.toneText
             font.family: Theme.fontFamily
             font.pixelSize: 11
             font.weight: Font.DemiBold

@@ -68,7 +68,7 @@ Page {
                     objectName: "licenceName"
                     Layout.fillWidth: true
                     text: modelData.licence
-                    color: Theme.primary
+                    color: Theme.primaryText
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                 }

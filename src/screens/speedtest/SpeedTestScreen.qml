@@ -101,7 +101,7 @@ Page {
         implicitHeight: 32
         radius: 16
         color: chipState === "done" ? Theme.primaryContainer
-             : chipState === "active" ? Theme.primary
+             : chipState === "active" ? Theme.filledButtonBackground
              : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.08)
 
         Row {
@@ -110,7 +110,7 @@ Page {
             spacing: 6
             BusyIndicator {
                 // Drawn on the primary fill, so in its foreground colour.
-                Material.accent: Theme.onPrimary
+                Material.accent: Theme.filledButtonForeground
                 padding: 0
                 visible: chip.chipState === "active"
                 running: visible
@@ -131,8 +131,8 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
-                color: chip.chipState === "done" ? Theme.onPrimaryContainer
-                     : chip.chipState === "active" ? Theme.onPrimary
+                color: chip.chipState === "done" ? Theme.onPrimaryContainerText
+                     : chip.chipState === "active" ? Theme.filledButtonForeground
                      : Theme.onSurfaceVariant
             }
         }
@@ -168,7 +168,7 @@ Page {
             Layout.fillWidth: true
             text: screen.summaryLine(lines.result)
             wrapMode: Text.Wrap
-            color: lines.result.error.length > 0 ? Theme.error : Theme.onSurfaceVariant
+            color: lines.result.error.length > 0 ? Theme.errorText : Theme.onSurfaceVariant
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }
@@ -240,7 +240,7 @@ Page {
                                         objectName: "speedTestServerBadgeText"
                                         anchors.centerIn: parent
                                         text: controller.serverIndex + "/" + controller.serverCount
-                                        color: Theme.onSecondaryContainer
+                                        color: Theme.onSecondaryContainerText
                                         font.family: Theme.fontFamily
                                         font.pixelSize: 11
                                     }
@@ -251,7 +251,7 @@ Page {
                                 objectName: "speedTestRate"
                                 Layout.alignment: Qt.AlignHCenter
                                 text: screen.rateText()
-                                color: Theme.primary
+                                color: Theme.primaryText
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 44
                                 font.bold: true
@@ -348,7 +348,7 @@ Page {
                                 visible: !screen.connected
                                 horizontalAlignment: Text.AlignHCenter
                                 text: L10n.speedTestNotConnected
-                                color: Theme.error
+                                color: Theme.errorText
                             }
                         }
                     }
@@ -401,7 +401,7 @@ Page {
                                                 objectName: "leaderboardRankText" + row.index
                                                 anchors.centerIn: parent
                                                 text: String(row.index + 1)
-                                                color: row.index === 0 ? "#FF8F00" : Theme.onSurfaceVariant
+                                                color: row.index === 0 ? Theme.onSecondaryContainerText : Theme.onSurfaceVariant
                                                 font.family: Theme.fontFamily
                                                 font.pixelSize: 14
                                                 font.bold: true

@@ -98,7 +98,7 @@ SupportPage {
                                 id: unlimitedText
                                 anchors.centerIn: parent
                                 text: L10n.statsUnlimited
-                                color: Theme.primary
+                                color: Theme.primaryText
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold
@@ -149,7 +149,7 @@ SupportPage {
                         objectName: "statsRemaining"
                         visible: stats.limited
                         text: L10n.statsRemaining(stats.remainingText)
-                        color: stats.warning ? page.orange : Theme.onSurfaceVariant
+                        color: stats.warning ? Theme.warningText : Theme.onSurfaceVariant
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
                         font.weight: stats.warning ? Font.DemiBold : Font.Normal

@@ -7,8 +7,9 @@ import Halvex
 // `BillingTones { id: tones }`, then `tones.color(tone)`.
 QtObject {
     readonly property color orange: "#FB8C00"
-    readonly property color amberBackground: Qt.rgba(0xB8 / 255, 0x86 / 255, 0x0B / 255, 0.14)
-    readonly property color amberForeground: "#8A6D00"
+    readonly property color orangeText: Theme.warningText
+    readonly property color amberBackground: Theme.amberBannerBackground
+    readonly property color amberForeground: Theme.amberBannerText
     readonly property color errorContainer: Qt.rgba(Theme.error.r, Theme.error.g, Theme.error.b, 0.14)
 
     function color(tone) {
@@ -17,6 +18,16 @@ QtObject {
         case SubscriptionFormat.Error: return Theme.error
         case SubscriptionFormat.Muted: return Theme.onSurfaceVariant
         default: return Theme.primary
+        }
+    }
+
+    // The same tones as text: dark enough for the light grounds.
+    function textColor(tone) {
+        switch (tone) {
+        case SubscriptionFormat.Warning: return orangeText
+        case SubscriptionFormat.Error: return Theme.errorText
+        case SubscriptionFormat.Muted: return Theme.onSurfaceVariant
+        default: return Theme.primaryText
         }
     }
 }

@@ -48,6 +48,7 @@ HalvexCard {
                 required property var modelData
                 required property int index
                 readonly property color tone: tones.color(SubscriptionFormat.paymentTone(modelData.status))
+                readonly property color toneText: tones.textColor(SubscriptionFormat.paymentTone(modelData.status))
                 Layout.fillWidth: true
                 spacing: 0
                 HalvexDivider { Layout.fillWidth: true; visible: row.index > 0 }
@@ -88,7 +89,7 @@ HalvexCard {
                     Label {
                         objectName: "paymentStatus" + row.index
                         text: row.modelData.status.toUpperCase()
-                        color: row.tone
+                        color: row.toneText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: Font.Bold

@@ -94,7 +94,7 @@ HalvexCard {
             visible: redeemer.succeeded
             text: redeemer.succeeded ? SubscriptionFormat.promoSuccessText(redeemer.benefitDays, L10n.languageCode) : ""
             wrapMode: Text.Wrap
-            color: Theme.primary
+            color: Theme.primaryText
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }
@@ -106,7 +106,7 @@ HalvexCard {
             visible: redeemer.failed
             text: redeemer.failed ? SubscriptionFormat.promoErrorText(redeemer.errorCode, L10n.languageCode) : ""
             wrapMode: Text.Wrap
-            color: Theme.error
+            color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }

@@ -59,7 +59,7 @@ Dialog {
             visible: redeemer.failed
             text: redeemer.failed ? SubscriptionFormat.promoErrorText(redeemer.errorCode, L10n.languageCode) : ""
             wrapMode: Text.Wrap
-            color: Theme.error
+            color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: 12
         }

@@ -200,6 +200,7 @@ SupportPage {
             Rectangle {
                 visible: tile.granted || tile.pending
                 readonly property color tone: tile.granted ? Theme.primary : Theme.onSurfaceVariant
+                readonly property color toneText: tile.granted ? Theme.primaryText : Theme.onSurfaceVariant
                 implicitWidth: chipRow.implicitWidth + 16
                 implicitHeight: chipRow.implicitHeight + 8
                 radius: height / 2
@@ -217,7 +218,7 @@ SupportPage {
                     Label {
                         objectName: "invitedReward"
                         text: tile.granted ? L10n.referralRewardDays(tile.user.rewardAmount) : L10n.referralRewardPending
-                        color: parent.parent.tone
+                        color: parent.parent.toneText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: Font.DemiBold

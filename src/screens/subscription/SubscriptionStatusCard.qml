@@ -26,6 +26,9 @@ HalvexCard {
     readonly property color tone: hasSubscription
                                   ? tones.color(SubscriptionFormat.statusTone(subscription.status, cancelled, daysLeft))
                                   : Theme.primary
+    readonly property color toneText: hasSubscription
+                                      ? tones.textColor(SubscriptionFormat.statusTone(subscription.status, cancelled, daysLeft))
+                                      : Theme.primaryText
     // Without a subscription: "trial", "lapsed" or "free".
     readonly property string profileState: !hasProfile ? "free"
                                            : me.isTrial ? "trial"
@@ -117,7 +120,7 @@ HalvexCard {
                           ? SubscriptionFormat.statusChipText(card.subscription.status, card.cancelled,
                                                               L10n.languageCode)
                           : ""
-                    color: card.tone
+                    color: card.toneText
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     font.weight: Font.Bold
@@ -139,7 +142,7 @@ HalvexCard {
                 objectName: "subscriptionEndDate"
                 Layout.alignment: Qt.AlignRight
                 text: card.hasSubscription ? SubscriptionFormat.dateText(card.subscription.endAt) : ""
-                color: card.warn ? tones.orange : Theme.onSurface
+                color: card.warn ? tones.orangeText : Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: card.warn ? Font.DemiBold : Font.Normal
@@ -173,7 +176,7 @@ HalvexCard {
                 anchors.margins: 10
                 text: L10n.subscriptionExpiringWarning(SubscriptionFormat.shownDays(card.daysLeft))
                 wrapMode: Text.Wrap
-                color: tones.orange
+                color: tones.orangeText
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
             }

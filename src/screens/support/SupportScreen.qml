@@ -132,6 +132,7 @@ SupportPage {
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
                         color: Theme.onSurface
+                        placeholderTextColor: Theme.onSurfaceVariant
                         onTextChanged: {
                             if (text.length > maxLength)
                                 remove(maxLength, text.length)
@@ -156,7 +157,7 @@ SupportPage {
                     visible: page.validating && !page.descriptionValid
                     text: L10n.supportDescriptionTooShort
                     wrapMode: Text.Wrap
-                    color: Theme.error
+                    color: Theme.errorText
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                 }

@@ -110,7 +110,7 @@ SupportPage {
                 Label {
                     anchors.centerIn: parent
                     text: row.numberText
-                    color: Theme.onPrimaryContainer
+                    color: Theme.onPrimaryContainerText
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     font.weight: Font.DemiBold

@@ -13,6 +13,10 @@ Rectangle {
                                   : status === "pending" ? Theme.tertiary
                                   : status === "resolved" ? Theme.secondary
                                   : Theme.onSurfaceVariant
+    readonly property color tintText: status === "open" ? Theme.primaryText
+                                      : status === "pending" ? Theme.tertiaryText
+                                      : status === "resolved" ? Theme.secondaryText
+                                      : Theme.onSurfaceVariant
     readonly property string label: status === "open" ? L10n.ticketStatusOpen
                                     : status === "pending" ? L10n.ticketStatusPending
                                     : status === "resolved" ? L10n.ticketStatusResolved
@@ -29,7 +33,7 @@ Rectangle {
         objectName: "ticketStatusLabel"
         anchors.centerIn: parent
         text: chip.label
-        color: chip.tint
+        color: chip.tintText
         font.family: Theme.fontFamily
         font.pixelSize: 12
         font.weight: Font.Medium

@@ -134,6 +134,7 @@ SupportPage {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                     color: Theme.onSurface
+                    placeholderTextColor: Theme.onSurfaceVariant
                     onTextChanged: {
                         if (text.length > maxLength)
                             remove(maxLength, text.length)
@@ -201,9 +202,9 @@ SupportPage {
                    : bubble.system ? Theme.fieldFill
                    : Theme.secondaryContainer
 
-            readonly property color ink: bubble.mine ? Theme.onPrimaryContainer
+            readonly property color ink: bubble.mine ? Theme.onPrimaryContainerText
                                          : bubble.system ? Theme.onSurfaceVariant
-                                         : Theme.onSecondaryContainer
+                                         : Theme.onSecondaryContainerText
 
             Column {
                 id: content
@@ -216,7 +217,6 @@ SupportPage {
                     text: bubble.mine ? L10n.ticketAuthorYou
                           : bubble.system ? L10n.ticketAuthorSystem
                           : L10n.ticketAuthorSupport
-                    opacity: 0.7
                     color: box.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
@@ -234,7 +234,6 @@ SupportPage {
                 Label {
                     visible: text.length > 0
                     text: TicketAgeText.of(bubble.message.created_at)
-                    opacity: 0.6
                     color: box.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: 11

@@ -254,7 +254,7 @@ Popup {
                                             Layout.fillWidth: true
                                             text: L10n[modelData.answerKey]
                                             wrapMode: Text.Wrap
-                                            color: Theme.primary
+                                            color: Theme.primaryText
                                             font.bold: true
                                         }
                                     }

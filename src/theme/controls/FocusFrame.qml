@@ -46,6 +46,6 @@ Item {
         radius: frame.target && frame.target.background && frame.target.background.radius !== undefined
                 ? frame.target.background.radius + 3 : 6
         border.width: 2
-        border.color: Theme.primary
+        border.color: Theme.focusRing
     }
 }

@@ -49,7 +49,7 @@ TextField {
             y: control.labelFloats ? 8 : (parent.height - height) / 2
             font.family: Theme.fontFamily
             font.pixelSize: control.labelFloats ? 12 : 15
-            color: control.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+            color: control.activeFocus ? Theme.primaryText : Theme.onSurfaceVariant
             Behavior on y { NumberAnimation { duration: 120 } }
             Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
         }

@@ -14,7 +14,8 @@ ApplicationWindow {
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
-    Material.accent: Theme.primary
+    // Material draws its accent as text too (a drop-down's chosen row).
+    Material.accent: Theme.primaryText
     Material.background: Theme.windowBackground
     Material.foreground: Theme.onSurface
 

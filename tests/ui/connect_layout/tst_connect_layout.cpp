@@ -370,9 +370,9 @@ void TestConnectLayout::nothingOverlapsInAnyState_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("plan");
     QTest::addColumn<bool>("longAnnouncement");
-    // The default window, the smallest, a wide one too short for the wide
-    // layout, the smallest wide one, a large one.
-    const QList<QSize> sizes{{1000, 640}, {360, 560}, {1000, 580}, {720, 600}, {1280, 860}};
+    // The default window, a narrow one, the smallest, a wide one too short
+    // for the wide layout, the smallest wide one, a large one.
+    const QList<QSize> sizes{{1000, 640}, {360, 560}, {360, 480}, {1000, 580}, {720, 600}, {1280, 860}};
     const QStringList languages{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("zh"), QStringLiteral("fa"),
                                 QStringLiteral("kk")};
     for (const QSize &size : sizes) {

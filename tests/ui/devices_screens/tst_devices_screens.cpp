@@ -12,6 +12,7 @@
 
 #include "support/AccountUiDriver.h"
 #include "support/MappedFiles.h"
+#include "theme/Theme.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -386,7 +387,11 @@ void TestDevicesScreens::usageQuotaCard()
     QCOMPARE(m_ui->read(QStringLiteral("statsQuotaBar"), "fraction").toDouble(), fraction);
     const QColor orange(QStringLiteral("#FF9800"));
     QCOMPARE(m_ui->read(QStringLiteral("statsQuotaBar"), "fill").value<QColor>() == orange, warning);
-    QCOMPARE(m_ui->read(QStringLiteral("statsRemaining"), "color").value<QColor>() == orange, warning);
+    // The text says it in the orange's text tone (the bar's orange is too
+    // faint for text on the light card).
+    QQmlEngine &engine = m_ui->rig->app->engine();
+    const QColor orangeText = engine.singletonInstance<Theme *>(qmlTypeId("Halvex", 1, 0, "Theme"))->warningText();
+    QCOMPARE(m_ui->read(QStringLiteral("statsRemaining"), "color").value<QColor>() == orangeText, warning);
     QCOMPARE(text(QStringLiteral("statsRemaining")), remaining);
 }
 

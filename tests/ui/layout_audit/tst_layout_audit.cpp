@@ -78,6 +78,7 @@ private slots:
     void cleanupTestCase();
     void plantedFaultsAreFound_data();
     void plantedFaultsAreFound();
+    void minimumFitsFullHdScreen();
     void everyScreen_data();
     void everyScreen();
     void cleanup();
@@ -290,19 +291,39 @@ void TestLayoutAudit::plantedFaultsAreFound()
 
 // ---- The product ----
 
+// A 1920 x 1080 screen at 200 % must hold the smallest window, with room for
+// a panel and the title bar: at most 1000 device pixels high. The entries at
+// scale 2 check the window as it is on their display; the others the same
+// size at that scale.
+void TestLayoutAudit::minimumFitsFullHdScreen()
+{
+    QQuickWindow *window = m_ui->rig->window();
+    const QSize minimum = window->minimumSize();
+    QVERIFY2(minimum.width() > 0 && minimum.height() > 0, "the window declares no minimum size");
+    const qreal scale = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? window->devicePixelRatio() : 2.0;
+    QCOMPARE(scale, 2.0);
+    const QSizeF device = QSizeF(minimum) * scale;
+    QVERIFY2(device.width() <= 1920 && device.height() <= 1000,
+             qPrintable(QStringLiteral("%1 x %2 device pixels").arg(device.width()).arg(device.height())));
+}
+
 // The rows of this run: HALVEX_AUDIT_MATRIX lists them as language@WxH
-// (logical pixels), separated by spaces; the build's entries share the
-// combinations out between them (tests/ui/layout_audit/CMakeLists.txt).
+// (logical pixels) or language@minimum (the window's own minimum size),
+// separated by spaces; the build's entries share the combinations out
+// between them (tests/ui/layout_audit/CMakeLists.txt).
 void TestLayoutAudit::everyScreen_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QSize>("size");
     const QString matrix = qEnvironmentVariable("HALVEX_AUDIT_MATRIX", QStringLiteral("ru@1000x640"));
-    static const QRegularExpression row(QStringLiteral("^([a-z]{2})@(\\d+)x(\\d+)$"));
+    static const QRegularExpression row(QStringLiteral("^([a-z]{2})@(?:(\\d+)x(\\d+)|(minimum))$"));
     for (const QString &entry : matrix.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = row.match(entry);
-        QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("not language@WxH: ") + entry));
-        const QSize size(match.captured(2).toInt(), match.captured(3).toInt());
+        QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("not language@WxH or language@minimum: ") + entry));
+        const bool minimum = !match.captured(4).isEmpty();
+        const QSize size = minimum ? m_ui->rig->window()->minimumSize()
+                                   : QSize(match.captured(2).toInt(), match.captured(3).toInt());
+        QVERIFY2(!size.isEmpty(), qPrintable(entry));
         QTest::addRow("%s %dx%d", qPrintable(match.captured(1)), size.width(), size.height())
             << match.captured(1) << size;
     }

@@ -13,6 +13,7 @@
 #include "support/ItemTree.h"
 #include "support/ScriptedPeer.h"
 #include "support/UiAppRig.h"
+#include "theme/Theme.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -337,8 +338,11 @@ void TestSpeedTestScreen::runOverAllServersRanksThem()
     QCOMPARE(text(QStringLiteral("leaderboard2Summary")), QStringLiteral("Download: 8.0 Mbps\n") + kUploadAndLatency);
     QCOMPARE(text(QStringLiteral("leaderboardRankText0")), QStringLiteral("1"));
     QCOMPARE(text(QStringLiteral("leaderboardRankText2")), QStringLiteral("3"));
-    QCOMPARE(read(QStringLiteral("leaderboardRankText0"), "color").value<QColor>(), QColor(QStringLiteral("#FF8F00")));
-    QVERIFY(read(QStringLiteral("leaderboardRankText1"), "color").value<QColor>() != QColor(QStringLiteral("#FF8F00")));
+    // The best is marked in the amber container's text tone.
+    const QColor best = m_rig->app->engine().singletonInstance<Theme *>(qmlTypeId("Halvex", 1, 0, "Theme"))
+                            ->onSecondaryContainerText();
+    QCOMPARE(read(QStringLiteral("leaderboardRankText0"), "color").value<QColor>(), best);
+    QVERIFY(read(QStringLiteral("leaderboardRankText1"), "color").value<QColor>() != best);
     // The last measured value is the last result's download.
     QCOMPARE(text(QStringLiteral("speedTestRate")), QStringLiteral("16.0 Mbps"));
 

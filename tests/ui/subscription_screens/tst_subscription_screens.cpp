@@ -435,11 +435,12 @@ void TestSubscriptionScreens::statusCard()
     if (warning)
         QCOMPARE(text(QStringLiteral("subscriptionExpiringWarning")),
                  QStringLiteral("Your subscription ends in 5 day(s). Renew on the website to avoid downtime."));
-    const QColor expected = chipTone == QLatin1String("orange") ? QColor("#FB8C00")
-                            : chipTone == QLatin1String("error") ? themeColor("error")
-                                                                 : themeColor("primary");
+    // Texts take the tones' text variants (deep enough for the light card).
+    const QColor expected = chipTone == QLatin1String("orange") ? themeColor("warningText")
+                            : chipTone == QLatin1String("error") ? themeColor("errorText")
+                                                                 : themeColor("primaryText");
     QCOMPARE(color(QStringLiteral("subscriptionStatusChip")), expected);
-    QCOMPARE(color(QStringLiteral("subscriptionEndDate")) == QColor("#FB8C00"), warning);
+    QCOMPARE(color(QStringLiteral("subscriptionEndDate")) == themeColor("warningText"), warning);
     QVERIFY(m_ui->shown(QStringLiteral("manageSubscriptionButton")));
 }
 
@@ -463,10 +464,10 @@ void TestSubscriptionScreens::paymentHistory()
     QVERIFY(!m_ui->shown(QStringLiteral("paymentsEmpty")));
     QCOMPARE(text(QStringLiteral("paymentAmount0")), QStringLiteral("19.99 USD"));
     QCOMPARE(text(QStringLiteral("paymentStatus0")), QStringLiteral("SUCCEEDED"));
-    QCOMPARE(color(QStringLiteral("paymentStatus0")), themeColor("primary"));
+    QCOMPARE(color(QStringLiteral("paymentStatus0")), themeColor("primaryText"));
     QCOMPARE(text(QStringLiteral("paymentAmount1")), QStringLiteral("5.00 EUR"));
-    QCOMPARE(color(QStringLiteral("paymentStatus1")), QColor("#FB8C00"));
-    QCOMPARE(color(QStringLiteral("paymentStatus2")), themeColor("error"));
+    QCOMPARE(color(QStringLiteral("paymentStatus1")), themeColor("warningText"));
+    QCOMPARE(color(QStringLiteral("paymentStatus2")), themeColor("errorText"));
     QVERIFY(text(QStringLiteral("paymentDetail2")).startsWith(QStringLiteral("crypto · ")));
     QCOMPARE(color(QStringLiteral("paymentStatus3")), themeColor("onSurfaceVariant"));
     // The first 20 of 26.

@@ -283,8 +283,11 @@ private slots:
         QTest::addRow("secondaryContainer") << "secondaryContainer" << argb(0x26FF8F00) << argb(0x1FFFC107);
         QTest::addRow("onSecondaryContainer") << "onSecondaryContainer" << argb(0xFFFFE082) << argb(0xFFFF8F00);
         QTest::addRow("tertiary") << "tertiary" << argb(0xFF448AFF) << argb(0xFF448AFF);
-        QTest::addRow("onSurfaceVariant") << "onSurfaceVariant" << argb(0xFF8E8E9E) << argb(0xFF555568);
-        QTest::addRow("outline") << "outline" << argb(0xFF3A3A50) << argb(0xFF8E8E9E);
+        // Secondary text and the outline depart from the brand palette
+        // (dark 0xFF8E8E9E; outline dark 0xFF3A3A50, light 0xFF8E8E9E) for
+        // 4.5:1 and 3:1 contrast (see tests/unit/theme_contrast).
+        QTest::addRow("onSurfaceVariant") << "onSurfaceVariant" << argb(0xFFB0B0BE) << argb(0xFF555568);
+        QTest::addRow("outline") << "outline" << argb(0xFF78788F) << argb(0xFF7A7A8A);
         QTest::addRow("outlineVariant") << "outlineVariant" << argb(0xFF2A2A3E) << argb(0xFFCCCCD0);
         QTest::addRow("shadow") << "shadow" << argb(0xFF000000) << argb(0x1F000000);
         QTest::addRow("inverseSurface") << "inverseSurface" << argb(0xFFF5F5F7) << argb(0xFF1A1A2E);
@@ -296,12 +299,12 @@ private slots:
         QTest::addRow("card") << "cardColor" << argb(0xFF222236) << argb(0xFFFFFFFF);
         QTest::addRow("card border") << "cardBorder" << argb(0xFF2A2A3E) << argb(0xFFCCCCD0);
         QTest::addRow("field fill") << "fieldFill" << argb(0xFF222236) << argb(0xFFF5F5F7);
-        QTest::addRow("field enabled border") << "fieldEnabledBorder" << argb(0xFF2A2A3E) << argb(0xFFCCCCD0);
-        QTest::addRow("field border") << "fieldBorder" << argb(0xFF3A3A50) << argb(0xFF8E8E9E);
+        QTest::addRow("field enabled border") << "fieldEnabledBorder" << argb(0xFF78788F) << argb(0xFF7A7A8A);
+        QTest::addRow("field border") << "fieldBorder" << argb(0xFF78788F) << argb(0xFF7A7A8A);
         QTest::addRow("snackbar") << "snackbarBackground" << argb(0xFF2A2A3E) << argb(0xFF1A1A2E);
         QTest::addRow("snackbar text") << "snackbarForeground" << argb(0xFFE8E8EB) << argb(0xFFFFFFFF);
         QTest::addRow("switch track on") << "switchTrackOn" << argb(0x4D00E676) << argb(0x4D00E676);
-        QTest::addRow("switch thumb off") << "switchThumbOff" << argb(0xFF8E8E9E) << argb(0xFF555568);
+        QTest::addRow("switch thumb off") << "switchThumbOff" << argb(0xFFB0B0BE) << argb(0xFF555568);
         QTest::addRow("segment selected") << "segmentSelectedBackground" << argb(0x1F00E676) << argb(0x1F00E676);
         QTest::addRow("navigation") << "navigationBackground" << argb(0xFF12121F) << argb(0xFFF5F5F7);
         QTest::addRow("navigation indicator") << "navigationIndicator" << argb(0x1F00E676) << argb(0x1F00E676);
