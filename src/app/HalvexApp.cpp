@@ -36,6 +36,7 @@ HalvexApp::HalvexApp(Services services, QObject *parent)
     : QObject(parent), m_services(services), m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
 {
     installAccessibleControls();
+    m_engine.setNetworkAccessManagerFactory(&m_networkAccess);
     m_engine.setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     m_engine.addImportPath(QStringLiteral("qrc:/"));
     // The client's own QML modules that load at run time (the QR scanner):

@@ -4,6 +4,7 @@
 #include "screens/speedtest/SpeedTestConnectWait.h"
 #include "services/account/AccountProviderSettings.h"
 #include "services/desktop/DesktopPreferences.h"
+#include "app/LocalOnlyNetworkAccess.h"
 #include "services/desktop/LinkInbox.h"
 #include "services/speedtest/SpeedTestParameters.h"
 
@@ -133,5 +134,7 @@ private:
     std::unique_ptr<DesktopPreferences> m_desktop;
     std::unique_ptr<TunnelNotifier> m_notifier;
     bool m_quitting = false;
+    // Before the engine, which uses it to its end.
+    LocalOnlyNetworkAccess m_networkAccess;
     QQmlApplicationEngine m_engine;
 };

@@ -23,7 +23,9 @@ void FreedesktopNotifications::show(const QString &title, const QString &body)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("halvex")}};
-    call << QStringLiteral("Halvex") << m_lastId << QStringLiteral("halvex") << title << body << QStringList()
+    // Servers may read the body as markup, images included; what the
+    // client says there (a location, a core's error) is text.
+    call << QStringLiteral("Halvex") << m_lastId << QStringLiteral("halvex") << title << body.toHtmlEscaped() << QStringList()
          << hints << kShownForMs;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {

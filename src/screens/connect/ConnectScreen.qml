@@ -102,6 +102,8 @@ Page {
     function importMessage(outcome, reason) {
         switch (outcome) {
         case ScannedLinkImporter.ConfigAdded: return L10n.scanQrSuccess
+        case ScannedLinkImporter.ConfigAddedFromLink:
+            return L10n.pick("Сервер импортирован из ссылки", "Server imported from a link")
         case ScannedLinkImporter.NeedSignIn: return L10n.qrApproveNeedLogin
         case ScannedLinkImporter.SignInApproved: return L10n.qrApproveSuccess
         case ScannedLinkImporter.Invalid:
@@ -119,7 +121,7 @@ Page {
     Component.onDestruction: leaving = true
     function importWaitingLink() {
         if (!leaving && !importer.busy && App.links.pending)
-            importer.importText(App.links.take())
+            importer.importFromInbox()
     }
     Component.onCompleted: {
         tunnel.setCountersWatched(screen, onView)
@@ -135,10 +137,13 @@ Page {
         objectName: "scannedLinkImporter"
         tunnel: App.tunnel
         account: App.account
+        inbox: App.links
         onBusyChanged: if (!busy) Qt.callLater(screen.importWaitingLink)
-        onApprovalRequested: nonce => {
+        onLinkQuestion: (host, port, sni) => linkQuestion.ask(host, port, sni)
+        onApprovalRequested: (nonce, fromOutside) => {
             const approval = screen.navigator.openScreen(Qt.resolvedUrl("QrApproveConfirmScreen.qml"),
-                                                         { navigator: screen.navigator, nonce: nonce })
+                                                         { navigator: screen.navigator, nonce: nonce,
+                                                           fromOutside: fromOutside })
             approval.finished.connect(approved => importer.answerApproval(approved))
         }
         onImported: (outcome, reason) => {
@@ -146,6 +151,10 @@ Page {
             if (message.length > 0)
                 importSnackbar.show(message)
         }
+    }
+    LinkQuestionDialog {
+        id: linkQuestion
+        onAnswered: accepted => importer.answerLinkQuestion(accepted)
     }
     HalvexSnackbar {
         id: importSnackbar

@@ -3,6 +3,7 @@
 
 #include "services/host/HostPlatform.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace {
@@ -36,6 +37,10 @@ PassphraseFile::Outcome PassphraseFile::save(const QString &folder, const QStrin
 {
     if (folder.isEmpty())
         return {false, QStringLiteral("no downloads or documents folder")};
+    // A fresh home may have no downloads folder yet; the desktop would make
+    // it on the first download, so the client does the same.
+    if (!QDir().mkpath(folder))
+        return {false, QStringLiteral("could not create the folder %1").arg(folder)};
     const QString path = folder + u'/' + fileName(accountNumber);
     // Written beside the target and renamed over it, so the file is never
     // seen half written and a failed write leaves an earlier one intact.

@@ -24,6 +24,7 @@ public:
     // The folder the file goes to: downloads, else documents.
     static QString folder(const HostPlatform &host);
     // Writes body as UTF-8 into folder/fileName(accountNumber), replacing an
-    // existing file; blocking, so callers run it off the UI thread.
+    // existing file and creating the folder when it is missing; blocking, so
+    // callers run it off the UI thread.
     static Outcome save(const QString &folder, const QString &accountNumber, const QString &body);
 };

@@ -15,6 +15,9 @@ Page {
     // The screen that opened this one: `closeScreen()`.
     property var navigator: null
     property string nonce
+    // The request came from a link opened outside the client, not from a
+    // code the user scanned.
+    property bool fromOutside: false
     property bool busy: false
     property bool done: false
     property int request: -1
@@ -122,6 +125,18 @@ Page {
                 color: Theme.onSurfaceVariant
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
+            }
+            Label {
+                objectName: "qrApproveFromOutside"
+                visible: screen.fromOutside
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: L10n.pick("Этот запрос пришёл из ссылки, открытой вне Halvex, а не из отсканированного кода. Одобряйте, только если вход начали вы сами.",
+                                "This request came from a link opened outside Halvex, not from a code you scanned. Approve it only if you started this sign-in yourself.")
+                color: Theme.error
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
             }
             HalvexCard {
                 Layout.fillWidth: true

@@ -3,7 +3,10 @@
 
 #include "services/account/AccountProvider.h"
 #include "services/account/QrLoginLink.h"
+#include "services/desktop/LinkInbox.h"
+#include "services/tunnel/ConfigLink.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "util/ConsoleLog.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -38,6 +41,15 @@ ScannedLinkImporter::ScannedLinkImporter(QObject *parent)
 ScannedLinkImporter::~ScannedLinkImporter()
 {
     answerApproval(false);
+    answerLinkQuestion(false);
+}
+
+void ScannedLinkImporter::setInbox(LinkInbox *inbox)
+{
+    if (m_inbox == inbox)
+        return;
+    m_inbox = inbox;
+    emit providersChanged();
 }
 
 void ScannedLinkImporter::setTunnel(TunnelProvider *tunnel)
@@ -75,6 +87,69 @@ void ScannedLinkImporter::importText(const QString &text)
     });
 }
 
+void ScannedLinkImporter::importFromInbox()
+{
+    if (m_busy || !m_tunnel || !m_inbox || !m_inbox->pending())
+        return;
+    const QString link = m_inbox->takeNewest();
+    setBusy(true);
+    m_fromOutside = true;
+    QCoro::connect(importOutsideLink(link), this, [this](const std::pair<Outcome, QString> &outcome) {
+        // What came while the question was open belongs to the same burst.
+        if (m_inbox)
+            m_inbox->dropAll();
+        m_fromOutside = false;
+        setBusy(false);
+        emit imported(outcome.first, outcome.second);
+    });
+}
+
+// Touches the importer only before each suspension that may outlive it:
+// the answers may come from the importer's destructor.
+QCoro::Task<std::pair<ScannedLinkImporter::Outcome, QString>> ScannedLinkImporter::importOutsideLink(QString text)
+{
+    if (const std::optional<QString> nonce = parseQrLoginNonce(text)) {
+        if (!hasSession())
+            co_return std::pair{Outcome::NeedSignIn, QString()};
+        const bool approved = co_await confirmApproval(*nonce);
+        co_return std::pair{approved ? Outcome::SignInApproved : Outcome::SignInNotApproved, QString()};
+    }
+    const ConfigLink::Result parsed = ConfigLink::parse(text);
+    if (const auto *invalid = std::get_if<ConfigLink::Invalid>(&parsed))
+        co_return std::pair{Outcome::Invalid, invalid->reason};
+    const TunnelConfig config = std::get<TunnelConfig>(parsed);
+    QPointer<ScannedLinkImporter> self(this);
+    const QFuture<bool> answer = awaitLinkAnswer(config);
+    const bool accepted = co_await answer;
+    if (!accepted || !self || !self->m_tunnel)
+        co_return std::pair{Outcome::LinkRefused, QString()};
+    self->m_tunnel->addConfig(config);
+    co_return std::pair{Outcome::ConfigAddedFromLink, QString()};
+}
+
+QFuture<bool> ScannedLinkImporter::awaitLinkAnswer(const TunnelConfig &config)
+{
+    answerLinkQuestion(false);
+    m_linkAnswer.emplace();
+    m_linkAnswer->start();
+    QFuture<bool> answer = m_linkAnswer->future();
+    const qsizetype colon = config.server.lastIndexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? config.server : config.server.left(colon);
+    const int port = colon < 0 ? 0 : config.server.mid(colon + 1).toInt();
+    emit linkQuestion(host, port, config.sni);
+    return answer;
+}
+
+void ScannedLinkImporter::answerLinkQuestion(bool accepted)
+{
+    if (!m_linkAnswer)
+        return;
+    QPromise<bool> promise = std::move(*m_linkAnswer);
+    m_linkAnswer.reset();
+    promise.addResult(accepted);
+    promise.finish();
+}
+
 void ScannedLinkImporter::answerApproval(bool approved)
 {
     if (!m_approval)
@@ -102,7 +177,7 @@ QFuture<bool> ScannedLinkImporter::awaitApproval(const QString &nonce)
     m_approval.emplace();
     m_approval->start();
     QFuture<bool> answer = m_approval->future();
-    emit approvalRequested(nonce);
+    emit approvalRequested(nonce, m_fromOutside);
     return answer;
 }
 

@@ -115,6 +115,7 @@ Page {
             Text {
                 id: reasonText
                 objectName: "policyReasonText"
+                textFormat: Text.PlainText
                 x: 12
                 y: 10
                 width: parent.width - 24
@@ -136,6 +137,7 @@ Page {
             Text {
                 id: errorText
                 objectName: "policyErrorText"
+                textFormat: Text.PlainText
                 x: 12
                 y: 10
                 width: parent.width - 24

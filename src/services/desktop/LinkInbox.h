@@ -26,6 +26,11 @@ public:
     void deliver(const QString &link);
     // The oldest link, or empty when none waits.
     Q_INVOKABLE QString take();
+    // The newest link, or empty when none waits; the older ones of the
+    // burst are dropped, so a burst of links makes one question.
+    QString takeNewest();
+    // Forgets every waiting link.
+    void dropAll();
 
 signals:
     void changed();

@@ -37,6 +37,7 @@ Popup {
     contentItem: Text {
         id: message
         objectName: "snackbarText"
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.snackbarForeground
         font.family: Theme.fontFamily

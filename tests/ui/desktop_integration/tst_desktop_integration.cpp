@@ -203,6 +203,8 @@ void TestDesktopIntegration::linkFromOutsideIsImportedOnTheConnectScreen()
     QTRY_COMPARE(mainScreen()->property("selectedIndex").toInt(), 3);
 
     m_rig->app->links().deliver(kLink);
+    // A link from outside asks first.
+    QTRY_VERIFY(m_rig->click(QStringLiteral("linkQuestionAdd")));
     QTRY_VERIFY(hasConfig(kImportedServer));
     QCOMPARE(mainScreen()->property("selectedIndex").toInt(), 0);
     QVERIFY(!m_rig->app->links().pending());
@@ -214,7 +216,7 @@ void TestDesktopIntegration::linkFromOutsideIsImportedOnTheConnectScreen()
             texts << snackbar->property("text").toString();
         return texts;
     };
-    QTRY_VERIFY2(said().contains(QStringLiteral("Server imported from QR code")), qPrintable(said().join(u'|')));
+    QTRY_VERIFY2(said().contains(QStringLiteral("Server imported from a link")), qPrintable(said().join(u'|')));
 }
 
 // Guards the link on the command line of the first start: it waits for the
@@ -229,6 +231,7 @@ void TestDesktopIntegration::linkDeliveredBeforeTheWindowIsImportedOnceSignedIn(
         m_rig->accountSettings});
     m_rig->app->links().deliver(kLink);
     QVERIFY(m_rig->app->start());
+    QTRY_VERIFY(m_rig->click(QStringLiteral("linkQuestionAdd")));
     QTRY_VERIFY(hasConfig(kImportedServer));
     QVERIFY(!m_rig->app->links().pending());
 }
@@ -275,6 +278,7 @@ void TestDesktopIntegration::commandsConnectDisconnectAndTellTheStatus()
     QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Disconnected);
 
     commands.answer({InstanceRequest::Command::OpenLink, kLink});
+    QTRY_VERIFY(m_rig->click(QStringLiteral("linkQuestionAdd")));
     QTRY_VERIFY(hasConfig(kImportedServer));
 }
 

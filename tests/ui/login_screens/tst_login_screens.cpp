@@ -86,6 +86,7 @@ private slots:
     void passphraseSignInErrorStaysOnScreen();
     void otherWayInStartsWithoutTheEarlierError();
     void anonymousSignUpDisclosureThenSignInWithIt();
+    void savingThePassphraseCreatesTheDownloadsFolder();
     void qrSignInApprovedFromASecondClient();
     void qrStartAnswered404ShowsUnsupportedAndGoesBack();
     void loginScreenMovesBackToTheBuiltInServer();
@@ -418,6 +419,28 @@ void TestLoginScreens::otherWayInStartsWithoutTheEarlierError()
     QTRY_COMPARE(stackDepth(), 0);
     QVERIFY(!item(QStringLiteral("login-error"))->isVisible());
     QVERIFY(!m_app->account().loginError());
+}
+
+// A fresh home has no downloads folder yet: "Save as file" must make it
+// rather than fail with "No such file or directory".
+void TestLoginScreens::savingThePassphraseCreatesTheDownloadsFolder()
+{
+    m_host->folder += QStringLiteral("/fresh-home");
+    const QString downloads = m_host->downloadsDir();
+    QVERIFY(!QFileInfo::exists(downloads));
+    click(item(QStringLiteral("loginTab1")));
+    click(item(QStringLiteral("method-passphraseSignup")));
+    QTRY_COMPARE(stackDepth(), 1);
+    QQuickItem *screen = item(QStringLiteral("passphraseSignupScreen"));
+    click(item(QStringLiteral("passphrase-generate"), screen));
+    QTRY_VERIFY(item(QStringLiteral("passphraseDisclosure"), screen)->isVisible());
+    const QString number = read(screen, "accountNumber").toString();
+
+    click(item(QStringLiteral("passphrase-save-file"), screen));
+    const QString path = downloads + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
+    QTRY_COMPARE(read(item(QStringLiteral("snackbarText"), screen), "text").toString(),
+                 lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
+    QVERIFY(QFileInfo(path).isFile());
 }
 
 // The new account's details stay on show above the main page until the

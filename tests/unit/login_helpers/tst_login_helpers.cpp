@@ -220,12 +220,17 @@ void TestLoginHelpers::passphraseFileFolderFallsBackToDocuments()
 
 void TestLoginHelpers::passphraseFileFailureGivesItsText()
 {
+    // A missing folder is made; one that cannot be (a file stands in its
+    // way) fails with its text.
     QTemporaryDir dir;
-    const PassphraseFile::Outcome missing =
-        PassphraseFile::save(dir.path() + QStringLiteral("/absent"), QStringLiteral("ABCD"), QStringLiteral("x"));
+    QFile blocker(dir.path() + QStringLiteral("/file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString blocked = dir.path() + QStringLiteral("/file/absent");
+    const PassphraseFile::Outcome missing = PassphraseFile::save(blocked, QStringLiteral("ABCD"), QStringLiteral("x"));
     QVERIFY(!missing.saved);
     QVERIFY(!missing.detail.isEmpty());
-    QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/absent/halvex-account-ABCD.txt")));
+    QVERIFY(!QFile::exists(blocked + QStringLiteral("/halvex-account-ABCD.txt")));
     const PassphraseFile::Outcome none = PassphraseFile::save(QString(), QStringLiteral("ABCD"), QStringLiteral("x"));
     QVERIFY(!none.saved);
 }
