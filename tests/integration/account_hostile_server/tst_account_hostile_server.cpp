@@ -369,6 +369,7 @@ private slots:
             }
         });
         AccountProviderSettings settings;
+        settings.headerLimit = 300ms;
         settings.refreshLimit = 300ms;
         auto c = client(server, settings, 10);
         c->load();
