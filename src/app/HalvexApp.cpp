@@ -6,6 +6,7 @@
 #include "app/AppHolders.h"
 #include "l10n/L10n.h"
 #include "services/account/AccountConfigBinder.h"
+#include "services/account/SessionEndTunnelReset.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/ClientErrorReporter.h"
 #include "services/announcements/AnnouncementProvider.h"
@@ -85,6 +86,7 @@ void HalvexApp::createAccountHolders()
                                                   m_services.host, AccountProvider::Clock(),
                                                   m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
+    m_sessionEndReset = std::make_unique<SessionEndTunnelReset>(*m_account, *m_tunnel);
     m_policy = std::make_unique<PolicyProvider>(m_services.bridge, m_services.prefs);
     QCoro::connect(m_policy->loadPersonal(), this, [] {});
     m_policy->startPolling(std::chrono::seconds(10));

@@ -28,6 +28,7 @@ class PolicyProvider;
 class PreferencesStore;
 class QQuickWindow;
 class SecureStore;
+class SessionEndTunnelReset;
 class SpeedTestService;
 class SplitTunnelProvider;
 class SupportProvider;
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<AnnouncementProvider> m_announcements;
     std::shared_ptr<ClientErrorReporter> m_errorReporter;
     std::unique_ptr<UpdateProvider> m_update;
+    std::unique_ptr<SessionEndTunnelReset> m_sessionEndReset;
     std::unique_ptr<ThemeProvider> m_theme;
     std::unique_ptr<LocaleProvider> m_locale;
     std::unique_ptr<L10n> m_l10n;

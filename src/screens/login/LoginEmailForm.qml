@@ -82,6 +82,14 @@ ColumnLayout {
         enabled: !form.busy
         onClicked: form.submit()
     }
+    // A server that never finishes answering must not hold the form.
+    HalvexTextButton {
+        objectName: form.keyPrefix + "-cancel"
+        Layout.alignment: Qt.AlignHCenter
+        visible: form.busy
+        text: L10n.cancel
+        onClicked: form.account.cancelSignIn()
+    }
 
     LoginOrDivider {
         Layout.fillWidth: true

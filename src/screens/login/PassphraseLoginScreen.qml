@@ -107,4 +107,11 @@ LoginSubpage {
         enabled: !screen.account.busy
         onClicked: screen.submit()
     }
+    HalvexTextButton {
+        objectName: "passphrase-cancel"
+        Layout.alignment: Qt.AlignHCenter
+        visible: screen.account.busy
+        text: L10n.cancel
+        onClicked: screen.account.cancelSignIn()
+    }
 }

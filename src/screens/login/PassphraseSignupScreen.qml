@@ -137,6 +137,13 @@ LoginSubpage {
             enabled: !screen.account.busy
             onClicked: screen.generate()
         }
+        HalvexTextButton {
+            objectName: "passphrase-generate-cancel"
+            Layout.alignment: Qt.AlignHCenter
+            visible: screen.account.busy
+            text: L10n.cancel
+            onClicked: screen.account.cancelSignIn()
+        }
     }
 
     // ---- Disclosure ----

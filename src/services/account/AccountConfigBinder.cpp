@@ -6,6 +6,7 @@
 #include "ResponseTypeException.h"
 #include "services/system/AppLifecycle.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "util/ConsoleLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -28,6 +29,26 @@ QCoro::Task<void> quietly(QCoro::Task<void> task)
 void startDetached(QCoro::Task<void> &&task)
 {
     [[maybe_unused]] QCoro::Task<void> dropped = quietly(std::move(task));
+}
+
+bool tunnelUp(const TunnelProvider &tunnel)
+{
+    return tunnel.state() == TunnelState::Connected || tunnel.state() == TunnelState::Connecting;
+}
+
+// The tunnel holder lives for the whole process; the binder may not.
+QCoro::Task<void> moveTunnelTo(TunnelProvider &tunnel, std::optional<TunnelConfig> wanted)
+{
+    try {
+        co_await tunnel.disconnectTunnel();
+        // Only while the same configuration is still the one to use: a newer
+        // hand-off meanwhile runs its own move.
+        if (wanted && tunnel.activeConfig() == wanted)
+            co_await tunnel.connectTunnel();
+    } catch (const std::exception &error) {
+        consoleLog(QStringLiteral("[account] moving the tunnel to the account's new configuration failed: %1\n")
+                       .arg(QString::fromUtf8(error.what())));
+    }
 }
 
 [[noreturn]] void wrongType(const QString &what)
@@ -257,6 +278,7 @@ void AccountConfigBinder::applyIfReady()
         return;
 
     m_applying = true;
+    const std::optional<TunnelConfig> activeBefore = m_tunnel.activeConfig();
     try {
         m_tunnel.syncManagedConfigs(wanted);
     } catch (const std::exception &) {
@@ -265,7 +287,26 @@ void AccountConfigBinder::applyIfReady()
         return;
     }
     m_lastAppliedTag = tag;
+    followActiveConfig(activeBefore);
     startDetached(m_tunnel.tryAutoConnect());
     m_applying = false;
     emit handedOff(tag);
+}
+
+void AccountConfigBinder::followActiveConfig(const std::optional<TunnelConfig> &before)
+{
+    const std::optional<TunnelConfig> now = m_tunnel.activeConfig();
+    if (!before || now == before || !tunnelUp(m_tunnel))
+        return;
+    // The running tunnel still uses the configuration it was started with
+    // (another server, or a key the account has replaced), while the window
+    // and --status name the new one: move the tunnel to what they show.
+    if (now) {
+        consoleLog(QStringLiteral("[account] the account's configuration changed the active server to %1: "
+                                  "reconnecting\n")
+                       .arg(now->server));
+    } else {
+        consoleLog(QStringLiteral("[account] the account no longer offers the active server: disconnecting\n"));
+    }
+    startDetached(moveTunnelTo(m_tunnel, now));
 }

@@ -55,6 +55,9 @@ signals:
 
 private:
     void applyIfReady();
+    // After a hand-off: a running tunnel follows a change of the active
+    // configuration (reconnects to it, or stops when there is none).
+    void followActiveConfig(const std::optional<TunnelConfig> &before);
     void onLifecycleState(Qt::ApplicationState state);
     // The fetch asked for while there is no configuration: one at a time,
     // and held back after a failure.

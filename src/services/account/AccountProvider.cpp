@@ -3,6 +3,7 @@
 
 #include "ApiException.h"
 #include "AuthException.h"
+#include "CoalescedRefresh.h"
 #include "ErrorLogText.h"
 #include "HttpClientException.h"
 #include "ResponseFormatException.h"
@@ -47,6 +48,7 @@ AccountProvider::AccountProvider(PreferencesStore &preferences, SecureStore &sec
     , m_sessionFile(host.appSupportDir())
     , m_deviceIds(new DeviceIdService(secureStore, host, this))
     , m_billing(new AccountBilling(*this))
+    , m_streamRefreshes(new CoalescedRefresh([this] { return refreshConfig(); }, this))
 {
     connect(m_billing, &AccountBilling::changed, this, &AccountProvider::changed);
 }
@@ -78,7 +80,11 @@ void AccountProvider::settleBaseUrl()
 
 std::shared_ptr<AccountService> AccountProvider::createService(const QString &baseUrl) const
 {
-    return AccountService::create(baseUrl, m_host.deviceLabel(), m_clock, m_settings.headerLimit);
+    std::shared_ptr<AccountService> service =
+        AccountService::create(baseUrl, m_host.deviceLabel(), m_clock, m_settings.headerLimit);
+    service->client().setAnswerLimit(m_settings.answerLimit);
+    service->setRefreshLimit(m_settings.refreshLimit);
+    return service;
 }
 
 QCoro::Task<void> AccountProvider::setServerUrl(const QString &url)
@@ -239,6 +245,7 @@ QCoro::Task<void> AccountProvider::clearSessionLocal()
     stopConfigStream();
     m_session.reset();
     m_me.reset();
+    m_unansweredRefreshToken.reset();
     ++m_sessionEpoch;
     m_billing->forget();
     forgetConfig();
@@ -368,6 +375,11 @@ QCoro::Task<Session> AccountProvider::refreshWithRecovery(QString refreshToken)
         co_return co_await service->refresh(refreshToken);
     } catch (const AuthException &) {
         rejection = std::current_exception();
+    } catch (const HttpClientException &) {
+        // The server may have renewed the session and the answer was lost.
+        if (self)
+            m_unansweredRefreshToken = refreshToken;
+        throw;
     }
     if (!self)
         std::rethrow_exception(rejection);
@@ -375,6 +387,14 @@ QCoro::Task<Session> AccountProvider::refreshWithRecovery(QString refreshToken)
     const std::optional<Session> stored = co_await readStoredSession();
     if (stored && stored->refreshToken != refreshToken)
         co_return co_await service->refresh(stored->refreshToken);
+    if (self && m_unansweredRefreshToken == refreshToken) {
+        // Most likely our own lost renewal spent the token. Signing out here
+        // would stop the tunnel and forget the account for a fault of the
+        // link; the session stays, and a later start decides afresh.
+        consoleLog(QStringLiteral("[account] renewal refused for a token whose earlier renewal went unanswered; "
+                                  "the session is kept\n"));
+        throw ApiException(QStringLiteral("refresh_unconfirmed"), 401);
+    }
     std::rethrow_exception(rejection);
 }
 
@@ -460,6 +480,7 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
     QPointer<AccountProvider> self(this);
     const std::shared_ptr<AccountService> service = m_service;
     DeviceIdService *deviceIds = m_deviceIds;
+    const quint64 attempt = ++m_signInAttempt;
     m_busy = true;
     m_loginError.reset();
     emit changed();
@@ -468,7 +489,7 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
     QString failure;
     try {
         const DeviceIdentity identity = co_await deviceIds->get();
-        if (!self)
+        if (!self || attempt != m_signInAttempt)
             co_return std::nullopt;
         result = co_await request(*service, identity);
     } catch (const AuthException &error) {
@@ -478,6 +499,12 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
     }
     if (!self)
         co_return std::nullopt;
+    if (attempt != m_signInAttempt) {
+        // Cancelled meanwhile: a session the server opened is not kept.
+        if (result)
+            startDetached(service->logout(sessionOf(*result).refreshToken, m_settings.logoutLimit));
+        co_return std::nullopt;
+    }
     if (!failure.isEmpty()) {
         m_loginError = failure;
         m_busy = false;
@@ -492,15 +519,18 @@ QCoro::Task<std::optional<R>> AccountProvider::signIn(
     if (!self)
         co_return std::nullopt;
     resetConfigCache();
+    // Sign-out dropped the catalogue; the connect screen names the server's
+    // place from it, so it must not wait for the locations view.
+    startLocationLoad();
     co_await pullMe();
     if (!self)
         co_return std::nullopt;
     co_await refreshConfig();
     if (!self)
         co_return std::nullopt;
-    // A sign-out meanwhile has ended this sign-in's busy time already, and
-    // a newer sign-in owns the flag now.
-    if (epoch == m_sessionEpoch) {
+    // A sign-out or a cancel meanwhile has ended this sign-in's busy time
+    // already, and a newer sign-in owns the flag now.
+    if (epoch == m_sessionEpoch && attempt == m_signInAttempt) {
         m_busy = false;
         emit changed();
     }
@@ -577,6 +607,7 @@ QCoro::Task<bool> AccountProvider::adopt(Session session)
     if (!self)
         co_return false;
     resetConfigCache();
+    startLocationLoad();
     co_await pullMe();
     if (!self)
         co_return false;

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class CoalescedRefresh;
 class ConfigEventStream;
 class HalvexBridge;
 class HostPlatform;
@@ -118,6 +119,10 @@ public:
     Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void registerFromUi(const QString &email, const QString &password, const QString &language);
     Q_INVOKABLE void logoutFromUi();
+    // Gives up the running sign-in: busy ends at once, its answer is
+    // dropped (a session it brings is signed out on the server) and no
+    // error is shown. Once the session is taken, only the wait ends.
+    Q_INVOKABLE void cancelSignIn();
     // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
     // with that host, or null.
     Q_INVOKABLE QVariant locationPathForHost(const QString &host) const;
@@ -329,6 +334,8 @@ private:
     bool m_loaded = false;
     int m_lastApprovalRequest = 0;
     bool m_busy = false;
+    // Changes when a sign-in is cancelled, so its late answer is dropped.
+    quint64 m_signInAttempt = 0;
     std::optional<QString> m_loginError;
 
     // The running renewal, joined by every caller that needs one.
@@ -337,6 +344,10 @@ private:
     // Changes whenever the session is replaced or cleared (not renewed), so
     // late answers for an earlier session are not applied to this one.
     quint64 m_sessionEpoch = 0;
+    // The refresh token of the last renewal that got no answer (given up, or
+    // the connection lost): the server may have spent it, so its rejection
+    // afterwards is no proof that the server ended the session.
+    std::optional<QString> m_unansweredRefreshToken;
 
     // Configuration sync.
     std::optional<QJsonObject> m_config;
@@ -346,6 +357,11 @@ private:
     QPointer<ConfigEventStream> m_streamSubscription;
     std::unique_ptr<OneShotTimer> m_reconnectTimer;
     int m_streamBackoffMs = 1000;
+    // When the open stream was accepted; invalid while none is open.
+    QDateTime m_streamOpenedAt;
+    // The fetches the stream asks for (on every open and every event),
+    // joined: one in flight, one waiting, however fast events come.
+    CoalescedRefresh *m_streamRefreshes;
 
     // Capabilities, made on first use.
     std::unique_ptr<AccountDevices> m_devices;

@@ -4,6 +4,7 @@
 #include "AccountProvider.h"
 
 #include "AuthException.h"
+#include "CoalescedRefresh.h"
 #include "ConfigEventStream.h"
 #include "services/core/HalvexBridge.h"
 #include "services/storage/PreferencesStore.h"
@@ -152,6 +153,13 @@ void AccountProvider::stopConfigStream()
 
 void AccountProvider::cancelStreamSubscription()
 {
+    // Only a stream that stayed up for a while earns the shortest delay; one
+    // that the server accepts and drops at once (events or not) must not
+    // bring a reconnect every second.
+    if (m_streamOpenedAt.isValid()
+        && m_streamOpenedAt.msecsTo(m_clock()) >= qint64(m_settings.streamHealthyAfter.count()))
+        m_streamBackoffMs = FirstBackoffMs;
+    m_streamOpenedAt = QDateTime();
     if (ConfigEventStream *stream = m_streamSubscription.data()) {
         m_streamSubscription.clear();
         stream->cancel();
@@ -190,10 +198,14 @@ QCoro::Task<void> AccountProvider::openConfigStream()
             stream->setSilenceLimit(*m_settings.streamSilenceLimit);
         m_streamSubscription = stream.release();
         ConfigEventStream::Listener listener;
-        listener.onEvent = [this](const QString &) {
-            m_streamBackoffMs = FirstBackoffMs;
-            startDetached(refreshConfig());
+        // What changed while no stream was open is fetched at once (a 304
+        // when nothing did), not at the next periodic refresh.
+        listener.onOpen = [this] {
+            m_streamOpenedAt = m_clock();
+            m_streamRefreshes->request();
         };
+        // The event's name is not examined: every event means "fetch again".
+        listener.onEvent = [this](const QString &) { m_streamRefreshes->request(); };
         listener.onError = [this](std::exception_ptr) { scheduleConfigStreamReconnect(); };
         listener.onDone = [this] { scheduleConfigStreamReconnect(); };
         m_streamSubscription->listen(std::move(listener));

@@ -20,6 +20,15 @@ void AccountProvider::logoutFromUi()
     QCoro::connect(logout(), this, [] {});
 }
 
+void AccountProvider::cancelSignIn()
+{
+    if (!m_busy)
+        return;
+    ++m_signInAttempt;
+    m_busy = false;
+    emit changed();
+}
+
 QVariant AccountProvider::locationPathForHost(const QString &host) const
 {
     const std::optional<LocationPath> path = lookupLocationPathByHost(host);

@@ -197,12 +197,13 @@ QCoro::Task<HttpResponse> AccountService::exchange(const QByteArray &method, con
                                                    const Headers &headers, const QByteArray &body,
                                                    std::chrono::milliseconds deadline)
 {
-    return exchangeKeepingAlive(method, pathAndQuery, headers, body, deadline);
+    return exchangeKeepingAlive(method, pathAndQuery, headers, body, deadline, {});
 }
 
 QCoro::Task<HttpResponse> AccountService::exchangeKeepingAlive(QByteArray method, QString pathAndQuery,
                                                                Headers headers, QByteArray body,
-                                                               std::chrono::milliseconds deadline)
+                                                               std::chrono::milliseconds deadline,
+                                                               std::chrono::milliseconds headerLimit)
 {
     const std::shared_ptr<AccountService> keepAlive = shared_from_this();
     HttpRequest request;
@@ -211,6 +212,7 @@ QCoro::Task<HttpResponse> AccountService::exchangeKeepingAlive(QByteArray method
     request.headers = headers;
     request.body = body;
     request.deadline = deadline;
+    request.headerLimit = headerLimit;
     co_return co_await m_client->send(request);
 }
 
@@ -347,8 +349,10 @@ QCoro::Task<void> AccountService::detachPassphrase(const QString &accessToken)
 QCoro::Task<Session> AccountService::refresh(const QString &refreshToken)
 {
     const QByteArray body = jsonText({{QStringLiteral("refresh_token"), refreshToken}});
-    return signIn(QStringLiteral("/v1/auth/refresh"), body,
-                  statusCodes(Raise::Auth, {{401, QStringLiteral("refresh_rejected")}}));
+    auto answer = exchangeKeepingAlive(Post, QStringLiteral("/v1/auth/refresh"), jsonHeaders(), body, m_refreshLimit,
+                                       m_refreshLimit);
+    return sessionOf(objectOf(std::move(answer), statusCodes(Raise::Auth, {{401, QStringLiteral("refresh_rejected")}})),
+                     m_clock);
 }
 
 QCoro::Task<void> AccountService::logout(const QString &refreshToken, std::chrono::milliseconds limit)

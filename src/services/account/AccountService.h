@@ -58,6 +58,9 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     QString deviceLabel() const { return m_deviceLabel; }
     UserAgentClient &client() { return *m_client; }
+    // How long a session renewal waits for its answer, headers and body.
+    std::chrono::milliseconds refreshLimit() const { return m_refreshLimit; }
+    void setRefreshLimit(std::chrono::milliseconds limit) { m_refreshLimit = limit; }
 
     // "ru", "en", "zh" or "fa" for those UI languages, "" for any other.
     static QString apiLanguage(const QString &languageCode);
@@ -146,11 +149,13 @@ private:
                    std::chrono::milliseconds headerLimit);
 
     QCoro::Task<HttpResponse> exchangeKeepingAlive(QByteArray method, QString pathAndQuery, Headers headers,
-                                                   QByteArray body, std::chrono::milliseconds deadline);
+                                                   QByteArray body, std::chrono::milliseconds deadline,
+                                                   std::chrono::milliseconds headerLimit);
     QCoro::Task<Session> signIn(const QString &path, const QByteArray &body, const StatusCheck &check);
 
     QString m_baseUrl;
     QString m_deviceLabel;
     Clock m_clock;
     std::unique_ptr<UserAgentClient> m_client;
+    std::chrono::milliseconds m_refreshLimit = UserAgentClient::DefaultRenewalLimit;
 };

@@ -95,8 +95,13 @@ void ConfigEventStream::accept(ResponseStream stream)
     connect(reply, &QNetworkReply::readyRead, this, &ConfigEventStream::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &ConfigEventStream::onReplyFinished);
     m_silence.start(m_silenceLimit);
-    // Part of the body may have come with the headers.
     QPointer<ConfigEventStream> self(this);
+    // A copy: the listener may cancel (and so clear) this stream.
+    if (const auto onOpen = m_listener.onOpen)
+        onOpen();
+    if (!self || m_finished)
+        return;
+    // Part of the body may have come with the headers.
     readAvailable();
     if (self && !m_finished && reply->isFinished())
         onReplyFinished();

@@ -40,6 +40,8 @@ class ConfigEventStream : public QObject
 public:
     struct Listener
     {
+        // The server accepted the stream (status 200); events may follow.
+        std::function<void()> onOpen;
         std::function<void(const QString &event)> onEvent;
         std::function<void(std::exception_ptr error)> onError;
         std::function<void()> onDone;

@@ -22,6 +22,9 @@ struct HttpRequest
     // When positive, the whole exchange is abandoned (the reply aborted)
     // after this long, whatever stage it is at.
     std::chrono::milliseconds deadline{0};
+    // When positive, replaces the client's own wait for the status line and
+    // headers (an answer that carries the only copy of something waits longer).
+    std::chrono::milliseconds headerLimit{0};
     // A body read whole that grows past this many bytes fails the exchange
     // (0: no limit). A streamed body is the reader's own business.
     qint64 bodyLimit = ReplyBodyLimit::DefaultBytes;

@@ -75,7 +75,7 @@ QNetworkReply *UserAgentClient::start(const HttpRequest &request)
 
 QCoro::Task<ResponseStream> UserAgentClient::openAfterHeaders(HttpRequest request)
 {
-    const std::chrono::milliseconds limit = m_headerLimit;
+    const std::chrono::milliseconds limit = request.headerLimit.count() > 0 ? request.headerLimit : m_headerLimit;
     ResponseStream stream(start(request));
     HeaderArrival arrival(stream.reply(), limit);
     if (!arrival.isSettled())
@@ -95,6 +95,8 @@ QCoro::Task<ResponseStream> UserAgentClient::openAfterHeaders(HttpRequest reques
 
 QCoro::Task<HttpResponse> UserAgentClient::sendAndRead(HttpRequest request)
 {
+    if (request.deadline.count() <= 0)
+        request.deadline = m_answerLimit;
     ResponseStream stream = co_await openAfterHeaders(request);
     if (stream.reply()) {
         ReplyBodyLimit::watch(stream.reply(), request.bodyLimit);

@@ -9,6 +9,7 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/ClientErrorReporter.h"
 #include "services/account/LocationPinger.h"
+#include "services/account/SessionEndTunnelReset.h"
 #include "services/core/HalvexBridge.h"
 #include "services/core/HalvexFFI.h"
 #include "services/host/UserAgent.h"
@@ -280,8 +281,11 @@ private slots:
     {
         QString email;
         auto c = signedInClient(&email);
+        m_server.resetCounters();
         (*c)->startConfigStream();
         QTRY_COMPARE(openStreams(), 1);
+        // The open itself is followed by one conditional fetch (a 304).
+        QTRY_COMPARE(m_server.requestCount(ConfigPath), 1);
         m_server.resetCounters();
         QSignalSpy changed(c->provider.get(), &AccountProvider::changed);
         QElapsedTimer elapsed;
@@ -299,8 +303,11 @@ private slots:
         QTRY_COMPARE(openStreams(), 0);
     }
 
-    // A refused stream is retried after 1, 2, 4, 8, 16, 30, 30 s; an event
-    // resets the delay to 1 s; a stream closed without an event grows it.
+    // A refused stream is retried after 1, 2, 4, 8, 16, 30, 30 s; a stream
+    // that the server accepts and drops soon after, even with an event,
+    // keeps the longest delay; one that stayed open for the healthy time
+    // (30 s on the holder's clock) brings the delay back to 1 s, and it
+    // grows again from there.
     void streamBackoff()
     {
         QString email;
@@ -321,16 +328,24 @@ private slots:
         m_server.clearFaults();
         QVERIFY(log->fire());
         QTRY_COMPARE(openStreams(), 1);
+        QTRY_COMPARE(m_server.requestCount(ConfigPath), 1); // the fetch after opening
         changeConfig(email, {{"rotate_psk", true}});
-        QTRY_COMPARE(m_server.requestCount(ConfigPath), 1);
+        QTRY_COMPARE(m_server.requestCount(ConfigPath), 2);
         m_server.call("POST", QStringLiteral("/__control/streams/drop"), {{"account", email}});
         QTRY_COMPARE(log->delaysMs.size(), 8);
+        QCOMPARE(log->delaysMs.last(), 30000);
+
+        QVERIFY(log->fire());
+        QTRY_COMPARE(openStreams(), 1);
+        c->clockOffset += 30;
+        m_server.call("POST", QStringLiteral("/__control/streams/drop"), {{"account", email}});
+        QTRY_COMPARE(log->delaysMs.size(), 9);
         QCOMPARE(log->delaysMs.last(), 1000);
 
         QVERIFY(log->fire());
         QTRY_COMPARE(openStreams(), 1);
         m_server.call("POST", QStringLiteral("/__control/streams/drop"), {{"account", email}, {"abort", true}});
-        QTRY_COMPARE(log->delaysMs.size(), 9);
+        QTRY_COMPARE(log->delaysMs.size(), 10);
         QCOMPARE(log->delaysMs.last(), 2000);
         (*c)->stopConfigStream();
     }
@@ -594,6 +609,118 @@ private slots:
         QCOMPARE(first.userId, (*c)->config()->value("tunnel").toObject().value("user_id").toString());
         QCOMPARE(first.psk, (*c)->config()->value("tunnel").toObject().value("psk").toString());
         QCOMPARE(first.transport, QStringLiteral("tls"));
+    }
+
+    // ---- Ends of a session, moves of the tunnel ----
+
+    // A session that the server ends (its renewal refused) does what the
+    // user's sign-out does: the running tunnel stops and the saved and
+    // managed configurations, with the account's key, leave the store.
+    // Guards against a tunnel outliving its account behind a signed-out
+    // window that cannot stop it.
+    void serverEndedSessionStopsTunnel()
+    {
+        m_server.settings({{"stream_heartbeat_ms", 100}, {"refresh_ttl_seconds", 60}});
+        auto c = signedInClient();
+        MemoryPreferencesStore tunnelPrefs;
+        TunnelProvider tunnel(m_bridge, tunnelPrefs, c->host, std::make_unique<NoProbe>());
+        AwaitTask::run(tunnel.loadConfig());
+        SessionEndTunnelReset reset(**c, tunnel);
+        {
+            AppLifecycle lifecycle;
+            AccountConfigBinder binder(**c, tunnel, lifecycle);
+            binder.start();
+            QTRY_VERIFY(!managedOf(tunnel).isEmpty());
+        }
+        TunnelConfig own;
+        own.server = QStringLiteral("127.0.0.1:40009");
+        tunnel.addConfig(own);
+        AwaitTask::run(tunnel.connectTunnel());
+        QCOMPARE(tunnel.state(), TunnelState::Connected);
+        QVERIFY(tunnelPrefs.contains(QStringLiteral("saved_configs")));
+
+        m_server.call("POST", QStringLiteral("/__control/clock"), {{"advance_seconds", 120}});
+        c->expireIn(30);
+        AwaitTask::run((*c)->pullMe());
+        QVERIFY(!(*c)->signedIn());
+        QTRY_COMPARE(tunnel.state(), TunnelState::Disconnected);
+        QCOMPARE(m_core.callCount("HalvexStopTunnel"), 1);
+        QVERIFY(tunnel.configs().isEmpty());
+        for (const QString &key : {QStringLiteral("saved_configs"), QStringLiteral("managed_config_keys"),
+                                   QStringLiteral("active_config_index")})
+            QVERIFY2(!tunnelPrefs.contains(key), qPrintable(key));
+    }
+
+    void activeConfigChangeMovesTunnel_data()
+    {
+        QTest::addColumn<bool>("replaceNodes");
+        QTest::addRow("server replaced") << true;
+        QTest::addRow("key rotated") << false;
+    }
+
+    // While connected, a change of the active managed configuration (its
+    // server gone, or the account's key rotated) moves the tunnel to what
+    // the window and --status show: the tunnel reconnects with the new
+    // configuration.
+    void activeConfigChangeMovesTunnel()
+    {
+        QFETCH(bool, replaceNodes);
+        QString email;
+        auto c = signedInClient(&email);
+        MemoryPreferencesStore tunnelPrefs;
+        TunnelProvider tunnel(m_bridge, tunnelPrefs, c->host, std::make_unique<NoProbe>());
+        AwaitTask::run(tunnel.loadConfig());
+        AppLifecycle lifecycle;
+        AccountConfigBinder binder(**c, tunnel, lifecycle);
+        binder.start();
+        QTRY_VERIFY(!managedOf(tunnel).isEmpty());
+        QTRY_COMPARE(openStreams(), 1);
+        AwaitTask::run(tunnel.connectTunnel());
+        QCOMPARE(tunnel.state(), TunnelState::Connected);
+        const TunnelConfig before = *tunnel.activeConfig();
+        QSignalSpy replaced(&tunnel, &TunnelProvider::activeServerReplaced);
+
+        if (replaceNodes)
+            changeConfig(email, {{"nodes", QJsonArray{QJsonObject{{"host", "127.0.0.1:40001"}}}}});
+        else
+            changeConfig(email, {{"rotate_psk", true}});
+        QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), 2);
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+        const TunnelConfig now = *tunnel.activeConfig();
+        QVERIFY(now != before);
+        QCOMPARE(m_core.callCount("HalvexStopTunnel"), 1);
+        const QString started = m_core.lastArgs("HalvexStartDesktopVPN").value(0);
+        QVERIFY2(started.contains(now.server), qPrintable(started));
+        QVERIFY2(started.contains(now.psk), "the tunnel runs with the account's current key");
+        if (replaceNodes) {
+            QCOMPARE(now.server, QStringLiteral("127.0.0.1:40001"));
+            QCOMPARE(replaced.count(), 1);
+        } else {
+            QCOMPARE(now.server, before.server);
+            QVERIFY(now.psk != before.psk);
+        }
+    }
+
+    // Signing out and in as another account in the same run loads the
+    // catalogue again, so the connect screen can name the server's place
+    // without the locations view having been opened.
+    void newSignInLoadsCatalogue()
+    {
+        QString first;
+        auto c = signedInClient(&first);
+        QTRY_VERIFY((*c)->locations().has_value());
+        AwaitTask::run((*c)->logout());
+        QVERIFY(!(*c)->locations());
+
+        const QString second = QStringLiteral("config%1@example.com").arg(++m_accounts);
+        auto other = client();
+        QVERIFY(AwaitTask::run((*other)->registerAccount(second, QStringLiteral("en"), Password)));
+        AwaitTask::run((*other)->logout());
+        m_server.resetCounters();
+        QVERIFY(AwaitTask::run((*c)->login(second, QStringLiteral("en"), Password)));
+        QTRY_VERIFY((*c)->locations().has_value());
+        QCOMPARE(m_server.requestCount(QStringLiteral("/api/v1/locations")), 1);
+        QVERIFY(!(*c)->locations()->isEmpty());
     }
 };
 

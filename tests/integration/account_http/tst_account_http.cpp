@@ -153,6 +153,27 @@ private slots:
         QCOMPARE(response.body, QByteArray("first-end"));
     }
 
+    // A body that stops after the headers ends at the answer limit, with
+    // the connection closed: without it the caller would wait for ever.
+    void stalledBodyEndsAtAnswerLimit()
+    {
+        ScriptedHttpServer server;
+        server.setResponder([](QTcpSocket *socket, const ScriptedHttpServer::Request &) {
+            socket->write(ScriptedHttpServer::statusLine(200) + "Content-Length: 100\r\n\r\nfirst");
+        });
+        UserAgentClient client(10s);
+        client.setAnswerLimit(300ms);
+        HttpRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/me"));
+        try {
+            AwaitTask::run(client.send(request), 5000);
+            QFAIL("the stalled answer should be abandoned");
+        } catch (const HttpClientException &error) {
+            QCOMPARE(error.kind(), HttpClientException::Kind::Timeout);
+            QCOMPARE(error.url(), request.url);
+        }
+    }
+
     // A streamed body is readable as it arrives, long after the headers.
     void streamedBody()
     {
@@ -165,6 +186,8 @@ private slots:
                           + "e\r\nevent: changed\n\r\n");
         });
         UserAgentClient client(200ms);
+        // The answer limit is for bodies read whole, never for a stream.
+        client.setAnswerLimit(200ms);
         HttpRequest request;
         request.url = QUrl(server.baseUrl() + QStringLiteral("/v1/me/config/stream"));
         ResponseStream stream = AwaitTask::run(client.open(request));

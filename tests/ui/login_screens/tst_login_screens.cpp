@@ -81,6 +81,7 @@ private slots:
     void signUpPasswordLength();
     void emailSignUpSignOutSignInAgain();
     void busySignInShowsProgressAndInertMethods();
+    void stalledSignInIsCancelled();
     void tabChangeRemovesTheErrorBanner();
     void passphraseSignInFormatsTheNumber();
     void passphraseSignInErrorStaysOnScreen();
@@ -344,6 +345,30 @@ void TestLoginScreens::busySignInShowsProgressAndInertMethods()
 
     QTRY_COMPARE(page(), QStringLiteral("main"));
     QCOMPARE(m_server.requestCount(LoginPath), 1);
+}
+
+// A sign-in whose answer does not come can be given up from the form: the
+// Cancel button shows only while it runs, ends the wait without an error,
+// and the form then signs in normally.
+void TestLoginScreens::stalledSignInIsCancelled()
+{
+    QQuickItem *cancel = item(QStringLiteral("login-cancel"));
+    QVERIFY(!cancel->isVisible());
+    m_server.delay(LoginPath, 10000, 1);
+    submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
+    QTRY_VERIFY(m_app->account().busy());
+    QTRY_VERIFY(cancel->isVisible());
+    shoot(QStringLiteral("login-cancel"));
+    clickAt(cancel);
+    QTRY_VERIFY(!m_app->account().busy());
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!item(QStringLiteral("login-error"))->isVisible());
+    QVERIFY(item(QStringLiteral("login-submit"))->isEnabled());
+    QVERIFY(item(QStringLiteral("login-methods"))->isEnabled());
+    QCOMPARE(page(), QStringLiteral("login"));
+
+    click(item(QStringLiteral("login-submit")));
+    QTRY_COMPARE(page(), QStringLiteral("main"));
 }
 
 void TestLoginScreens::tabChangeRemovesTheErrorBanner()
