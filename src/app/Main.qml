@@ -6,7 +6,7 @@ import Halvex
 HalvexWindow {
     id: window
     objectName: "mainWindow"
-    title: "Halvex"
+    title: L10n.appTitle
     width: 1000
     height: 640
     // At 200 % the smallest window is 720 x 960 device pixels: with its
@@ -36,7 +36,7 @@ HalvexWindow {
         close.accepted = false
         window.hide()
         if (!App.desktop.trayNoteShown) {
-            tray.showMessage("Halvex", L10n.trayStillRunning)
+            tray.showMessage(L10n.appTitle, L10n.trayStillRunning)
             App.desktop.trayNoteShown = true
         }
     }

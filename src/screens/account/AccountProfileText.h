@@ -6,20 +6,21 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+class AppLocalizations;
 struct MeResponse;
 
-// The sign-in methods in one line: "Привязано: " and the linked ones
-// ("фраза", "email", "Google", in that order) joined by ", ", or "Нет
-// привязанных способов входа".
-QString summariseMethods(const MeResponse &me);
+// The sign-in methods in one line: "Linked: " and the linked ones
+// (passphrase, email, Google, in that order) joined by the language's list
+// separator, or "No sign-in methods linked".
+QString summariseMethods(const MeResponse &me, const AppLocalizations &strings);
 // A passphrase, a password or any OAuth provider.
 bool hasSignInMethod(const MeResponse &me);
-// The profile header's name line: the e-mail, else "Аккаунт " and the
+// The profile header's name line: the e-mail, else "Account " and the
 // account number, else "—".
-QString profileNameLine(const MeResponse &me);
+QString profileNameLine(const MeResponse &me, const AppLocalizations &strings);
 
 // The texts above for QML, taking AccountProvider.me (undefined without a
-// profile).
+// profile) and `L10n.languageCode`, so that a binding follows the language.
 class AccountProfileText : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ class AccountProfileText : public QObject
 public:
     explicit AccountProfileText(QObject *parent = nullptr);
 
-    Q_INVOKABLE QString summary(const QVariant &me) const;
+    Q_INVOKABLE QString summary(const QVariant &me, const QString &languageCode) const;
     Q_INVOKABLE bool hasMethod(const QVariant &me) const;
-    Q_INVOKABLE QString nameLine(const QVariant &me) const;
+    Q_INVOKABLE QString nameLine(const QVariant &me, const QString &languageCode) const;
 };

@@ -87,7 +87,7 @@ Page {
                     Label {
                         objectName: "accountNameLine"
                         Layout.fillWidth: true
-                        text: AccountProfileText.nameLine(page.me)
+                        text: AccountProfileText.nameLine(page.me, L10n.languageCode)
                         elide: Text.ElideRight
                         color: Theme.onSurface
                         font.family: Theme.fontFamily
@@ -126,7 +126,7 @@ Page {
             // Account number.
             SectionHeading {
                 visible: page.accountNumber.length > 0
-                text: "ID аккаунта"
+                text: L10n.accountIdTitle
             }
             HalvexCard {
                 objectName: "accountNumberCard"
@@ -152,7 +152,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: "Назовите этот номер при обращении в поддержку"
+                            text: L10n.accountIdHint
                             wrapMode: Text.Wrap
                             color: Theme.onSurfaceVariant
                             font.family: Theme.fontFamily
@@ -165,11 +165,11 @@ Page {
                         icon.source: "image://icon/screens/account/icons/copy.svg"
                         icon.color: Theme.onSurfaceVariant
                         ToolTip.visible: hovered
-                        ToolTip.text: "Скопировать"
+                        ToolTip.text: L10n.copy
                         onClicked: {
                             Clipboard.setText(page.accountNumber)
                             snackbar.timeout = 2000
-                            snackbar.show("Скопировано")
+                            snackbar.show(L10n.copied)
                         }
                     }
                 }
@@ -271,7 +271,7 @@ Page {
             // Sign-in methods, once the profile shows at least one.
             SectionHeading {
                 visible: methodsCard.visible
-                text: "Способы входа"
+                text: L10n.signInMethods
             }
             HalvexCard {
                 id: methodsCard
@@ -281,8 +281,8 @@ Page {
                     objectName: "accountAuthMethods"
                     width: parent.width
                     iconName: "key"
-                    title: "Управление способами входа"
-                    subtitle: AccountProfileText.summary(page.me)
+                    title: L10n.signInMethodsManage
+                    subtitle: AccountProfileText.summary(page.me, L10n.languageCode)
                     chevron: true
                     onClicked: page.open("AuthMethodsScreen.qml")
                 }

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Halvex
 
 // Asks for an e-mail (it must contain "@") and a password of at least
-// eight characters. "Привязать" (or Enter) checks both and, when they
+// eight characters. The link button (or Enter) checks both and, when they
 // pass, closes with the trimmed e-mail and the password as typed.
 Dialog {
     id: dialog
@@ -40,7 +40,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 48, 440)
     modal: true
-    title: "Привязать email"
+    title: L10n.attachEmailTitle
     onClosed: password.text = ""
 
     contentItem: ColumnLayout {
@@ -49,14 +49,14 @@ Dialog {
             id: email
             objectName: "attachEmailField"
             Layout.fillWidth: true
-            label: "Email"
+            label: L10n.emailLabel
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onAccepted: dialog.submit()
         }
         Label {
             objectName: "attachEmailError"
             visible: dialog.validating && !dialog.emailValid
-            text: "invalid"
+            text: L10n.emailInvalid
             color: Theme.errorText
             font.pixelSize: 12
         }
@@ -67,7 +67,7 @@ Dialog {
                 id: password
                 objectName: "attachPasswordField"
                 Layout.fillWidth: true
-                label: "Пароль"
+                label: L10n.passwordLabel
                 echoMode: TextInput.Password
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                 onAccepted: dialog.submit()
@@ -85,7 +85,7 @@ Dialog {
         Label {
             objectName: "attachPasswordError"
             visible: dialog.validating && !dialog.passwordValid
-            text: "min 8 chars"
+            text: L10n.passwordMinLength
             color: Theme.errorText
             font.pixelSize: 12
         }
@@ -94,13 +94,13 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "attachEmailCancel"
-            text: "Отмена"
+            text: L10n.cancel
             flat: true
             onClicked: dialog.close()
         }
         Button {
             objectName: "attachEmailSubmit"
-            text: "Привязать"
+            text: L10n.signInMethodAttach
             flat: true
             onClicked: dialog.submit()
         }

@@ -3,6 +3,8 @@
 
 #include "SignInMethodError.h"
 #include "app/HalvexApp.h"
+#include "l10n/L10n.h"
+#include "l10n/LanguageTable.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/StateException.h"
 
@@ -77,8 +79,18 @@ QCoro::Task<void> AuthMethodsController::run(Operation operation)
     if (!self)
         co_return;
     if (failure)
-        emit failed(signInMethodErrorText(failure));
+        emit failed(failureText(failure));
     setBusy(false);
+}
+
+// In the language the window shows now, which may have changed while the
+// operation ran.
+QString AuthMethodsController::failureText(const std::exception_ptr &failure) const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (const L10n *strings = engine ? L10n::fromEngine(engine) : nullptr)
+        return signInMethodErrorText(failure, strings->table());
+    return signInMethodErrorText(failure, *tableForLanguageTag(QString()));
 }
 
 void AuthMethodsController::setBusy(bool value)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 
 class AccountProvider;
@@ -45,6 +46,7 @@ private:
     bool start(Operation operation);
     QCoro::Task<void> run(Operation operation);
     void setBusy(bool value);
+    QString failureText(const std::exception_ptr &failure) const;
 
     bool m_busy = false;
 };

@@ -18,7 +18,7 @@ LoginSubpage {
     readonly property bool hasPassword: hasProfile && me.hasPassword
     readonly property bool googleLinked: hasProfile && me.oauthProvider === "google"
 
-    title: "Способы входа"
+    title: L10n.signInMethods
     maxContentWidth: 640
 
     AuthMethodsController {
@@ -27,15 +27,15 @@ LoginSubpage {
             disclosure.passphrase = passphrase
             disclosure.open()
         }
-        onPassphraseDetached: snackbar.show("Парольная фраза удалена")
-        onEmailAttached: snackbar.show("Email привязан. Проверьте почту для подтверждения.")
-        onEmailDetached: snackbar.show("Email удалён")
+        onPassphraseDetached: snackbar.show(L10n.passphraseDetached)
+        onEmailAttached: snackbar.show(L10n.emailAttached)
+        onEmailDetached: snackbar.show(L10n.emailDetached)
         onFailed: message => snackbar.show(message)
     }
 
     Label {
         Layout.fillWidth: true
-        text: "У каждого аккаунта может быть несколько способов входа. Хотя бы один должен быть привязан всегда."
+        text: L10n.signInMethodsIntro
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
         font.family: Theme.fontFamily
@@ -51,30 +51,30 @@ LoginSubpage {
             MethodTile {
                 objectName: "methodPassphrase"
                 iconName: "key"
-                title: "Парольная фраза"
+                title: L10n.passphraseLabel
                 attached: page.hasPassphrase
                 onAttach: methods.attachPassphrase()
-                onDetach: confirm.ask("Удалить парольную фразу?",
-                                      "После удаления вход по фразе работать не будет. Убедитесь, что у вас остался хотя бы один способ входа.",
+                onDetach: confirm.ask(L10n.passphraseDetachTitle,
+                                      L10n.passphraseDetachBody,
                                       () => methods.detachPassphrase())
             }
             HalvexDivider { Layout.fillWidth: true }
             MethodTile {
                 objectName: "methodEmail"
                 iconName: "email"
-                title: "Email + пароль"
+                title: L10n.signInMethodEmailPassword
                 subtitle: page.hasPassword && page.me.email.length > 0 ? page.me.email : ""
                 attached: page.hasPassword
                 onAttach: emailDialog.openEmpty()
-                onDetach: confirm.ask("Удалить email и пароль?",
-                                      "Восстановление по email перестанет работать. Убедитесь, что у вас остался хотя бы один способ входа.",
+                onDetach: confirm.ask(L10n.emailDetachTitle,
+                                      L10n.emailDetachBody,
                                       () => methods.detachEmail())
             }
             HalvexDivider { Layout.fillWidth: true }
             AccountTile {
                 objectName: "methodGoogle"
                 title: "Google"
-                subtitle: page.googleLinked ? "Привязан" : "Привяжите через экран входа Google"
+                subtitle: page.googleLinked ? L10n.signInMethodGoogleLinked : L10n.signInMethodGoogleHint
                 HalvexIcon {
                     objectName: "methodGoogleCheck"
                     visible: page.googleLinked
@@ -95,13 +95,13 @@ LoginSubpage {
         HalvexTextButton {
             objectName: tile.objectName + "Remove"
             visible: tile.attached
-            text: "Удалить"
+            text: L10n.signInMethodRemove
             onClicked: if (!methods.busy) tile.detach()
         }
         Button {
             objectName: tile.objectName + "Attach"
             visible: !tile.attached
-            text: "Привязать"
+            text: L10n.signInMethodAttach
             flat: false
             highlighted: false
             Material.elevation: 0
@@ -111,7 +111,7 @@ LoginSubpage {
         }
     }
 
-    // A yes-or-no question; `ask` runs its action after "Удалить".
+    // A yes-or-no question; `ask` runs its action after the remove button.
     Dialog {
         id: confirm
         objectName: "methodConfirmDialog"
@@ -133,13 +133,13 @@ LoginSubpage {
         footer: DialogButtonBox {
             Button {
                 objectName: "methodConfirmCancel"
-                text: "Отмена"
+                text: L10n.cancel
                 flat: true
                 onClicked: confirm.close()
             }
             Button {
                 objectName: "methodConfirmYes"
-                text: "Удалить"
+                text: L10n.signInMethodRemove
                 flat: true
                 onClicked: {
                     const action = confirm.action
@@ -167,13 +167,13 @@ LoginSubpage {
         width: Math.min(parent.width - 48, 460)
         modal: true
         closePolicy: Popup.NoAutoClose
-        title: "Сохраните фразу"
+        title: L10n.passphraseSaveTitle
         onClosed: passphrase = ""
         contentItem: ColumnLayout {
             spacing: 12
             Label {
                 Layout.fillWidth: true
-                text: "Это единственный раз, когда вы её видите. Запишите в надёжное место."
+                text: L10n.passphraseShownOnce
                 wrapMode: Text.Wrap
             }
             Rectangle {
@@ -200,16 +200,16 @@ LoginSubpage {
         footer: DialogButtonBox {
             Button {
                 objectName: "passphraseDisclosureCopy"
-                text: "Скопировать"
+                text: L10n.copy
                 flat: true
                 onClicked: {
                     if (Clipboard.setText(disclosure.passphrase))
-                        snackbar.show("Скопировано")
+                        snackbar.show(L10n.copied)
                 }
             }
             Button {
                 objectName: "passphraseDisclosureDone"
-                text: "Я сохранил"
+                text: L10n.passphraseSavedConfirm
                 flat: true
                 onClicked: disclosure.close()
             }

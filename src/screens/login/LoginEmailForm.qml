@@ -21,8 +21,8 @@ ColumnLayout {
     readonly property bool busy: account.busy
     // Checks show once the user has tried to submit, then follow the typing.
     property bool validating: false
-    readonly property string emailError: emailField.text.indexOf("@") >= 0 ? "" : "invalid"
-    readonly property string passwordError: passwordField.text.length === 0 ? "required"
+    readonly property string emailError: emailField.text.indexOf("@") >= 0 ? "" : L10n.emailInvalid
+    readonly property string passwordError: passwordField.text.length === 0 ? L10n.fieldRequired
                                           : signUp && passwordField.text.length < 8 ? L10n.passwordTooWeak
                                           : ""
 
@@ -45,7 +45,7 @@ ColumnLayout {
         id: emailField
         objectName: form.keyPrefix + "-email"
         Layout.fillWidth: true
-        label: "Email"
+        label: L10n.emailLabel
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         onAccepted: passwordField.forceActiveFocus()
     }
@@ -58,7 +58,7 @@ ColumnLayout {
         id: passwordField
         objectName: form.keyPrefix + "-password"
         Layout.fillWidth: true
-        label: "Password"
+        label: L10n.passwordLabel
         onAccepted: form.submit()
     }
     LoginFieldError {

@@ -2,13 +2,21 @@
 #include "LoginErrorText.h"
 
 #include "AppLocalizations.h"
-#include "l10n/LanguageTag.h"
+#include "l10n/LanguageTable.h"
 
 namespace {
 
-const QString ServerUrlMissingRu = QStringLiteral("Сервер не настроен");
-const QString NetworkErrorRu = QStringLiteral("Нет связи с сервером");
-const QString ServerErrorRu = QStringLiteral("Ошибка сервера, попробуйте позже");
+// The codes both passphrase screens word alike; an empty text for the rest.
+QString passphraseCommon(const QString &code, const AppLocalizations &strings)
+{
+    if (code == u"server_url_missing")
+        return strings.passphraseErrServerMissing();
+    if (code == u"network_error")
+        return strings.passphraseErrNetwork();
+    if (code == u"server_error")
+        return strings.passphraseErrServer();
+    return {};
+}
 
 } // namespace
 
@@ -35,35 +43,33 @@ QString LoginErrorText::loginScreen(const QString &code, const AppLocalizations 
     return strings.errLoginFailedGeneric(code);
 }
 
-QString LoginErrorText::passphraseLogin(const QString &code)
+QString LoginErrorText::passphraseLogin(const QString &code, const AppLocalizations &strings)
 {
     if (code == u"invalid_credentials")
-        return QStringLiteral("Неверный номер или фраза");
-    if (code == u"server_url_missing")
-        return ServerUrlMissingRu;
-    if (code == u"network_error")
-        return NetworkErrorRu;
-    if (code == u"server_error")
-        return ServerErrorRu;
-    return QStringLiteral("Не удалось войти (") + code + u')';
+        return strings.passphraseErrInvalid();
+    const QString common = passphraseCommon(code, strings);
+    return common.isEmpty() ? strings.passphraseLoginFailed(code) : common;
 }
 
-QString LoginErrorText::passphraseSignup(const QString &code)
+QString LoginErrorText::passphraseSignup(const QString &code, const AppLocalizations &strings)
 {
-    if (code == u"server_url_missing")
-        return ServerUrlMissingRu;
-    if (code == u"network_error")
-        return NetworkErrorRu;
-    if (code == u"server_error")
-        return ServerErrorRu;
     if (code == u"device_limit_reached")
-        return QStringLiteral("С этого устройства уже есть аккаунт — войдите в него.");
-    return QStringLiteral("Не удалось создать аккаунт (") + code + u')';
+        return strings.passphraseErrDeviceLimit();
+    const QString common = passphraseCommon(code, strings);
+    return common.isEmpty() ? strings.passphraseSignupFailed(code) : common;
 }
 
 QString LoginErrorText::forLoginScreen(const QString &code, const QString &languageCode) const
 {
-    const QString language = LanguageTag::isSupported(languageCode) ? LanguageTag::languageOf(languageCode)
-                                                                    : QStringLiteral("en");
-    return loginScreen(code, *lookupAppLocalizations(language));
+    return loginScreen(code, *tableForLanguageTag(languageCode));
+}
+
+QString LoginErrorText::forPassphraseLogin(const QString &code, const QString &languageCode) const
+{
+    return passphraseLogin(code, *tableForLanguageTag(languageCode));
+}
+
+QString LoginErrorText::forPassphraseSignup(const QString &code, const QString &languageCode) const
+{
+    return passphraseSignup(code, *tableForLanguageTag(languageCode));
 }

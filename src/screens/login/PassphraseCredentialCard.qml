@@ -47,7 +47,7 @@ HalvexCard {
             icon.source: "image://icon/screens/login/icons/copy.svg"
             icon.color: Theme.primary
             ToolTip.visible: hovered
-            ToolTip.text: "Скопировать"
+            ToolTip.text: L10n.copy
             onClicked: {
                 if (Clipboard.setText(card.value))
                     card.copied()

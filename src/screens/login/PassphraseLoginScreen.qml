@@ -9,14 +9,14 @@ import Halvex
 LoginSubpage {
     id: screen
     objectName: "passphraseLoginScreen"
-    title: "Вход по фразе"
+    title: L10n.passphraseLoginTitle
     maxContentWidth: 480
 
     readonly property var account: App.account
     property bool validating: false
     property bool waitingForResult: false
-    readonly property string numberError: numberField.text.trim().length === 0 ? "required" : ""
-    readonly property string phraseError: phraseField.text.trim().length === 0 ? "required" : ""
+    readonly property string numberError: numberField.text.trim().length === 0 ? L10n.fieldRequired : ""
+    readonly property string phraseError: phraseField.text.trim().length === 0 ? L10n.fieldRequired : ""
 
     function submit() {
         if (account.busy)
@@ -45,7 +45,7 @@ LoginSubpage {
 
     Label {
         Layout.fillWidth: true
-        text: "Введите номер аккаунта и парольную фразу."
+        text: L10n.passphraseLoginIntro
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
         font.family: Theme.fontFamily
@@ -56,7 +56,7 @@ LoginSubpage {
         id: numberField
         objectName: "passphrase-account-number"
         Layout.fillWidth: true
-        label: "Номер аккаунта"
+        label: L10n.accountNumberLabel
         placeholderText: activeFocus ? "K7M3-X9YA" : ""
         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
         font.family: "monospace"
@@ -77,7 +77,7 @@ LoginSubpage {
         id: phraseField
         objectName: "passphrase-secret"
         Layout.fillWidth: true
-        label: "Парольная фраза"
+        label: L10n.passphraseLabel
         placeholderText: activeFocus ? "word-word-word-word-word" : ""
         onAccepted: screen.submit()
     }
@@ -90,7 +90,7 @@ LoginSubpage {
         objectName: "passphrase-login-error"
         Layout.fillWidth: true
         visible: screen.account.loginError.length > 0
-        text: visible ? LoginErrorText.forPassphraseLogin(screen.account.loginError) : ""
+        text: visible ? LoginErrorText.forPassphraseLogin(screen.account.loginError, L10n.languageCode) : ""
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.errorText
@@ -102,7 +102,7 @@ LoginSubpage {
         Layout.fillWidth: true
         fill: Theme.filledButtonBackground
         labelColor: Theme.filledButtonForeground
-        text: "Войти"
+        text: L10n.signIn
         loading: screen.account.busy
         enabled: !screen.account.busy
         onClicked: screen.submit()

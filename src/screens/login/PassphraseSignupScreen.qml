@@ -11,7 +11,7 @@ import Halvex
 LoginSubpage {
     id: screen
     objectName: "passphraseSignupScreen"
-    title: "Анонимный аккаунт"
+    title: L10n.passphraseSignupTitle
     maxContentWidth: 480
     backEnabled: !hasResult
 
@@ -77,7 +77,7 @@ LoginSubpage {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "Создать анонимный аккаунт"
+            text: L10n.passphraseSignupHeading
             color: Theme.onSurface
             font.family: Theme.fontFamily
             font.pixelSize: 22
@@ -87,7 +87,7 @@ LoginSubpage {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "Сгенерируем ваш номер аккаунта и парольную фразу из 5 слов. Никаких email, телефонов или связи с вашей личностью."
+            text: L10n.passphraseSignupIntro
             color: Theme.onSurfaceVariant
             font.family: Theme.fontFamily
             font.pixelSize: 15
@@ -110,7 +110,7 @@ LoginSubpage {
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: "Если потеряете фразу — потеряете доступ. Восстановления нет. Email можно прикрепить позже как резервный канал."
+                    text: L10n.passphraseSignupWarning
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
@@ -121,7 +121,7 @@ LoginSubpage {
             objectName: "passphrase-signup-error"
             Layout.fillWidth: true
             visible: screen.account.loginError.length > 0
-            text: visible ? LoginErrorText.forPassphraseSignup(screen.account.loginError) : ""
+            text: visible ? LoginErrorText.forPassphraseSignup(screen.account.loginError, L10n.languageCode) : ""
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: Theme.errorText
@@ -132,7 +132,7 @@ LoginSubpage {
             Layout.fillWidth: true
             fill: Theme.filledButtonBackground
             labelColor: Theme.filledButtonForeground
-            text: "Сгенерировать"
+            text: L10n.passphraseGenerate
             loading: screen.account.busy
             enabled: !screen.account.busy
             onClicked: screen.generate()
@@ -157,7 +157,7 @@ LoginSubpage {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "СОХРАНИТЕ ЭТИ ДАННЫЕ"
+            text: L10n.passphraseSaveHeading
             color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: 20
@@ -167,23 +167,23 @@ LoginSubpage {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "Это единственный раз, когда вы их видите."
+            text: L10n.passphraseShownOnceBoth
             color: Theme.onSurfaceVariant
             font.family: Theme.fontFamily
         }
         PassphraseCredentialCard {
             objectName: "passphrase-number-card"
             Layout.fillWidth: true
-            label: "Номер аккаунта"
+            label: L10n.accountNumberLabel
             value: screen.accountNumber
-            onCopied: snackbar.show("Скопировано")
+            onCopied: snackbar.show(L10n.copied)
         }
         PassphraseCredentialCard {
             objectName: "passphrase-phrase-card"
             Layout.fillWidth: true
-            label: "Парольная фраза"
+            label: L10n.passphraseLabel
             value: screen.passphrase
-            onCopied: snackbar.show("Скопировано")
+            onCopied: snackbar.show(L10n.copied)
         }
         RowLayout {
             Layout.fillWidth: true
@@ -211,14 +211,14 @@ LoginSubpage {
             id: savedCheck
             objectName: "passphrase-saved-check"
             Layout.fillWidth: true
-            text: "Я сохранил номер и фразу в надёжном месте"
+            text: L10n.passphraseSavedCheck
             checked: screen.confirmed
             onToggled: screen.confirmed = checked
         }
         HalvexFilledButton {
             objectName: "passphrase-continue"
             Layout.fillWidth: true
-            text: "Продолжить"
+            text: L10n.passphraseContinue
             enabled: screen.confirmed
             onClicked: screen.close()
         }

@@ -117,7 +117,7 @@ Page {
         anchors.centerIn: parent
         width: parent.width - 48
         visible: !reader.loading && !screen.hasText
-        text: "No log file found at:\n" + reader.path
+        text: L10n.logsMissing(reader.path)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WrapAnywhere
         color: Theme.onSurfaceVariant

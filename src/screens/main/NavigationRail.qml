@@ -32,7 +32,7 @@ Rectangle {
                 implicitHeight: 28
             }
             Label {
-                text: "Halvex"
+                text: L10n.appTitle
                 font.bold: true
                 font.pixelSize: 18
             }

@@ -25,7 +25,7 @@ HalvexBottomSheet {
         "adguard": "block"
     })
 
-    title: "DNS"
+    title: L10n.dns
     onAboutToShow: {
         shownUpstream = tunnel.dnsUpstream
         customField.text = ""

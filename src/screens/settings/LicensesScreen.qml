@@ -40,7 +40,7 @@ Page {
             Label {
                 objectName: "licensesVersion"
                 Layout.fillWidth: true
-                text: "Halvex " + AboutInfo.version
+                text: L10n.appTitle + " " + AboutInfo.version
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 20

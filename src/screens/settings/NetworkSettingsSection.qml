@@ -21,7 +21,7 @@ HalvexCard {
         SettingsTile {
             objectName: "dnsRow"
             iconName: "dns"
-            title: "DNS"
+            title: L10n.dns
             subtitle: L10n.dnsDesc
             helpBody: L10n.helpDnsBody
             helpWhen: L10n.helpDnsWhen

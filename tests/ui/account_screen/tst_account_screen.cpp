@@ -147,14 +147,14 @@ void TestAccountScreen::headerShowsTheProfile()
     QVERIFY(m_ui->account().me()->deviceCount >= 2);
     QCOMPARE(m_ui->read(QStringLiteral("accountNumber"), "text").toString(), QStringLiteral("K7M3-X4YA"));
     QCOMPARE(m_ui->read(QStringLiteral("accountAuthMethodsSubtitle"), "text").toString(),
-             QStringLiteral("Привязано: фраза, email"));
+             QStringLiteral("Linked: passphrase, email"));
     // Usage, devices, sessions and support are open to a signed-in user
     // (tst_devices_screens follows each row to its screen).
     for (const char *row : {"accountUsage", "accountDevices", "accountSessions", "accountSupport"})
         QVERIFY2(m_ui->read(QString::fromLatin1(row), "enabled").toBool(), row);
 
     QVERIFY(m_ui->click(QStringLiteral("accountNumberCopy")));
-    QTRY_COMPARE(m_ui->snackbarText(), QStringLiteral("Скопировано"));
+    QTRY_COMPARE(m_ui->snackbarText(), QStringLiteral("Copied"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("K7M3-X4YA"));
 }
 
@@ -163,9 +163,9 @@ void TestAccountScreen::passphraseAccountIsNamedByItsNumber()
     startWithNewPassphraseAccount();
     const QString number = m_ui->account().me()->accountNumber;
     QVERIFY(!number.isEmpty());
-    QTRY_COMPARE(m_ui->read(QStringLiteral("accountNameLine"), "text").toString(), QStringLiteral("Аккаунт ") + number);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("accountNameLine"), "text").toString(), QStringLiteral("Account ") + number);
     QCOMPARE(m_ui->read(QStringLiteral("accountAuthMethodsSubtitle"), "text").toString(),
-             QStringLiteral("Привязано: фраза"));
+             QStringLiteral("Linked: passphrase"));
 }
 
 void TestAccountScreen::unreadBadgeDropsAfterReadingTheList()
@@ -279,12 +279,12 @@ void TestAccountScreen::detachAndAttachPassphrase()
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodPassphraseRemove")));
     QVERIFY(!m_ui->shown(QStringLiteral("methodGoogleCheck")));
     QCOMPARE(m_ui->read(QStringLiteral("methodGoogleSubtitle"), "text").toString(),
-             QStringLiteral("Привяжите через экран входа Google"));
+             QStringLiteral("Link it through the Google sign-in screen"));
     QCOMPARE(m_ui->read(QStringLiteral("methodEmailSubtitle"), "text").toString(), AccountUiDriver::DemoEmail);
 
     QVERIFY(m_ui->click(QStringLiteral("methodPassphraseRemove")));
     confirmMethodDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Парольная фраза удалена"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Passphrase removed"), 10000);
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodPassphraseAttach")));
     QVERIFY(!m_ui->account().me()->hasPassphrase);
 
@@ -311,7 +311,7 @@ void TestAccountScreen::detachingTheOnlyMethodIsRefused()
     QVERIFY(m_ui->click(QStringLiteral("methodEmailRemove")));
     confirmMethodDialog();
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(),
-                              QStringLiteral("Это единственный способ входа — сначала привяжите другой"), 10000);
+                              QStringLiteral("This is your only sign-in method — link another one first"), 10000);
     QVERIFY(m_ui->shown(QStringLiteral("methodEmailRemove")));
     QVERIFY(m_ui->account().me()->hasPassword);
 }
@@ -362,7 +362,7 @@ void TestAccountScreen::attachEmailTakenByAnotherAccount()
     QVERIFY(m_ui->write(QStringLiteral("attachEmailField"), "text", AccountUiDriver::DemoEmail));
     QVERIFY(m_ui->write(QStringLiteral("attachPasswordField"), "text", QStringLiteral("long-password-2")));
     QVERIFY(m_ui->clickWhenShown(QStringLiteral("attachEmailSubmit")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Этот email уже привязан к другому аккаунту"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("This email is linked to another account"), 10000);
     QVERIFY(m_ui->shown(QStringLiteral("methodEmailAttach")));
 }
 
@@ -380,7 +380,7 @@ void TestAccountScreen::attachEmailToAPassphraseAccount()
     QTRY_VERIFY(password->hasActiveFocus());
     QTest::keyClick(m_ui->rig->window(), Qt::Key_Return);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Email привязан. Проверьте почту для подтверждения."),
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Email linked. Check your inbox to confirm it."),
                               10000);
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodEmailRemove")));
     QCOMPARE(m_ui->read(QStringLiteral("methodEmailSubtitle"), "text").toString(), QStringLiteral("second@halvex.test"));
@@ -404,7 +404,7 @@ void TestAccountScreen::buttonsAreInertWhileAnOperationRuns()
     QVERIFY(m_ui->click(QStringLiteral("methodEmailRemove")));
     QTest::qWait(200);
     QVERIFY(!m_ui->popupOpen(QStringLiteral("methodConfirmDialog")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Парольная фраза удалена"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Passphrase removed"), 10000);
     QCOMPARE(m_server.requestCount(EmailPath), 0);
     QVERIFY(m_ui->account().me()->hasPassword);
 

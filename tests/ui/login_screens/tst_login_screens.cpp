@@ -415,7 +415,7 @@ void TestLoginScreens::passphraseSignInErrorStaysOnScreen()
     setText(QStringLiteral("passphrase-secret"), QStringLiteral("wrong words entirely"));
     click(item(QStringLiteral("passphrase-submit")));
     QTRY_COMPARE(read(item(QStringLiteral("passphrase-login-error")), "text").toString(),
-                 QStringLiteral("Неверный номер или фраза"));
+                 QStringLiteral("Wrong number or passphrase"));
     QCOMPARE(stackDepth(), 1);
     QCOMPARE(page(), QStringLiteral("login"));
 }

@@ -114,39 +114,53 @@ void TestLoginHelpers::loginScreenErrorText()
 
 void TestLoginHelpers::passphraseLoginErrorText_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::addRow("invalid_credentials") << "invalid_credentials" << "Неверный номер или фраза";
-    QTest::addRow("server_url_missing") << "server_url_missing" << "Сервер не настроен";
-    QTest::addRow("network_error") << "network_error" << "Нет связи с сервером";
-    QTest::addRow("server_error") << "server_error" << "Ошибка сервера, попробуйте позже";
-    QTest::addRow("other code") << "device_limit_reached" << "Не удалось войти (device_limit_reached)";
+    QTest::addRow("invalid_credentials") << "ru" << "invalid_credentials" << "Неверный номер или фраза";
+    QTest::addRow("server_url_missing") << "ru" << "server_url_missing" << "Сервер не настроен";
+    QTest::addRow("network_error") << "ru" << "network_error" << "Нет связи с сервером";
+    QTest::addRow("server_error") << "ru" << "server_error" << "Ошибка сервера, попробуйте позже";
+    QTest::addRow("other code") << "ru" << "device_limit_reached" << "Не удалось войти (device_limit_reached)";
+    QTest::addRow("english invalid_credentials") << "en" << "invalid_credentials" << "Wrong number or passphrase";
+    QTest::addRow("english other code") << "en" << "device_limit_reached" << "Couldn't sign in (device_limit_reached)";
+    QTest::addRow("farsi network_error") << "fa" << "network_error" << QStringLiteral("ارتباط با سرور برقرار نیست");
+    QTest::addRow("unknown language falls back to english") << "de" << "server_error"
+                                                            << "Server error, try again later";
 }
 
 void TestLoginHelpers::passphraseLoginErrorText()
 {
+    QFETCH(QString, language);
     QFETCH(QString, code);
     QFETCH(QString, text);
-    QCOMPARE(LoginErrorText::passphraseLogin(code), text);
+    QCOMPARE(LoginErrorText().forPassphraseLogin(code, language), text);
 }
 
 void TestLoginHelpers::passphraseSignupErrorText_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::addRow("server_url_missing") << "server_url_missing" << "Сервер не настроен";
-    QTest::addRow("network_error") << "network_error" << "Нет связи с сервером";
-    QTest::addRow("server_error") << "server_error" << "Ошибка сервера, попробуйте позже";
-    QTest::addRow("device_limit_reached") << "device_limit_reached"
+    QTest::addRow("server_url_missing") << "ru" << "server_url_missing" << "Сервер не настроен";
+    QTest::addRow("network_error") << "ru" << "network_error" << "Нет связи с сервером";
+    QTest::addRow("server_error") << "ru" << "server_error" << "Ошибка сервера, попробуйте позже";
+    QTest::addRow("device_limit_reached") << "ru" << "device_limit_reached"
                                           << "С этого устройства уже есть аккаунт — войдите в него.";
-    QTest::addRow("other code") << "unexpected_error" << "Не удалось создать аккаунт (unexpected_error)";
+    QTest::addRow("other code") << "ru" << "unexpected_error" << "Не удалось создать аккаунт (unexpected_error)";
+    QTest::addRow("english device_limit_reached") << "en" << "device_limit_reached"
+                                                  << "This device already has an account — sign in to it.";
+    QTest::addRow("english other code") << "en" << "unexpected_error"
+                                        << "Couldn't create the account (unexpected_error)";
+    QTest::addRow("kazakh server_url_missing") << "kk" << "server_url_missing" << QStringLiteral("Сервер бапталмаған");
 }
 
 void TestLoginHelpers::passphraseSignupErrorText()
 {
+    QFETCH(QString, language);
     QFETCH(QString, code);
     QFETCH(QString, text);
-    QCOMPARE(LoginErrorText::passphraseSignup(code), text);
+    QCOMPARE(LoginErrorText().forPassphraseSignup(code, language), text);
 }
 
 void TestLoginHelpers::passphraseFileName_data()
