@@ -280,7 +280,7 @@ def audit_sections(audit):
                                                  audit.open_screen("Routes: Network: DNS", "DNS", ROUTES_CHOICES)))
     each(audit, "Account", lambda: (audit.press("Account"), audit.audit("Account", choices=RAIL_CHOICES)))
     for screen in ("Manage subscription", "Invite a friend", "Invite stats", "Usage", "My devices",
-                   "Active sessions", "Support", "My tickets", "Sign-in methods"):
+                   "Active sessions", "Support", "My tickets", "Manage sign-in methods"):
         def open_from_account(screen=screen):
             audit.press("Account")
             choices = usage_choices(audit) if screen == "Usage" else RAIL_CHOICES
