@@ -27,6 +27,8 @@ ItemDelegate {
 
     signal switched(bool on)
 
+    // A row with a switch is reached through its switch, one stop.
+    focusPolicy: hasSwitch ? Qt.NoFocus : Qt.StrongFocus
     Layout.fillWidth: true
     leftPadding: 16
     rightPadding: 12
