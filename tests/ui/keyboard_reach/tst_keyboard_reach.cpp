@@ -197,7 +197,7 @@ bool TestKeyboardReach::tabTo(const QString &name)
 }
 
 // The sign-in screen: the e-mail and password fields, the eye that shows
-// the password, the ways to sign in.
+// the password, the ways to sign in; and a screen opened over it.
 void TestKeyboardReach::signInScreenReachesEveryControl()
 {
     QTRY_COMPARE(m_ui->rig->gatePage(), QStringLiteral("login"));
@@ -216,6 +216,25 @@ void TestKeyboardReach::signInScreenReachesEveryControl()
     for (QQuickItem *control : std::as_const(controls))
         QVERIFY2(forward.cycle.contains(control), qPrintable(QStringLiteral("Tab never reaches %1; it goes %2")
                                                                 .arg(nameOf(control), namesOf(forward.cycle).join(QStringLiteral(", ")))));
+
+    // A screen over the sign-in screen (the passphrase one) holds the focus
+    // and gives it back to the button that opened it.
+    window()->contentItem()->forceActiveFocus();
+    QVERIFY(tabTo(QStringLiteral("method-passphraseLogin")));
+    QQuickItem *opener = focused();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("passphraseLoginScreen")));
+    QQuickItem *screen = m_ui->item(QStringLiteral("passphraseLoginScreen"));
+    QTRY_VERIFY2(within(focused(), screen), qPrintable(nameOf(focused())));
+    QTRY_VERIFY(!m_ui->read(QStringLiteral("gateScreens"), "busy").toBool());
+    const auto onScreen = [&](QQuickItem *stop) { return judgeStop(stop, [screen](QQuickItem *item) { return within(item, screen); }); };
+    const Walk over = walk(window(), true, onScreen);
+    QVERIFY2(over.failure.isEmpty(), qPrintable(over.failure));
+    QVERIFY(tabTo(QStringLiteral("screenBack")));
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("gateScreens"), "depth").toInt(), 0);
+    QTRY_COMPARE(focused(), opener);
+    QTRY_VERIFY(ringAround(opener, m_ui->item(QStringLiteral("focusRing"))));
 }
 
 void TestKeyboardReach::tabGoesRoundEveryControl_data()
