@@ -27,6 +27,9 @@ ItemDelegate {
 
     signal switched(bool on)
 
+    // Its title names the row for a screen reader (the row draws its
+    // own text, so the button's text is empty).
+    Accessible.name: title
     // A row with a switch is reached through its switch, one stop.
     focusPolicy: hasSwitch ? Qt.NoFocus : Qt.StrongFocus
     Layout.fillWidth: true

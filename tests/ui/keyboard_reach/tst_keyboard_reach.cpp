@@ -11,7 +11,9 @@
 #include "FocusWalk.h"
 #include "support/AccountUiDriver.h"
 #include "support/FakeCore.h"
+#include "support/InstantTheme.h"
 #include "support/ProductScreens.h"
+#include "support/WindowPictures.h"
 
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -109,6 +111,8 @@ private slots:
     void returnOpensAndEscapeGivesFocusBack();
     void returnPressesSwitchesAndTabs_data();
     void returnPressesSwitchesAndTabs();
+    void focusRingPictures_data();
+    void focusRingPictures();
 };
 
 void TestKeyboardReach::initTestCase()
@@ -118,6 +122,8 @@ void TestKeyboardReach::initTestCase()
         QFAIL(qPrintable(m_server.error()));
     m_ui = std::make_unique<AccountUiDriver>(m_server, QStringLiteral("halvex_fakecore"));
     QVERIFY(m_ui->start());
+    QVERIFY(makeThemeChangesInstant(m_ui->rig->app->engine()));
+    QVERIFY(QDir().mkpath(WindowPictures::folder()));
     window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window()));
 }
@@ -522,6 +528,52 @@ void TestKeyboardReach::returnPressesSwitchesAndTabs()
     QTRY_COMPARE(QQmlProperty::read(item, QStringLiteral("checked")).toBool(), !before);
     QTest::keyClick(window(), Qt::Key(key));
     QTRY_COMPARE(QQmlProperty::read(item, QStringLiteral("checked")).toBool(), before);
+}
+
+void TestKeyboardReach::focusRingPictures_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("stop");
+    // A screen or popup the stop's row opens first, and the stop inside it.
+    QTest::addColumn<QString>("inside");
+    QTest::addColumn<int>("variant");
+
+    // Light and dark, wide and narrow (WindowPictures::standardVariants).
+    QTest::newRow("account row") << 2 << "accountUsage" << "" << 0;
+    QTest::newRow("settings row scrolled") << 3 << "licensesRow" << "" << 1;
+    QTest::newRow("country row") << 1 << "countryHeader_NL" << "" << 0;
+    QTest::newRow("sign out narrow") << 2 << "accountSignOut" << "" << 3;
+    QTest::newRow("theme choice") << 3 << "themeRow" << "themeChoiceLight" << 1;
+    QTest::newRow("usage screen") << 2 << "accountUsage" << "segment1" << 0;
+}
+
+// Pictures of the focus ring on rows, for a look by eye (the software
+// scene graph draws them in the test's entry); each also checks the ring.
+void TestKeyboardReach::focusRingPictures()
+{
+    QFETCH(int, section);
+    QFETCH(QString, stop);
+    QFETCH(QString, inside);
+    QFETCH(int, variant);
+    const WindowPictures::Variant &look = WindowPictures::standardVariants().at(variant);
+    QVERIFY(signedIn());
+    m_ui->rig->app->theme().setMode(look.mode);
+    QVERIFY(reset(section, look.size));
+    QVERIFY(tabTo(stop));
+    if (!inside.isEmpty()) {
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(openPopup(QStringLiteral("themePicker"))
+                    || m_ui->read(QStringLiteral("screenStack"), "depth").toInt() > 0);
+        QVERIFY(m_ui->stackSettled());
+        QVERIFY(tabTo(inside));
+    }
+    QQuickItem *ring = m_ui->item(QStringLiteral("focusRing"));
+    QTRY_VERIFY(ringAround(focused(), ring));
+    // The window's edge is dimmed under a sheet: its look is read inside it.
+    const QString name = QStringLiteral("focus-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const bool sheet = openPopup(QStringLiteral("themePicker"));
+    QVERIFY(!WindowPictures::save(window(), name, look, 100, sheet ? 0.97 : 0.5, sheet ? 0.5 : 1.0).isEmpty());
+    m_ui->rig->app->theme().setMode(ThemeProvider::Mode::Light);
 }
 
 QTEST_MAIN(TestKeyboardReach)
