@@ -241,6 +241,14 @@ void TestKeyboardReach::signInScreenReachesEveryControl()
     QTRY_COMPARE(m_ui->read(QStringLiteral("gateScreens"), "depth").toInt(), 0);
     QTRY_COMPARE(focused(), opener);
     QTRY_VERIFY(ringAround(opener, m_ui->item(QStringLiteral("focusRing"))));
+
+    // Escape goes back too.
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("passphraseLoginScreen")));
+    QTRY_VERIFY(within(focused(), m_ui->item(QStringLiteral("passphraseLoginScreen"))));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("gateScreens"), "depth").toInt(), 0);
+    QTRY_COMPARE(focused(), opener);
 }
 
 void TestKeyboardReach::tabGoesRoundEveryControl_data()
