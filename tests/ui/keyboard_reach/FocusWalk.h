@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QList>
 #include <QPointer>
 #include <QQmlProperty>
@@ -156,6 +158,38 @@ inline QQuickItem *scroller(const QQuickItem *item)
             return at;
     }
     return nullptr;
+}
+
+// What a screen reader takes for a control it can press, tick or type in.
+inline bool isAccessibleControl(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The items of the accessibility tree below node that a screen reader
+// reports as showing and takes for controls.
+inline void collectAccessibleControls(QAccessibleInterface *node, QList<QQuickItem *> &found, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 200 || node->state().invisible)
+        return;
+    if (auto *item = qobject_cast<QQuickItem *>(node->object()); item && isAccessibleControl(node->role()))
+        found << item;
+    for (int i = 0; i < node->childCount(); ++i)
+        collectAccessibleControls(node->child(i), found, depth + 1);
 }
 
 // The stops the focus makes from where it is, until it comes round to a

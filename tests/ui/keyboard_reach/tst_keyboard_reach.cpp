@@ -120,6 +120,9 @@ void TestKeyboardReach::initTestCase()
     QVERIFY(m_core.loaded());
     if (!m_server.start())
         QFAIL(qPrintable(m_server.error()));
+    // As with a screen reader running from the start: every control sets up
+    // its role and name as it is made.
+    QAccessible::setActive(true);
     m_ui = std::make_unique<AccountUiDriver>(m_server, QStringLiteral("halvex_fakecore"));
     QVERIFY(m_ui->start());
     QVERIFY(makeThemeChangesInstant(m_ui->rig->app->engine()));
@@ -384,6 +387,22 @@ void TestKeyboardReach::tabGoesRoundEveryControl()
         const QRectF b = after->mapRectToItem(content, QRectF(0, 0, after->width(), after->height()));
         QVERIFY2(b.bottom() > a.top(), qPrintable(QStringLiteral("%1 comes after %2 but stands above it")
                                                       .arg(nameOf(after), nameOf(before))));
+    }
+
+    // A screen reader finds the same controls: every one it reports as
+    // showing is a stop, and nothing a screen covers shows.
+    QList<QQuickItem *> told;
+    collectAccessibleControls(QAccessible::queryAccessibleInterface(window()), told);
+    for (QQuickItem *item : std::as_const(told)) {
+        if (!item->isEnabled())
+            continue;
+        if (!inScope(item)) {
+            QVERIFY2(target == Target::Popup,
+                     qPrintable(QStringLiteral("a screen reader finds %1 showing under what is in front").arg(nameOf(item))));
+            continue;
+        }
+        QVERIFY2(forward.cycle.contains(item),
+                 qPrintable(QStringLiteral("a screen reader finds %1, which Tab never reaches").arg(nameOf(item))));
     }
 
     const Walk backward = walk(window(), false, judge);
