@@ -28,7 +28,8 @@ Item {
     // A page of the narrow layout shows only while some of it is in the
     // strip's view: a page beside it stays built but out of the Tab order
     // and of what a screen reader reads.
-    readonly property Flickable strip: host.SwipeView.view ? host.SwipeView.view.contentItem : null
+    // The swipe view's strip of pages (a ListView).
+    readonly property var strip: host.SwipeView.view ? host.SwipeView.view.contentItem : null
     visible: !strip || (x + width > strip.contentX + 1 && x < strip.contentX + strip.width - 1)
 
     // Built once the host is complete, so the section sees its navigator

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+import QtQuick.Templates as T
 
 // Gives the keyboard focus back to the control that had it when the popup
 // opened, once the popup has closed: Qt hands it back to the window's
@@ -10,7 +11,7 @@ import QtQuick
 QtObject {
     id: giver
 
-    required property QtObject popup
+    required property T.Popup popup
     // The control, and whether it showed its focus (Tab, not a click).
     property Item opener: null
     property bool openerShowedFocus: false
