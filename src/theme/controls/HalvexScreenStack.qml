@@ -58,29 +58,49 @@ StackView {
             currentItem.forceActiveFocus()
     }
 
+    // The focus to give back once the screen has left: given while the
+    // screen below still slid in, the stack handed it to that screen itself
+    // at the end.
+    property Item returnTo: null
+    property bool returnShowsFocus: false
+    property bool returning: false
+
     // To the opener when it is still there to take it, else to the top
     // screen.
-    function giveBack(item, showed) {
-        if (item && item.visible && item.enabled)
-            item.forceActiveFocus(showed ? Qt.TabFocusReason : Qt.OtherFocusReason)
-        else
+    function giveBack() {
+        if (!returning || busy)
+            return
+        returning = false
+        const item = returnTo
+        returnTo = null
+        if (!item || !item.visible || !item.enabled) {
             focusTop()
+            return
+        }
+        item.forceActiveFocus(returnShowsFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        // The stack may have handed it the focus already, for a reason that
+        // shows no ring.
+        if (returnShowsFocus && item.focusReason !== undefined)
+            item.focusReason = Qt.TabFocusReason
     }
+    onBusyChanged: if (!busy) giveBack()
 
     onDepthChanged: {
         if (openers.length > depth) {
             // The opener of the lowest screen that left; those of the
             // screens above it went with them.
-            const back = openers[depth]
-            const showed = openersShowedFocus[depth]
+            returnTo = openers[depth]
+            returnShowsFocus = openersShowedFocus[depth]
+            returning = true
             openers = openers.slice(0, depth)
             openersShowedFocus = openersShowedFocus.slice(0, depth)
             // Once the page or screen below shows again.
-            Qt.callLater(giveBack, back, showed)
+            Qt.callLater(giveBack)
             return
         }
         while (openers.length < depth) {
-            const opener = openerOf(currentItem)
+            // The stack counts the new screen before it calls it current.
+            const opener = openerOf(get(openers.length, StackView.DontLoad))
             openers = openers.concat([opener])
             openersShowedFocus = openersShowedFocus.concat([!!opener && opener.visualFocus === true])
         }

@@ -111,6 +111,8 @@ private slots:
     void returnOpensAndEscapeGivesFocusBack();
     void returnPressesSwitchesAndTabs_data();
     void returnPressesSwitchesAndTabs();
+    void nestedScreensGiveFocusBackInTurn();
+    void returnOpensAFocusedDropDown();
     void focusRingPictures_data();
     void focusRingPictures();
 };
@@ -555,6 +557,55 @@ void TestKeyboardReach::returnPressesSwitchesAndTabs()
     QTRY_COMPARE(QQmlProperty::read(item, QStringLiteral("checked")).toBool(), !before);
     QTest::keyClick(window(), Qt::Key(key));
     QTRY_COMPARE(QQmlProperty::read(item, QStringLiteral("checked")).toBool(), before);
+}
+
+// A screen opened from a screen (the tickets from the support form):
+// Escape gives the focus back to what opened each, the top one first.
+void TestKeyboardReach::nestedScreensGiveFocusBackInTurn()
+{
+    QVERIFY(signedIn());
+    QVERIFY(reset(2, kWide));
+    QVERIFY(tabTo(QStringLiteral("accountSupport")));
+    QQuickItem *row = focused();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("supportScreen")));
+    QVERIFY(m_ui->stackSettled());
+    QVERIFY(tabTo(QStringLiteral("supportOpenTickets")));
+    QQuickItem *button = focused();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("screenStack"), "depth").toInt(), 2);
+    QVERIFY(m_ui->stackSettled());
+    QTRY_VERIFY2(within(focused(), m_ui->item(QStringLiteral("supportTicketsScreen"))), qPrintable(nameOf(focused())));
+
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("screenStack"), "depth").toInt(), 1);
+    QTRY_COMPARE(focused(), button);
+    QTRY_VERIFY(ringAround(button, m_ui->item(QStringLiteral("focusRing"))));
+    QVERIFY(m_ui->stackSettled());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(m_ui->read(QStringLiteral("screenStack"), "depth").toInt(), 0);
+    QTRY_COMPARE(focused(), row);
+}
+
+// Return on a closed drop-down opens its list, as Space does; there,
+// Return chooses and closes it.
+void TestKeyboardReach::returnOpensAFocusedDropDown()
+{
+    QVERIFY(signedIn());
+    QVERIFY(reset(2, kWide));
+    QVERIFY(m_ui->openScreen(QStringLiteral("SupportScreen")));
+    QVERIFY(tabTo(QStringLiteral("supportType")));
+    QObject *list = focused()->property("popup").value<QObject *>();
+    QVERIFY(list);
+    QVERIFY(!list->property("visible").toBool());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(list->property("opened").toBool());
+    QTest::keyClick(window(), Qt::Key_Down);
+    const int highlighted = focused()->property("highlightedIndex").toInt();
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!list->property("visible").toBool());
+    QCOMPARE(focused()->objectName(), QStringLiteral("supportType"));
+    QCOMPARE(focused()->property("currentIndex").toInt(), highlighted);
 }
 
 void TestKeyboardReach::focusRingPictures_data()
