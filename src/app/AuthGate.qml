@@ -12,8 +12,9 @@ import Halvex
 // the lock is known.
 //
 // Screens opened from the sign-in screen (passphrase, QR) stand on a stack
-// above the page, so one can outlive the sign-in screen: the new account's
-// passphrase stays on show after its session has brought up the main page.
+// above the page (which hides while one covers it), so one can outlive the
+// sign-in screen: the new account's passphrase stays on show after its
+// session has brought up the main page.
 Item {
     id: gate
     objectName: "authGate"
@@ -34,6 +35,7 @@ Item {
         id: pageLoader
         objectName: "gatePage"
         anchors.fill: parent
+        visible: !screens.covering
         source: {
             switch (gate.page) {
             case "login": return "LoginScreen.qml"
@@ -46,11 +48,10 @@ Item {
         onLoaded: if (gate.page === "login") item.navigator = gate
     }
 
-    StackView {
+    HalvexScreenStack {
         id: screens
         objectName: "gateScreens"
         anchors.fill: parent
-        visible: depth > 0
     }
 
     // Opens "passphraseLogin", "passphraseSignup" or "qrLogin" above the page.

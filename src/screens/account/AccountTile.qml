@@ -19,6 +19,9 @@ ItemDelegate {
     property bool chevron: false
     default property alias trailing: trailingSlot.data
 
+    // Its title names the row for a screen reader (the row draws its
+    // own text, so the button's text is empty).
+    Accessible.name: title
     Layout.fillWidth: true
     leftPadding: 16
     rightPadding: 12

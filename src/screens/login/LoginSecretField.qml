@@ -25,7 +25,9 @@ HalvexTextField {
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        focusPolicy: Qt.NoFocus
+        // In the Tab order; a click leaves the focus in the field, so
+        // typing goes on where it was.
+        focusPolicy: Qt.TabFocus
         icon.source: "image://icon/screens/login/icons/" + (field.shown ? "eye-off" : "eye") + ".svg"
         icon.color: Theme.onSurfaceVariant
         ToolTip.visible: hovered

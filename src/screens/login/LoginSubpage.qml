@@ -38,6 +38,13 @@ Page {
         }
     }
 
+    // Escape goes back as the back button does, where there is one.
+    Keys.onEscapePressed: event => {
+        event.accepted = page.backEnabled
+        if (page.backEnabled)
+            page.close()
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent

@@ -83,7 +83,7 @@ Item {
     }
 
     // Screens opened from a section (security, logs, speed test, …) stand
-    // on a stack above both layouts. `openScreen` takes a Component or a
+    // on a stack above both layouts, which hide once one covers them. `openScreen` takes a Component or a
     // URL and the initial properties, and gives the screen's item; a screen
     // leaves with `closeScreen()` or the Escape key.
     // A screen of the stack covers the sections.
@@ -132,7 +132,7 @@ Item {
     RowLayout {
         anchors.fill: parent
         spacing: 0
-        visible: main.wide
+        visible: main.wide && !screenStack.covering
 
         // Each layout's own navigation and strip exist only while it is the
         // one shown.
@@ -181,7 +181,7 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: !main.wide
+        visible: !main.wide && !screenStack.covering
 
         Loader {
             Layout.fillWidth: true
@@ -197,6 +197,8 @@ Item {
                 objectName: "sectionPages"
                 anchors.fill: parent
                 interactive: !main.wide
+                // The pages' controls take the focus, not the pages.
+                activeFocusOnTab: false
                 clip: true
                 currentIndex: 0
                 readonly property bool complete: count === main.destinations.length
@@ -282,12 +284,10 @@ Item {
         }
     }
 
-    StackView {
+    HalvexScreenStack {
         id: screenStack
         objectName: "screenStack"
         anchors.fill: parent
-        visible: depth > 0
-        focus: depth > 0
         Keys.onEscapePressed: main.closeScreen()
     }
 }

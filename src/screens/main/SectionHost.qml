@@ -25,6 +25,12 @@ Item {
     // narrow layout (the others stay built beside it), and no screen of the
     // main screen's stack over it.
     readonly property bool inFront: (!host.SwipeView.view || arrived) && !(navigator && navigator.covered)
+    // A page of the narrow layout shows only while some of it is in the
+    // strip's view: a page beside it stays built but out of the Tab order
+    // and of what a screen reader reads.
+    // The swipe view's strip of pages (a ListView).
+    readonly property var strip: host.SwipeView.view ? host.SwipeView.view.contentItem : null
+    visible: !strip || (x + width > strip.contentX + 1 && x < strip.contentX + strip.width - 1)
 
     // Built once the host is complete, so the section sees its navigator
     // from the start, and again on each change of section.

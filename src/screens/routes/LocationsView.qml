@@ -21,26 +21,6 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
-    // Keeps the keyboard's focus in view as Tab moves through the list.
-    Connections {
-        target: view.Window.window
-        function onActiveFocusItemChanged() {
-            const item = view.Window.window ? view.Window.window.activeFocusItem : null
-            let inside = false
-            for (let p = item; p && !inside; p = p.parent)
-                inside = p === column
-            if (!inside)
-                return
-            const top = item.mapToItem(column, 0, 0).y
-            const bottom = top + item.height
-            const last = Math.max(0, view.contentHeight - view.height)
-            if (top < view.contentY)
-                view.contentY = Math.max(0, top - 8)
-            else if (bottom > view.contentY + view.height)
-                view.contentY = Math.min(last, bottom - view.height + 8)
-        }
-    }
-
     LocationsViewModel {
         id: locations
         objectName: "locationsModel"

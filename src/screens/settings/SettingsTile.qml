@@ -27,6 +27,14 @@ ItemDelegate {
 
     signal switched(bool on)
 
+    // Its title names the row for a screen reader (the row draws its
+    // own text, so the button's text is empty).
+    Accessible.name: title
+    // A row with a switch is reached through its switch, one stop, and a
+    // screen reader meets the switch and the help button, not a row around
+    // them that Tab never stops at.
+    focusPolicy: hasSwitch ? Qt.NoFocus : Qt.StrongFocus
+    Accessible.ignored: hasSwitch
     Layout.fillWidth: true
     leftPadding: 16
     rightPadding: 12

@@ -6,7 +6,7 @@ import Halvex
 // The traffic bars, 80 high, with the date and bytes of the bar under the
 // pointer (or, with keyboard focus, of the bar chosen with the arrow keys)
 // in a tooltip. Screen readers hear a summary, then the chosen bar.
-Item {
+Control {
     id: chartItem
     objectName: "statsChart"
 
@@ -19,7 +19,9 @@ Item {
     readonly property string currentText: current >= 0 && current < texts.length ? texts[current] : ""
 
     implicitHeight: 80
-    activeFocusOnTab: true
+    // A Control, so that focus from Tab shows the focus ring.
+    focusPolicy: Qt.TabFocus
+    padding: 0
 
     Accessible.role: Accessible.Chart
     Accessible.name: L10n.statsSparklineTitle

@@ -6,6 +6,8 @@ import Halvex
 // The application window in the Halvex look: window colour, Material
 // settings and the Inter font follow Theme (so they cross-fade over 200 ms
 // on a theme change), and the native title bar follows ThemeProvider.
+// With the keyboard, Return presses the focused control as Space does and
+// a focused item scrolls into view.
 ApplicationWindow {
     id: window
 
@@ -20,4 +22,7 @@ ApplicationWindow {
     Material.foreground: Theme.onSurface
 
     Component.onCompleted: ThemeProvider.attachWindow(window)
+
+    ReturnKeyActivation { window: window }
+    FocusInView { window: window }
 }

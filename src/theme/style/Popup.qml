@@ -7,5 +7,11 @@ import QtQuick.Controls.Material as M
 M.Popup {
     id: control
 
+    // A modal one holds the keyboard focus while open: Tab goes round its
+    // own controls only (a popup fences the Tab chain in), and the focus
+    // goes back to the control that opened it.
+    focus: modal
+    readonly property QtObject focusReturn: FocusReturn { popup: control }
+
     readonly property QtObject shadowFallback: ShadowFallback { target: control.background }
 }
