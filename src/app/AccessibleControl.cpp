@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 // Qt's own interface for Qt Quick items, which this one refines. It is not
 // public API: the client is built against the Qt it ships with.
@@ -37,6 +38,33 @@ void clickWithSpace(QQuickItem *item)
     QCoreApplication::sendEvent(item, &release);
 }
 
+// The item of the topmost open modal popup (dialog, sheet) of the window,
+// or none. Popups stand in the window's overlay, which Qt keeps under this
+// window property; each popup item's QObject parent is its popup.
+const QQuickItem *topModalPopupItem(const QQuickWindow *window)
+{
+    const auto *overlay = qobject_cast<QQuickItem *>(window->property("_q_QQuickOverlay").value<QObject *>());
+    if (!overlay)
+        return nullptr;
+    const QQuickItem *top = nullptr;
+    for (QQuickItem *child : QQuickItemPrivate::get(overlay)->paintOrderChildItems()) {
+        const QObject *popup = child->parent();
+        if (child->isVisible() && popup && popup->inherits("QQuickPopup") && popup->property("modal").toBool())
+            top = child;
+    }
+    return top;
+}
+
+// Whether a modal popup stands over the item: what it covers takes no
+// input, so a screen reader must not offer it either (Qt 6.4 reports it
+// as showing).
+bool coveredByModalPopup(const QQuickItem *item)
+{
+    const QQuickWindow *window = item->window();
+    const QQuickItem *popup = window ? topModalPopupItem(window) : nullptr;
+    return popup && popup != item && !popup->isAncestorOf(item);
+}
+
 class AccessibleControl : public QAccessibleQuickItem
 {
 public:
@@ -47,6 +75,8 @@ public:
         QAccessible::State state = QAccessibleQuickItem::state();
         if (!item()->isEnabled())
             state.disabled = true;
+        if (coveredByModalPopup(item()))
+            state.invisible = true;
         return state;
     }
 

@@ -73,6 +73,8 @@ private slots:
     void pressOnADisabledControlDoesNothing();
     void toggleKeepsTheHoldersBinding();
     void qmlsOwnPressActionComesFirst();
+    void modalPopupHidesWhatItCovers_data();
+    void modalPopupHidesWhatItCovers();
     void secretFieldsReadAsTheirDots_data();
     void secretFieldsReadAsTheirDots();
 };
@@ -180,6 +182,45 @@ void TestAccessibleControl::qmlsOwnPressActionComesFirst()
     view.accessible()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(view.count("toggles"), 1);
     QCOMPARE(view.count("clicks"), 0);
+}
+
+void TestAccessibleControl::modalPopupHidesWhatItCovers_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<bool>("covers");
+    QTest::newRow("dialog") << "Dialog { modal: true; standardButtons: Dialog.Ok }" << true;
+    QTest::newRow("drawer") << "Drawer { modal: true; width: 200; height: 300 }" << true;
+    // A menu or a drop-down's list holds no one back from the page.
+    QTest::newRow("non-modal popup") << "Popup { modal: false; width: 100; height: 100 }" << false;
+}
+
+// Under a modal dialog the page takes no input; offered to a screen reader
+// as showing, a user could walk into controls they cannot reach.
+void TestAccessibleControl::modalPopupHidesWhatItCovers()
+{
+    QFETCH(QString, popup);
+    QFETCH(bool, covers);
+    AccessibleWindow view(QStringLiteral("Button { text: 'Under'; property QtObject popup: %1 }").arg(popup));
+    QVERIFY(view.loaded());
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
+    QAccessibleInterface *under = view.accessible();
+    QVERIFY(under);
+    QVERIFY(!under->state().invisible);
+
+    auto *shown = view.target()->property("popup").value<QObject *>();
+    QVERIFY(shown);
+    QMetaObject::invokeMethod(shown, "open");
+    QTRY_VERIFY(shown->property("opened").toBool());
+    QCOMPARE(bool(under->state().invisible), covers);
+    // What the popup holds stays in the tree.
+    auto *content = shown->property("contentItem").value<QQuickItem *>();
+    QAccessibleInterface *inside = content ? QAccessible::queryAccessibleInterface(content) : nullptr;
+    if (inside)
+        QVERIFY(!inside->state().invisible);
+
+    QMetaObject::invokeMethod(shown, "close");
+    QTRY_VERIFY(!shown->property("visible").toBool());
+    QVERIFY(!under->state().invisible);
 }
 
 void TestAccessibleControl::secretFieldsReadAsTheirDots_data()
