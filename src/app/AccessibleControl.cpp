@@ -27,6 +27,15 @@ bool isActivation(const QString &action)
            || action == QAccessibleActionInterface::toggleAction();
 }
 
+// A control that a click focuses takes the focus first, so that what the
+// press opens gives it back to this control on closing.
+void takeFocusAsAClickDoes(QQuickItem *item)
+{
+    const QVariant policy = item->property("focusPolicy");
+    if (policy.isValid() && (policy.toInt() & Qt::ClickFocus))
+        item->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 // A click as the keyboard gives it: the button then does exactly what a
 // user's Space does (toggles when checkable, emits toggled and clicked, runs
 // its action), which its QML answers to.
@@ -104,8 +113,10 @@ public:
         // The QML's own answer to the action comes first.
         if (auto *attached = QQuickAccessibleAttached::attachedProperties(item()); attached && attached->doAction(action))
             return;
-        if (item()->isEnabled())
-            clickWithSpace(item());
+        if (!item()->isEnabled())
+            return;
+        takeFocusAsAClickDoes(item());
+        clickWithSpace(item());
     }
 
 private:

@@ -71,6 +71,8 @@ private slots:
     void pressClicksAsAUserDoes_data();
     void pressClicksAsAUserDoes();
     void pressOnADisabledControlDoesNothing();
+    void pressFocusesAsAClickDoes_data();
+    void pressFocusesAsAClickDoes();
     void toggleKeepsTheHoldersBinding();
     void qmlsOwnPressActionComesFirst();
     void modalPopupHidesWhatItCovers_data();
@@ -155,6 +157,32 @@ void TestAccessibleControl::pressOnADisabledControlDoesNothing()
     QVERIFY(view.loaded());
     view.accessible()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(view.count("clicks"), 0);
+}
+
+void TestAccessibleControl::pressFocusesAsAClickDoes_data()
+{
+    QTest::addColumn<QString>("policy");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("strong focus") << "Qt.StrongFocus" << true;
+    QTest::newRow("click focus") << "Qt.ClickFocus" << true;
+    QTest::newRow("tab focus only") << "Qt.TabFocus" << false;
+    QTest::newRow("no focus") << "Qt.NoFocus" << false;
+}
+
+// A screen opened from a row gives the focus back to the control that had
+// it: pressed from a screen reader, that must be the row, as after a click.
+void TestAccessibleControl::pressFocusesAsAClickDoes()
+{
+    QFETCH(QString, policy);
+    QFETCH(bool, focused);
+    AccessibleWindow view(QStringLiteral("ItemDelegate { text: 'Usage'; focusPolicy: %1; onClicked: window.clicks++ }")
+                              .arg(policy));
+    QVERIFY(view.loaded());
+    view.window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(view.window()));
+    view.accessible()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(view.count("clicks"), 1);
+    QCOMPARE(view.target()->hasActiveFocus(), focused);
 }
 
 // A switch whose holder decides: it shows `wanted` and asks for a change in
