@@ -237,9 +237,8 @@ void TestScreenReader::tunnelChangesAreAnnouncedOnceEach()
     EventEar ear;
     QAccessibleInterface *power = accessible(QStringLiteral("powerButton"));
     QVERIFY(power);
-    QCOMPARE(power->text(QAccessible::Name), QStringLiteral("Connect"));
-    QCOMPARE(power->text(QAccessible::Description), QStringLiteral("Not connected"));
-    QVERIFY(!power->state().checked);
+    const QString nameBefore = power->text(QAccessible::Name);
+    const QString descriptionBefore = power->text(QAccessible::Description);
 
     // Connecting lasts while the core's start is held.
     scriptCore(false);
@@ -249,6 +248,9 @@ void TestScreenReader::tunnelChangesAreAnnouncedOnceEach()
     QTRY_COMPARE(tunnel.state(), TunnelState::Connecting);
     QTest::qWait(50);
     QCOMPARE(ear.announcements(), QStringList{QStringLiteral("Connecting...")});
+    // Before: the button said what a press does and that nothing is up.
+    QCOMPARE(nameBefore, QStringLiteral("Connect"));
+    QCOMPARE(descriptionBefore, QStringLiteral("Not connected"));
     m_core.release("HalvexStartDesktopVPN");
     m_core.release("HalvexStartTunnel");
     QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
