@@ -6,13 +6,24 @@ import Halvex
 // that the tunnel is connecting, has connected (and where), has
 // disconnected or has failed (and why). Disconnecting is not told: the
 // disconnect that follows it is.
-AccessibleAnnouncer {
+Item {
     id: announcer
     objectName: "connectionAnnouncer"
     width: 1
     height: 1
-    Accessible.role: Accessible.Notification
-    Accessible.name: message
+
+    // Two notifications take turns. A reader asks for a notification's name
+    // only when it comes to the event, and after a connect that takes a few
+    // milliseconds one item would already carry "Connected to …" when
+    // "Connecting..." was told; the other keeps the sentence before.
+    component Announcement: AccessibleAnnouncer {
+        anchors.fill: parent
+        Accessible.role: Accessible.Notification
+        Accessible.name: message
+    }
+    Announcement { id: first; objectName: "connectionAnnouncement1" }
+    Announcement { id: second; objectName: "connectionAnnouncement2" }
+    property bool secondsTurn: false
 
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
@@ -51,7 +62,9 @@ AccessibleAnnouncer {
         if (state === told || state === TunnelState.Disconnecting)
             return
         told = state
-        announce(sentence(state))
+        const next = secondsTurn ? second : first
+        next.announce(sentence(state))
+        secondsTurn = !secondsTurn
     }
     // The holder's one change signal also carries settings and lists: only
     // a new state is told.

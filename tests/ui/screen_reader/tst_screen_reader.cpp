@@ -84,6 +84,20 @@ public:
         return said;
     }
 
+    // The same announcements' names as a reader reads them when it gets to
+    // the events late: from their sources, now.
+    QStringList announcementsReadNow() const
+    {
+        QStringList said;
+        for (const Heard &event : heard) {
+            if (event.type != QAccessible::ObjectShow || event.role != QAccessible::Notification)
+                continue;
+            QAccessibleInterface *iface = event.source ? QAccessible::queryAccessibleInterface(event.source) : nullptr;
+            said << (iface ? iface->text(QAccessible::Name) : QString());
+        }
+        return said;
+    }
+
 private:
     static void hear(QAccessibleEvent *event)
     {
@@ -257,6 +271,9 @@ void TestScreenReader::tunnelChangesAreAnnouncedOnceEach()
     QTRY_COMPARE(ear.announcements().size(), 2);
     QVERIFY2(ear.announcements().at(1).startsWith(QStringLiteral("Connected to ")), qPrintable(ear.announcements().at(1)));
     QVERIFY2(ear.announcements().at(1).contains(city), qPrintable(ear.announcements().at(1)));
+    // A reader that comes to both events only now reads "Connecting..."
+    // for the first, not the sentence that followed it.
+    QCOMPARE(ear.announcementsReadNow(), ear.announcements());
     // The focused button says what a press does now, and that it is on.
     QCOMPARE(power->text(QAccessible::Name), QStringLiteral("Disconnect"));
     QVERIFY(power->state().checked);
