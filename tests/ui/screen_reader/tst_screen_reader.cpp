@@ -346,8 +346,8 @@ void TestScreenReader::secretFieldsGiveNothingTypedAway_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("sign-in password") << "login" << "login-password" << "demo-password-1" << "Password";
     QTest::newRow("sign-up password") << "signup" << "signup-password" << "Zq7-hidden!" << "Password";
-    QTest::newRow("passphrase") << "passphrase" << "passphrase-secret" << "maple-otter-quartz" << "Парольная фраза";
-    QTest::newRow("attach e-mail password") << "attach" << "attachPasswordField" << "s3cret-Attach" << "Пароль";
+    QTest::newRow("passphrase") << "passphrase" << "passphrase-secret" << "maple-otter-quartz" << "Passphrase";
+    QTest::newRow("attach e-mail password") << "attach" << "attachPasswordField" << "s3cret-Attach" << "Password";
     QTest::newRow("PIN prompt") << "pinPrompt" << "pinPromptField" << "4826" << "Enter PIN";
     QTest::newRow("PIN set-up") << "pinSetup" << "pinSetupField" << "7391" << "Set a PIN";
     QTest::newRow("PIN set-up confirmation") << "pinConfirm" << "pinConfirmField" << "7391" << "Confirm PIN";
