@@ -93,7 +93,13 @@ public:
     {
         if (type == QAccessible::Value && isSecret())
             return secretInput()->displayText();
-        return QAccessibleQuickItem::text(type);
+        const QString own = QAccessibleQuickItem::text(type);
+        // Qt 6.4 also empties the Accessible.name of a field that hides its
+        // text; the client's text fields keep what they are for in
+        // `accessibleName` (HalvexTextField).
+        if (type == QAccessible::Name && own.isEmpty() && isSecret())
+            return item()->property("accessibleName").toString();
+        return own;
     }
 
     QStringList actionNames() const override

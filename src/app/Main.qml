@@ -72,6 +72,9 @@ HalvexWindow {
         anchors.fill: parent
     }
 
+    // The tunnel's changes, told to a screen reader over every page.
+    ConnectionAnnouncer {}
+
     // Above dialogs and sheets as well.
     FocusFrame {
         parent: Overlay.overlay

@@ -51,6 +51,15 @@ Page {
         default: return Theme.onSurfaceVariant
         }
     }
+    // The state as a sentence, for a screen reader: where it is connected,
+    // why it failed.
+    readonly property string spokenState: {
+        switch (state) {
+        case TunnelState.Connected: return L10n.notifyConnected(spokenPlace.text)
+        case TunnelState.Error: return L10n.notifyConnectFailed(failure.text)
+        }
+        return statusText
+    }
     readonly property string statusText: {
         switch (state) {
         case TunnelState.Connected: return L10n.connected
@@ -292,6 +301,11 @@ Page {
                                 Layout.alignment: Qt.AlignHCenter
                                 tunnelState: screen.state
                                 stateColor: screen.stateColor
+                                actionName: !screen.activeConfig ? SessionFormat.regionLabel(false, "", "", "", screen.russian)
+                                            : screen.state === TunnelState.Connected
+                                              || screen.state === TunnelState.Connecting ? L10n.disconnect
+                                            : L10n.trayConnect
+                                stateText: screen.spokenState
                                 onClicked: screen.pressPower()
                             }
                             Label {
@@ -332,6 +346,12 @@ Page {
                                     text: SessionFormat.uptime(screen.connected, screen.tunnel.connectedSince, screen.now)
                                     color: screen.connected ? Theme.onSurface : Theme.onSurfaceVariant
                                     font.pixelSize: 16
+                                    // A label's accessible name follows its text,
+                                    // and each new name is an event: a clock that
+                                    // ticks every second is left out of the tree,
+                                    // its name fixed (empty) so that it fires none.
+                                    Accessible.name: ""
+                                    Accessible.ignored: true
                                 }
                             }
                             Label {
@@ -342,6 +362,10 @@ Page {
                                       + SessionFormat.bytes(screen.connected, screen.tunnel.hasStats, screen.tunnel.bytesDown)
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 13
+                                // The counters change with every sample: out of
+                                // the tree for the same reason as the clock.
+                                Accessible.name: ""
+                                Accessible.ignored: true
                             }
                         }
                     }
@@ -370,6 +394,12 @@ Page {
     TunnelFailureText {
         id: failure
         lastError: screen.tunnel.lastError
+    }
+
+    SpokenLocation {
+        id: spokenPlace
+        location: screen.location
+        server: screen.activeConfig ? screen.activeConfig.server : ""
     }
 
     SetupWizard {

@@ -14,10 +14,20 @@ AbstractButton {
     readonly property bool busy: tunnelState === TunnelState.Connecting
                                  || tunnelState === TunnelState.Disconnecting
 
+    // What a press does ("Connect", "Disconnect", ...) and the state it is
+    // in ("Connected to …"): a screen reader says both on the focused
+    // button, and again when either changes. The button is checked while
+    // connected; a press never toggles that itself (it is not checkable),
+    // the tunnel does.
+    property string actionName
+    property string stateText
+
     implicitWidth: 132
     implicitHeight: 132
+    checked: tunnelState === TunnelState.Connected
     Accessible.role: Accessible.Button
-    Accessible.name: "Power"
+    Accessible.name: actionName
+    Accessible.description: stateText
     hoverEnabled: true
 
     background: Item {

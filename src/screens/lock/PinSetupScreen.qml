@@ -85,6 +85,7 @@ LoginSubpage {
     PinField {
         id: firstField
         objectName: "pinSetupField"
+        accessibleName: L10n.lockPinSetTitle
         visible: setup.step === 0
         onAccepted: setup.next()
     }
@@ -92,6 +93,7 @@ LoginSubpage {
     PinField {
         id: confirmField
         objectName: "pinConfirmField"
+        accessibleName: L10n.lockPinConfirmTitle
         visible: setup.step === 1
         onAccepted: setup.save()
     }

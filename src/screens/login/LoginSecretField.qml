@@ -10,8 +10,7 @@ HalvexTextField {
     property bool shown: false
 
     echoMode: shown ? TextInput.Normal : TextInput.Password
-    // A password field reads no text aloud, so its name is set here too.
-    Accessible.name: label
+    accessibleName: label
     Accessible.passwordEdit: !shown
     // The eye stands at the field's end: the right, or the left when the
     // window is mirrored, where the floating label does not go.

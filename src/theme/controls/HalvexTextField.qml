@@ -11,7 +11,11 @@ TextField {
     id: control
 
     property string label
-    Accessible.name: label.length > 0 ? label : placeholderText
+    // What the field is for, said by a screen reader. Qt 6.4 empties the
+    // Accessible.name of a field that hides its text (a password, a PIN);
+    // the text fields' accessible interface reads this instead.
+    property string accessibleName: label.length > 0 ? label : placeholderText
+    Accessible.name: accessibleName
     readonly property bool labelFloats: activeFocus || text.length > 0 || preeditText.length > 0
 
     leftPadding: Theme.fieldPaddingH
