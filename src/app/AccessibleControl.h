@@ -7,5 +7,5 @@
 // flipped from the accessibility tree), offers no action on delegates and
 // tab buttons, hands out a password field's text in clear (and its name
 // not at all), and reports what a modal dialog or sheet covers as showing.
-// Call once// before any window is shown; calling again changes nothing.
+// Call once before any window is shown; calling again changes nothing.
 void installAccessibleControls();
