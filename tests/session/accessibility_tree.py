@@ -150,10 +150,8 @@ def audit_controls(controls):
 
 
 def missing_states(node, kind, states):
-    # A check box's role says it can be checked (Qt 6.4's bridge never
-    # sends the checkable state); a push button that toggles must say so.
-    if kind == "push button" and "checked" in states and "checkable" not in states:
-        return [Finding(node, "wrong role or state", "a checked button that does not say it is checkable")]
+    # A check box's role says it can be checked: Qt 6.4's bridge never sends
+    # the checkable state, for any role.
     if kind in CHOICE_ROLES and "selectable" not in states and "checkable" not in states:
         return [Finding(node, "wrong role or state", "a choice that does not say it is selectable")]
     if kind == "list item" and "Press" not in action_names(node) and "selectable" not in states:
