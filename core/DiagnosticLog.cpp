@@ -83,10 +83,7 @@ void appendToFile(const std::filesystem::path &path, const std::string &line)
 
 std::string DiagnosticLog::filePath()
 {
-    namespace fs = std::filesystem;
-    const std::string localAppData = UserFolders::environment("LOCALAPPDATA");
-    const fs::path base = localAppData.empty() ? fs::path(UserFolders::dataHome()) : fs::path(localAppData);
-    return (base / "halvex" / "halvex.log").string();
+    return (std::filesystem::path(UserFolders::coreDataFolder()) / "halvex.log").string();
 }
 
 void DiagnosticLog::write(std::string_view message)

@@ -38,7 +38,7 @@ long long usableOverlayEntries(const JsonValue::Array &entries)
 
 } // namespace
 
-PolicyState::PolicyState()
+PolicyState::PolicyState(Persist persist) : m_persist(std::move(persist))
 {
     const Category builtIn[] = {
         {"ads", "Ads and trackers", "Advertising and tracking domains", "block", true, 412},
@@ -52,6 +52,26 @@ PolicyState::PolicyState()
 }
 
 void PolicyState::setTunnelRunning(bool running) { m_running = running; }
+
+std::size_t PolicyState::restoreOverrides(const Overrides &overrides)
+{
+    m_userOverrides.clear();
+    for (const auto &[code, enabled] : overrides) {
+        if (findCategory(code))
+            m_userOverrides.insert_or_assign(code, enabled);
+    }
+    return m_userOverrides.size();
+}
+
+std::string PolicyState::adopt(Overrides overrides)
+{
+    if (m_persist) {
+        if (const std::string error = m_persist(overrides); !error.empty())
+            return "the override could not be kept: " + error;
+    }
+    m_userOverrides = std::move(overrides);
+    return {};
+}
 
 std::string PolicyState::refresh()
 {
@@ -69,8 +89,11 @@ std::string PolicyState::setCategoryEnabled(std::string_view code, bool enabled)
         return "policy unavailable: the tunnel is not running";
     if (!findCategory(code))
         return "unknown policy category: " + std::string(code);
-    m_userOverrides.insert_or_assign(std::string(code), enabled);
-    return {};
+    if (const auto it = m_userOverrides.find(code); it != m_userOverrides.end() && it->second == enabled)
+        return {};
+    Overrides changed = m_userOverrides;
+    changed.insert_or_assign(std::string(code), enabled);
+    return adopt(std::move(changed));
 }
 
 std::string PolicyState::clearCategoryOverride(std::string_view code)
@@ -81,9 +104,12 @@ std::string PolicyState::clearCategoryOverride(std::string_view code)
         return "policy unavailable: the tunnel is not running";
     if (!findCategory(code))
         return "unknown policy category: " + std::string(code);
-    if (const auto it = m_userOverrides.find(code); it != m_userOverrides.end())
-        m_userOverrides.erase(it);
-    return {};
+    const auto it = m_userOverrides.find(code);
+    if (it == m_userOverrides.end())
+        return {};
+    Overrides changed = m_userOverrides;
+    changed.erase(std::string(code));
+    return adopt(std::move(changed));
 }
 
 std::string PolicyState::setUserOverlay(bool policyDisabled, std::string_view overlayJson)

@@ -4,6 +4,7 @@
 // Not thread-safe on its own; the owner serialises access.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,7 +12,16 @@
 class PolicyState
 {
 public:
-    PolicyState();
+    using Overrides = std::map<std::string, bool, std::less<>>;
+    // Keeps the overrides as they would become; an error text refuses the
+    // change, so what is in force is always what the next run restores.
+    using Persist = std::function<std::string(const Overrides &)>;
+
+    explicit PolicyState(Persist persist = {});
+
+    // Takes the overrides of an earlier run; entries for categories this
+    // bundle does not have are dropped. Gives how many were taken.
+    std::size_t restoreOverrides(const Overrides &overrides);
 
     // The bundle is in force only while the tunnel runs.
     void setTunnelRunning(bool running);
@@ -37,9 +47,11 @@ private:
 
     const Category *findCategory(std::string_view code) const;
     bool inForce(const Category &category) const;
+    std::string adopt(Overrides overrides);
 
+    Persist m_persist;
     std::map<std::string, Category, std::less<>> m_bundle;
-    std::map<std::string, bool, std::less<>> m_userOverrides;
+    Overrides m_userOverrides;
     bool m_running = false;
     bool m_policyDisabled = false;
     long long m_overlayRuleCount = 0;

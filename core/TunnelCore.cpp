@@ -6,6 +6,7 @@
 #include "CoreConfig.h"
 #include "HostPort.h"
 #include "JsonValue.h"
+#include "PolicyOverrideFile.h"
 #include "Socks5Server.h"
 
 namespace {
@@ -21,7 +22,9 @@ const char *modeName(TunnelCore::Mode mode)
 
 } // namespace
 
-TunnelCore::TunnelCore() = default;
+TunnelCore::TunnelCore() : m_policy([](const PolicyState::Overrides &overrides) { return PolicyOverrideFile::save(overrides); })
+{
+}
 
 TunnelCore::~TunnelCore()
 {
@@ -65,6 +68,7 @@ std::string TunnelCore::start(std::string_view configJson, Mode mode)
         m_startedAt = Clock::now();
         m_killSwitch = config->killSwitch;
         m_dnsUpstream = config->dnsUpstream.toString();
+        restorePolicyOverridesOnce();
         m_policy.setTunnelRunning(true);
     }
     // The user id and the pre-shared key stay out of the log.
@@ -72,6 +76,24 @@ std::string TunnelCore::start(std::string_view configJson, Mode mode)
                 + config->transport + " listen=" + server->listenAddress() + " dns_upstream="
                 + config->dnsUpstream.toString() + " kill_switch=" + (config->killSwitch ? "on" : "off"));
     return {};
+}
+
+// The first start of a run reads what the user switched in earlier runs;
+// from then on this run's state is the truth and every change is saved.
+void TunnelCore::restorePolicyOverridesOnce()
+{
+    if (m_overridesRestored)
+        return;
+    m_overridesRestored = true;
+    const PolicyOverrideFile::Loaded loaded = PolicyOverrideFile::load();
+    if (!loaded.problem.empty()) {
+        m_log.write(loaded.problem);
+        return;
+    }
+    const std::size_t restored = m_policy.restoreOverrides(loaded.overrides);
+    if (!loaded.overrides.empty())
+        m_log.write("policy overrides restored: " + std::to_string(restored) + " of "
+                    + std::to_string(loaded.overrides.size()));
 }
 
 std::string TunnelCore::stop()
@@ -173,13 +195,19 @@ std::string TunnelCore::policyStatusJson() const
 std::string TunnelCore::setPolicyCategoryEnabled(std::string_view code, bool enabled)
 {
     std::lock_guard lock(m_stateMutex);
-    return m_policy.setCategoryEnabled(code, enabled);
+    const std::string error = m_policy.setCategoryEnabled(code, enabled);
+    if (!error.empty())
+        m_log.write("policy category " + std::string(code) + (enabled ? " on" : " off") + " refused: " + error);
+    return error;
 }
 
 std::string TunnelCore::clearPolicyCategoryOverride(std::string_view code)
 {
     std::lock_guard lock(m_stateMutex);
-    return m_policy.clearCategoryOverride(code);
+    const std::string error = m_policy.clearCategoryOverride(code);
+    if (!error.empty())
+        m_log.write("policy category " + std::string(code) + " override not cleared: " + error);
+    return error;
 }
 
 std::string TunnelCore::setUserPolicyOverlay(bool policyDisabled, std::string_view overlayJson)

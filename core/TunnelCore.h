@@ -55,6 +55,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     std::shared_ptr<Socks5Server> runningServer() const;
+    void restorePolicyOverridesOnce();
 
     std::mutex m_lifecycleMutex; // one start or stop at a time
     mutable std::mutex m_stateMutex;
@@ -63,6 +64,7 @@ private:
     Clock::time_point m_startedAt {};
     bool m_killSwitch = false;
     std::string m_dnsUpstream = "1.1.1.1:53";
-    PolicyState m_policy;
     DiagnosticLog m_log;
+    PolicyState m_policy;
+    bool m_overridesRestored = false;
 };

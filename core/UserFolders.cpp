@@ -48,4 +48,12 @@ std::string dataHome()
     return (std::filesystem::path(homeDirectory()) / ".local" / "share").string();
 }
 
+std::string coreDataFolder()
+{
+    namespace fs = std::filesystem;
+    const std::string localAppData = environment("LOCALAPPDATA");
+    const fs::path base = localAppData.empty() ? fs::path(dataHome()) : fs::path(localAppData);
+    return (base / "halvex").string();
+}
+
 } // namespace UserFolders

@@ -13,5 +13,9 @@ std::string homeDirectory();
 std::string configHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string dataHome();
+// The core's own folder, where its log and its state live:
+// $LOCALAPPDATA/halvex when LOCALAPPDATA is set and non-empty, else
+// <dataHome>/halvex.
+std::string coreDataFolder();
 
 } // namespace UserFolders

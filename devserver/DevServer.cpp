@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DevServer.h"
 
+#include "AcceptedConnections.h"
 #include "AccountDataControlRoutes.h"
 #include "AuthRoutes.h"
 #include "BillingControlRoutes.h"
@@ -136,6 +137,11 @@ void DevServer::stop()
     for (int i = 0; i < 500 && !m_server.is_running() && !m_listenEnded; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     m_server.stop();
+    // With the listener closed, what is left are accepted connections; an
+    // idle keep-alive one would hold its worker, and so the exit, until its
+    // time-out.
+    if (m_port > 0)
+        AcceptedConnections::shutDownAll(m_port);
 }
 
 bool DevServer::loadOrSeed(QString *error)

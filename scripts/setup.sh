@@ -26,7 +26,7 @@ PACKAGES="
   at-spi2-core python3-pyatspi xdotool x11-utils
   clang libclang-rt-14-dev
   python3 curl microsocks libbenchmark-dev time
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
 "
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -22,9 +22,10 @@ public:
     static inline const QString DemoEmail = QStringLiteral("demo@halvex.test");
     static inline const QString DemoPassword = QStringLiteral("demo-password-1");
 
-    AccountUiDriver(DevServer &server, const QString &coreLibrary) : m_server(server)
+    AccountUiDriver(DevServer &server, const QString &coreLibrary, const QString &coreFolder = QStringLiteral("/nonexistent"))
+        : m_server(server)
     {
-        rig = std::make_unique<UiAppRig>(coreLibrary);
+        rig = std::make_unique<UiAppRig>(coreLibrary, coreFolder);
         rig->accountSettings.defaultBaseUrl = server.apiBaseUrl();
     }
 

@@ -14,15 +14,26 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 // The account server emulator for integration tests: started on a free
 // loopback port with its test-control API, stopped with the fixture.
 // Control calls are synchronous (they spin a local event loop).
+//
+// The emulator is code under test too: stopping it fails the running test
+// when it did not end by itself with exit code 0 within a few seconds of
+// SIGTERM, or when a sanitizer reported on its standard error at any time.
+// A stop outside any test function (the fixture's destructor, after the
+// run) cannot fail a test any more: it prints the fault and ends the test
+// process with a failure status.
 class DevServer
 {
 public:
-    DevServer() = default;
+    // program: the emulator by default; the helper's own test gives
+    // stand-ins that misbehave.
+    explicit DevServer(QString program = binaryPath()) : m_program(std::move(program)) {}
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
     ~DevServer() { stop(); }
@@ -33,7 +44,7 @@ public:
     // not announce its port within a few seconds.
     bool start(const QStringList &extraArguments = {})
     {
-        if (binaryPath().isEmpty()) {
+        if (m_program.isEmpty()) {
             m_error = QStringLiteral("the emulator is not part of this build");
             return false;
         }
@@ -41,9 +52,16 @@ public:
                               QStringLiteral("--quiet"), QStringLiteral("--pbkdf2-iterations"),
                               QStringLiteral("1000")};
         arguments += extraArguments;
-        m_process.setProgram(binaryPath());
+        m_process.setProgram(m_program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_stderr.clear();
+        m_origin.clear();
+        m_started = true;
+        m_checked = false;
+        QObject::disconnect(&m_process, &QProcess::readyReadStandardError, nullptr, nullptr);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this] { m_stderr += m_process.readAllStandardError(); });
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
             m_error = m_process.errorString();
@@ -58,23 +76,67 @@ public:
                 m_origin = match.captured(1);
         }
         if (m_origin.isEmpty()) {
-            m_error = QStringLiteral("no port announced: %1 %2")
-                          .arg(QString::fromUtf8(seen), QString::fromUtf8(m_process.readAllStandardError()));
+            m_stderr += m_process.readAllStandardError();
+            m_error = QStringLiteral("no port announced: %1 %2").arg(QString::fromUtf8(seen), QString::fromUtf8(m_stderr));
             stop();
             return false;
         }
         return true;
     }
 
+    // Stops the emulator and fails the running test on a fault (above).
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
+        const QString fault = stopAndCheck();
+        if (!fault.isEmpty())
+            reportFault(fault);
+    }
+
+    // Stops the emulator; what was wrong with how it ran and ended, or empty.
+    // Only the first stop after a start looks.
+    QString stopAndCheck()
+    {
+        if (!m_started || m_checked)
+            return {};
+        QString fault;
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(StopLimitMs)) {
+                fault = QStringLiteral("the emulator was still running %1 ms after SIGTERM").arg(StopLimitMs);
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+        } else {
+            fault = QStringLiteral("the emulator ended before it was stopped");
         }
+        m_checked = true;
+        m_stderr += m_process.readAllStandardError();
+        if (fault.isEmpty() && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
+            fault = m_process.exitStatus() == QProcess::NormalExit
+                        ? QStringLiteral("the emulator exited with code %1").arg(m_process.exitCode())
+                        : QStringLiteral("the emulator crashed");
+        if (fault.isEmpty() && hasSanitizerReport(m_stderr))
+            fault = QStringLiteral("a sanitizer reported in the emulator");
+        if (fault.isEmpty())
+            return {};
+        return fault + QStringLiteral("; its standard error:\n") + QString::fromUtf8(m_stderr.right(8000));
+    }
+
+    // What the emulator wrote to its standard error so far.
+    QByteArray standardError()
+    {
+        m_stderr += m_process.readAllStandardError();
+        return m_stderr;
+    }
+
+    static bool hasSanitizerReport(const QByteArray &text)
+    {
+        for (const char *marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                   "SUMMARY: UndefinedBehaviorSanitizer", "WARNING: ThreadSanitizer"}) {
+            if (text.contains(marker))
+                return true;
+        }
+        return false;
     }
 
     QString error() const { return m_error; }
@@ -174,6 +236,21 @@ public:
     }
 
 private:
+    // Well above a clean exit, well below the emulator's keep-alive time-out
+    // (5 s), which a stop that waits for idle connections would reach.
+    static constexpr int StopLimitMs = 3000;
+
+    static void reportFault(const QString &message)
+    {
+        if (QTest::currentTestFunction()) {
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+            return;
+        }
+        std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(message));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
     void addRule(QJsonObject rule, int count, const QJsonValue &body, const QString &method, const QString &contentType)
     {
         if (count > 0)
@@ -187,8 +264,12 @@ private:
         call("POST", QStringLiteral("/__control/faults"), rule);
     }
 
+    QString m_program;
     QProcess m_process;
     QNetworkAccessManager m_network;
     QString m_origin;
     QString m_error;
+    QByteArray m_stderr;
+    bool m_started = false;
+    bool m_checked = false;
 };

@@ -30,9 +30,12 @@ class UiAppRig
 {
 public:
     // coreLibrary: a library name the bridge cannot find gives a client
-    // without a core (every core call fails).
-    explicit UiAppRig(const QString &coreLibrary = QStringLiteral("halvex_absent_in_ui_test"))
-        : ffi(coreLibrary, QStringLiteral("/nonexistent")), bridge(ffi)
+    // without a core (every core call fails). coreFolder: where the bridge
+    // looks for it after the system's search, as it looks beside the
+    // executable.
+    explicit UiAppRig(const QString &coreLibrary = QStringLiteral("halvex_absent_in_ui_test"),
+                      const QString &coreFolder = QStringLiteral("/nonexistent"))
+        : ffi(coreLibrary, coreFolder), bridge(ffi)
     {
         host.hostTag = QStringLiteral("linux");
         host.folder = folder.path();

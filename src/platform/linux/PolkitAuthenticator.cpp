@@ -4,11 +4,12 @@
 #include "util/ConsoleLog.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QPointer>
 #include <QUuid>
@@ -81,6 +82,19 @@ QString describe(PolkitAuthenticator::Outcome outcome)
     return {};
 }
 
+// The answer to a call, always delivered through the event loop. Awaiting
+// the pending call itself ends at once when the bus thread already holds the
+// answer (a quick authority on a busy machine, or one in this process), so
+// an operation could end within its caller's turn or not, by thread timing,
+// and a second caller of the same moment found the prompt over and started
+// another. A watcher made for a finished call still signals, queued.
+QCoro::Task<QDBusMessage> answerOf(QDBusPendingCall pending)
+{
+    QDBusPendingCallWatcher watcher(pending);
+    co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    co_return watcher.reply();
+}
+
 // This process as polkit names it. The start time pins the process id to
 // this very process; polkit looks it up itself when it cannot be read here.
 QVariantMap ownProcess()
@@ -143,7 +157,7 @@ QCoro::Task<PolkitAuthenticator::Availability> PolkitAuthenticator::runProbe()
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("EnumerateActions"));
     call << QString();
     const QDBusPendingCall pending = m_bus.asyncCall(call, busTimeout(m_probeTimeout));
-    const QDBusMessage reply = co_await pending;
+    const QDBusMessage reply = co_await answerOf(pending);
     if (!self)
         co_return Availability::Unknown;
 
@@ -234,7 +248,7 @@ QCoro::Task<PolkitAuthenticator::Outcome> PolkitAuthenticator::runAuthentication
     const QString cancellationId = QStringLiteral("halvex-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::chrono::milliseconds promptTimeout = m_promptTimeout;
     const QDBusPendingCall pending = m_bus.asyncCall(checkAuthorizationCall(cancellationId), busTimeout(promptTimeout));
-    const QDBusMessage reply = co_await pending;
+    const QDBusMessage reply = co_await answerOf(pending);
     if (!self)
         co_return Outcome::Failed;
 
@@ -279,7 +293,7 @@ QCoro::Task<void> PolkitAuthenticator::cancelCheck(QString cancellationId)
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CancelCheckAuthorization"));
     call << cancellationId;
     const QDBusPendingCall pending = m_bus.asyncCall(call, busTimeout(m_probeTimeout));
-    const QDBusMessage reply = co_await pending;
+    const QDBusMessage reply = co_await answerOf(pending);
     if (reply.type() == QDBusMessage::ErrorMessage)
         consoleLog(LogTag + QStringLiteral("could not cancel the check: ") + reply.errorName());
 }

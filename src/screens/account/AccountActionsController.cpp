@@ -5,6 +5,7 @@
 #include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/ErrorLogText.h"
+#include "services/billing/AccountBilling.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "util/ConsoleLog.h"
 
@@ -52,8 +53,15 @@ QCoro::Task<void> AccountActionsController::runSync()
     HalvexApp *root = HalvexApp::fromEngine(qmlEngine(this));
     bool ok = root != nullptr;
     if (root) {
+        // The holder lives for the whole process; this object may not.
+        AccountProvider &account = root->account();
         try {
-            co_await root->account().refreshConfig();
+            co_await account.refreshConfig();
+            // The plan and the billing banners come from the profile and the
+            // subscription: a sync brings them up to date too, so a change
+            // of billing shows without opening the subscription screen.
+            co_await account.pullMe();
+            co_await account.billing().refresh();
         } catch (const std::exception &error) {
             consoleLog(QStringLiteral("[account] sync failed: ") + ErrorLogText::of(error));
             ok = false;

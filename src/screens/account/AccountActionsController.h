@@ -9,7 +9,8 @@
 
 #include <chrono>
 
-// The account screen's actions: a configuration sync, and signing out in
+// The account screen's actions: a sync (the configuration, then the profile
+// and the subscription the plan and the banners show), and signing out in
 // order (take the tunnel down, waiting at most `disconnectLimitMs`; forget
 // the account's tunnel configurations; end the session; forget them once
 // more, as the configuration binder restores managed servers while a

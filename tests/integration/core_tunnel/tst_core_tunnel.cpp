@@ -73,6 +73,44 @@ QString take(const Core &core, char *text)
     return copy;
 }
 
+// Loads a core library and resolves every export; false (with a warning
+// naming the export) when one is missing.
+bool bindCore(QLibrary &library, const QString &path, Core &core)
+{
+    library.setFileName(path);
+    if (!library.load())
+        return false;
+    bool complete = true;
+    auto resolve = [&](auto &target, const char *name) {
+        target = reinterpret_cast<std::remove_reference_t<decltype(target)>>(library.resolve(name));
+        if (!target) {
+            qWarning("missing export %s", name);
+            complete = false;
+        }
+    };
+    resolve(core.startTunnel, "HalvexStartTunnel");
+    resolve(core.startDesktopVpn, "HalvexStartDesktopVPN");
+    resolve(core.stopTunnel, "HalvexStopTunnel");
+    resolve(core.connectionState, "HalvexGetConnectionState");
+    resolve(core.stats, "HalvexGetStats");
+    resolve(core.listenAddr, "HalvexGetListenAddr");
+    resolve(core.setKillSwitch, "HalvexSetKillSwitch");
+    resolve(core.setDnsUpstream, "HalvexSetDNSUpstream");
+    resolve(core.refreshPolicy, "HalvexRefreshPolicy");
+    resolve(core.policyStatus, "HalvexGetPolicyStatus");
+    resolve(core.setCategoryEnabled, "HalvexSetPolicyCategoryEnabled");
+    resolve(core.clearCategoryOverride, "HalvexClearPolicyCategoryOverride");
+    resolve(core.setUserOverlay, "HalvexSetUserPolicyOverlay");
+    resolve(core.testConnection, "HalvexTestConnection");
+    resolve(core.testConnectionFull, "HalvexTestConnectionFull");
+    resolve(core.installAutostart, "HalvexInstallAutostart");
+    resolve(core.uninstallAutostart, "HalvexUninstallAutostart");
+    resolve(core.isAutostartInstalled, "HalvexIsAutostartInstalled");
+    resolve(core.recoverNetworking, "HalvexRecoverNetworking");
+    resolve(core.freeString, "HalvexFreeString");
+    return complete;
+}
+
 QJsonObject parseObject(const QString &text)
 {
     QJsonParseError error {};
@@ -294,6 +332,10 @@ private slots:
     void categoryCallsRefuseBadIds();
     void userOverlay_data();
     void userOverlay();
+    void categoryOverridesOutliveTheRun();
+    void unusableOverrideFilesAreSkipped_data();
+    void unusableOverrideFilesAreSkipped();
+    void overrideThatCannotBeKeptIsRefused();
 
     void autostartRoundTrip();
 
@@ -327,7 +369,18 @@ private:
     QString state() { return take(m_core, m_core.connectionState()); }
     std::unique_ptr<QTcpSocket> openMeasurement(quint16 port);
 
+    // Another run of the core, as the next start of the client loads it.
+    struct CoreRun
+    {
+        QLibrary library;
+        Core core;
+    };
+    std::unique_ptr<CoreRun> nextRun();
+    QString overridesPath() const { return m_home.filePath("data/halvex/policy-overrides.json"); }
+
     QLibrary m_library;
+    QTemporaryDir m_runs;
+    int m_runCount = 0;
     Core m_core;
     QTemporaryDir m_home;
     QString m_listen;
@@ -342,32 +395,7 @@ void CoreTunnelTest::initTestCase()
     qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
     qputenv("LOCALAPPDATA", "");
 
-    m_library.setFileName(QStringLiteral(HALVEX_STANDIN_CORE_PATH));
-    QVERIFY2(m_library.load(), qPrintable(m_library.errorString()));
-    auto resolve = [this](auto &target, const char *name) {
-        target = reinterpret_cast<std::remove_reference_t<decltype(target)>>(m_library.resolve(name));
-        QVERIFY2(target, name);
-    };
-    resolve(m_core.startTunnel, "HalvexStartTunnel");
-    resolve(m_core.startDesktopVpn, "HalvexStartDesktopVPN");
-    resolve(m_core.stopTunnel, "HalvexStopTunnel");
-    resolve(m_core.connectionState, "HalvexGetConnectionState");
-    resolve(m_core.stats, "HalvexGetStats");
-    resolve(m_core.listenAddr, "HalvexGetListenAddr");
-    resolve(m_core.setKillSwitch, "HalvexSetKillSwitch");
-    resolve(m_core.setDnsUpstream, "HalvexSetDNSUpstream");
-    resolve(m_core.refreshPolicy, "HalvexRefreshPolicy");
-    resolve(m_core.policyStatus, "HalvexGetPolicyStatus");
-    resolve(m_core.setCategoryEnabled, "HalvexSetPolicyCategoryEnabled");
-    resolve(m_core.clearCategoryOverride, "HalvexClearPolicyCategoryOverride");
-    resolve(m_core.setUserOverlay, "HalvexSetUserPolicyOverlay");
-    resolve(m_core.testConnection, "HalvexTestConnection");
-    resolve(m_core.testConnectionFull, "HalvexTestConnectionFull");
-    resolve(m_core.installAutostart, "HalvexInstallAutostart");
-    resolve(m_core.uninstallAutostart, "HalvexUninstallAutostart");
-    resolve(m_core.isAutostartInstalled, "HalvexIsAutostartInstalled");
-    resolve(m_core.recoverNetworking, "HalvexRecoverNetworking");
-    resolve(m_core.freeString, "HalvexFreeString");
+    QVERIFY2(bindCore(m_library, QStringLiteral(HALVEX_STANDIN_CORE_PATH), m_core), qPrintable(m_library.errorString()));
 }
 
 void CoreTunnelTest::cleanup()
@@ -741,6 +769,138 @@ void CoreTunnelTest::userOverlay()
     QCOMPARE(status.value("overlay_rule_count").toInteger(), qint64(usableRules));
     if (disabled)
         QCOMPARE(status.value("active_rule_count").toInteger(), 0);
+}
+
+// A copy of the library at a path of its own is loaded as a separate
+// instance that shares none of this process's core state.
+std::unique_ptr<CoreTunnelTest::CoreRun> CoreTunnelTest::nextRun()
+{
+    const QString source = QStringLiteral(HALVEX_STANDIN_CORE_PATH);
+    const QString folder = m_runs.filePath(QString::number(++m_runCount));
+    if (!QDir().mkpath(folder) || !QFile::copy(source, folder + '/' + QFileInfo(source).fileName()))
+        return nullptr;
+    auto run = std::make_unique<CoreRun>();
+    if (!bindCore(run->library, folder + '/' + QFileInfo(source).fileName(), run->core))
+        return nullptr;
+    return run;
+}
+
+namespace {
+
+QString startOn(const Core &core)
+{
+    const QByteArray config = configJson(QStringLiteral("127.0.0.1:%1").arg(freePort()));
+    return take(core, core.startTunnel(config.constData()));
+}
+
+// Each category's user override as the status reports it (absent: none).
+QJsonObject overridesIn(const Core &core)
+{
+    QJsonObject overrides;
+    const QJsonObject status = parseObject(take(core, core.policyStatus()));
+    for (const QJsonValue &value : status.value("categories").toArray()) {
+        const QJsonObject category = value.toObject();
+        if (category.contains("user_override"))
+            overrides.insert(category.value("code").toString(), category.value("user_override"));
+    }
+    return overrides;
+}
+
+} // namespace
+
+// Guards against the user's switches being lost with the process: a later
+// run restores them at its first start, and a cleared override stays
+// cleared.
+void CoreTunnelTest::categoryOverridesOutliveTheRun()
+{
+    QFile::remove(overridesPath());
+    {
+        const auto first = nextRun();
+        QVERIFY(first);
+        QCOMPARE(startOn(first->core), QString());
+        QCOMPARE(take(first->core, first->core.setCategoryEnabled("gaming", 1)), QString());
+        QCOMPARE(take(first->core, first->core.setCategoryEnabled("ads", 0)), QString());
+        QCOMPARE(take(first->core, first->core.stopTunnel()), QString());
+    }
+
+    const auto second = nextRun();
+    QVERIFY(second);
+    QCOMPARE(startOn(second->core), QString());
+    QCOMPARE(overridesIn(second->core), QJsonObject({{"ads", false}, {"gaming", true}}));
+    // Beside the log, owner-only like it.
+    const QFileInfo file(overridesPath());
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    // 86 streaming + 64 social + 33 gaming; ads switched off.
+    QCOMPARE(parseObject(take(second->core, second->core.policyStatus())).value("active_rule_count").toInteger(),
+             86 + 64 + 33);
+    QCOMPARE(take(second->core, second->core.clearCategoryOverride("gaming")), QString());
+    QCOMPARE(take(second->core, second->core.stopTunnel()), QString());
+
+    const auto third = nextRun();
+    QVERIFY(third);
+    QCOMPARE(startOn(third->core), QString());
+    QCOMPARE(overridesIn(third->core), QJsonObject({{"ads", false}}));
+    QCOMPARE(take(third->core, third->core.stopTunnel()), QString());
+}
+
+void CoreTunnelTest::unusableOverrideFilesAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QJsonObject>("restored");
+    QTest::addColumn<bool>("logged");
+    QTest::addRow("not JSON") << QByteArray(R"({"category_overrides":{"gaming":tr)") << QJsonObject() << true;
+    QTest::addRow("no overrides object") << QByteArray(R"({"version":1,"category_overrides":["gaming"]})")
+                                         << QJsonObject() << true;
+    QTest::addRow("unknown category and a non-switch")
+        << QByteArray(R"({"version":1,"category_overrides":{"gaming":true,"no-such":true,"ads":"off"}})")
+        << QJsonObject({{"gaming", true}}) << false;
+    QTest::addRow("far too large") << QByteArray(R"({"category_overrides":{"gaming":true}})" + QByteArray(70000, ' '))
+                                   << QJsonObject() << true;
+}
+
+// Guards against a damaged state file stopping the start or bringing in
+// overrides of categories that do not exist.
+void CoreTunnelTest::unusableOverrideFilesAreSkipped()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QJsonObject, restored);
+    QFETCH(bool, logged);
+    QDir().mkpath(QFileInfo(overridesPath()).path());
+    QFile file(overridesPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    QFile log(m_home.filePath("data/halvex/halvex.log"));
+    const qint64 logBefore = log.size();
+
+    const auto run = nextRun();
+    QVERIFY(run);
+    QCOMPARE(startOn(run->core), QString());
+    QCOMPARE(overridesIn(run->core), restored);
+    QCOMPARE(take(run->core, run->core.stopTunnel()), QString());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(logBefore);
+    QCOMPARE(log.readAll().contains("policy overrides not restored from " + overridesPath().toUtf8()), logged);
+}
+
+// Guards against a switch that is in force now but gone after a restart:
+// a change that cannot be saved is refused and nothing changes.
+void CoreTunnelTest::overrideThatCannotBeKeptIsRefused()
+{
+    QFile::remove(overridesPath());
+    QVERIFY(QDir().mkpath(overridesPath())); // a folder where the file goes: no write can replace it
+    const auto run = nextRun();
+    QVERIFY(run);
+    QCOMPARE(startOn(run->core), QString());
+    const QString refused = take(run->core, run->core.setCategoryEnabled("gaming", 1));
+    QVERIFY2(refused.contains("could not be kept"), qPrintable(refused));
+    QCOMPARE(overridesIn(run->core), QJsonObject());
+
+    QVERIFY(QDir(overridesPath()).removeRecursively());
+    QCOMPARE(take(run->core, run->core.setCategoryEnabled("gaming", 1)), QString());
+    QCOMPARE(overridesIn(run->core), QJsonObject({{"gaming", true}}));
+    QCOMPARE(take(run->core, run->core.stopTunnel()), QString());
 }
 
 // ---- autostart ---------------------------------------------------------------------

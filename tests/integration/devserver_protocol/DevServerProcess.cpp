@@ -41,13 +41,26 @@ bool DevServerProcess::start(const QStringList &arguments)
 bool DevServerProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
-        return true;
-    m_process.terminate();
-    if (m_process.waitForFinished(10000))
-        return m_process.exitStatus() == QProcess::NormalExit;
+        return exitCode() == 0;
+    terminate();
+    if (waitForExit(10000))
+        return exitCode() == 0;
     m_process.kill();
     m_process.waitForFinished(5000);
     return false;
+}
+
+bool DevServerProcess::terminate()
+{
+    if (m_process.state() != QProcess::Running)
+        return false;
+    m_process.terminate();
+    return true;
+}
+
+bool DevServerProcess::waitForExit(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
 }
 
 QString DevServerProcess::origin() const

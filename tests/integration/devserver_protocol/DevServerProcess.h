@@ -17,8 +17,13 @@ public:
     // Starts the emulator with "--port 0" and `arguments`; false (with the
     // reason in errorText()) when it does not announce its port in time.
     bool start(const QStringList &arguments);
-    // Terminates the process and waits for it to exit.
+    // Terminates the process and waits for it to exit; true when it ended
+    // by itself with exit code 0.
     bool stop();
+    // The steps of stop(), for tests that look at them one by one.
+    bool terminate();
+    bool waitForExit(int timeoutMs);
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
 
     int port() const { return m_port; }
     QString origin() const;

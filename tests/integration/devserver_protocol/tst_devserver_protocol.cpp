@@ -1061,6 +1061,33 @@ private slots:
                  200);
         QCOMPARE(api.post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", tokens.refresh}}).status, 200);
     }
+
+    // Guards against a stop that waits for an idle keep-alive connection to
+    // time out (5 s) before the process ends: it closes the connection and
+    // exits cleanly well within that.
+    void stopsAtOnceWithAnIdleKeepAliveConnection()
+    {
+        DevServerProcess server;
+        QVERIFY2(server.start({QStringLiteral("--quiet")}), qPrintable(server.errorText()));
+        QTcpSocket connection;
+        connection.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+        QVERIFY(connection.waitForConnected(5000));
+        connection.write("GET /api/v1/locations HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && connection.waitForReadyRead(5000))
+            answer += connection.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        QVERIFY(connection.state() == QAbstractSocket::ConnectedState);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        QVERIFY(server.terminate());
+        QVERIFY2(server.waitForExit(2000), qPrintable(QStringLiteral("still running after %1 ms").arg(stopping.elapsed())));
+        QCOMPARE(server.exitCode(), 0);
+        // The emulator ended the connection rather than leaving it to the
+        // kernel at exit.
+        QVERIFY(connection.waitForDisconnected(2000) || connection.state() == QAbstractSocket::UnconnectedState);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevServerProtocol)

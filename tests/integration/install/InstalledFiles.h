@@ -72,6 +72,11 @@ inline QString scalableIconPath()
     return QStringLiteral(HALVEX_DATADIR "/icons/hicolor/scalable/apps/") + appId() + QStringLiteral(".svg");
 }
 
+inline QString manualPagePath()
+{
+    return QStringLiteral(HALVEX_MANDIR "/man1/halvex.1.gz");
+}
+
 inline QList<Entry> all()
 {
     QList<Entry> entries{
@@ -87,6 +92,9 @@ inline QList<Entry> all()
         {QStringLiteral("AppStream data"), metainfoPath(), Kind::Data},
         {QStringLiteral("polkit action"), polkitPolicyPath(), Kind::Data},
         {QStringLiteral("scalable icon"), scalableIconPath(), Kind::Data},
+        {QStringLiteral("copyright"), QStringLiteral(HALVEX_DATADIR "/doc/halvex/copyright"), Kind::Data},
+        {QStringLiteral("changelog"), QStringLiteral(HALVEX_DATADIR "/doc/halvex/changelog.gz"), Kind::Data},
+        {QStringLiteral("manual page"), manualPagePath(), Kind::Data},
     };
     for (const QString &size : iconSizes())
         entries.append({QStringLiteral("icon ") + size, iconPath(size), Kind::Data});

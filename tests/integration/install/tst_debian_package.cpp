@@ -48,6 +48,8 @@ private slots:
     void controlFields();
     void dependsOnWhatTheClientLoads_data();
     void dependsOnWhatTheClientLoads();
+    void passesLintian();
+    void manualPageNamesEveryOption();
 
 private:
     QString field(const QString &name) const { return m_fields.value(name); }
@@ -170,6 +172,60 @@ void TestDebianPackage::dependsOnWhatTheClientLoads()
     QFETCH(QString, package);
     const QStringList depends = relations(field(QStringLiteral("Depends")));
     QVERIFY2(depends.contains(package), qPrintable(depends.join(QStringLiteral(", "))));
+}
+
+// Guards against a package Debian's checker finds fault with: a missing or
+// free-form copyright file, no changelog, no manual page, long description
+// lines, ldconfig calls for libraries in a private folder, and whatever
+// else lintian reports as an error or a warning.
+void TestDebianPackage::passesLintian()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty(),
+             "lintian is needed (scripts/setup.sh installs it)");
+    const ProcessRun lintian = runProcess(QStringLiteral("lintian"),
+                                          {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_package},
+                                          120000);
+    QVERIFY2(lintian.finished, qPrintable(lintian.output));
+    QStringList findings;
+    for (const QString &line : lintian.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            findings.append(line);
+    }
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    // No maintainer script at all: there is nothing to do at installation.
+    const ProcessRun control = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), m_package}, 30000);
+    QVERIFY(control.finished && control.exitCode == 0);
+    for (const char *script : {"preinst", "postinst", "prerm", "postrm"})
+        QVERIFY2(!control.output.contains(QLatin1String(script)), qPrintable(control.output));
+}
+
+// Guards against a manual page that drifts from the client: every option
+// `halvex --help` lists is described in the packaged page.
+void TestDebianPackage::manualPageNamesEveryOption()
+{
+    const QString tree = m_work->filePath(QStringLiteral("unpacked"));
+    const ProcessRun unpack = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, tree}, 30000);
+    QVERIFY2(unpack.finished && unpack.exitCode == 0, qPrintable(unpack.output));
+    const ProcessRun page = runProcess(QStringLiteral("gzip"),
+                                       {QStringLiteral("-dc"), tree + kPrefix + QLatin1Char('/') + InstalledFiles::manualPagePath()},
+                                       10000);
+    QVERIFY2(page.finished && page.exitCode == 0, qPrintable(page.output));
+    // roff writes a plain hyphen as "\-".
+    const QString text = QString(page.output).remove(QLatin1Char('\\'));
+
+    const ProcessRun help = runProcess(QStringLiteral(HALVEX_BUILD_DIR "/bin/halvex"), {QStringLiteral("--help")}, 30000);
+    QVERIFY2(help.finished && help.exitCode == 0, qPrintable(help.output));
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]+"));
+    QStringList options;
+    for (auto match = option.globalMatch(help.output); match.hasNext();)
+        options.append(match.next().captured());
+    options.removeDuplicates();
+    QVERIFY(options.contains(QStringLiteral("--status")));
+    for (const QString &name : std::as_const(options))
+        QVERIFY2(text.contains(name), qPrintable(name));
+    for (const char *scheme : {"halvex://", "halvex-login://"})
+        QVERIFY2(text.contains(QLatin1String(scheme)), scheme);
+    QVERIFY(text.contains(QLatin1String(".SH EXIT STATUS")));
 }
 
 QTEST_GUILESS_MAIN(TestDebianPackage)

@@ -15,6 +15,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -58,6 +59,32 @@ QString pythonList(const QStringList &items)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// An authority served by the test's own connection: Qt delivers a call to
+// a name that connection owns in the calling thread, so its answer is in
+// before the caller's await begins, the case that a busy machine produces
+// now and then with a remote authority.
+class InProcessAuthority : public QDBusVirtualObject
+{
+public:
+    int checks = 0;
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("CheckAuthorization"))
+            return false;
+        ++checks;
+        QDBusArgument result;
+        result.beginStructure();
+        result << true << false;
+        result.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+        result.endMap();
+        result.endStructure();
+        return connection.send(message.createReply(QVariant::fromValue(result)));
+    }
+};
+
 } // namespace
 
 class TestPolkitAuth : public QObject
@@ -80,6 +107,7 @@ private slots:
     void asksForThisProcessWithInteraction();
     void unansweredPromptTimesOutAndIsCancelled();
     void callersDuringAPromptJoinIt();
+    void callersOfOneMomentJoinAnAnswerAlreadyIn();
     void vanishedAuthorityTurnsAvailabilityOff();
     void hostAndLockFollowPolkit();
 
@@ -395,6 +423,29 @@ void TestPolkitAuth::callersDuringAPromptJoinIt()
     // Once answered, the next request asks again.
     QCOMPARE(AwaitTask::run(authenticator.authenticate(QStringLiteral("Unlock Halvex"))), Outcome::Allowed);
     QCOMPARE(callsOf(QStringLiteral("CheckAuthorization")), 2);
+}
+
+// Guards against the join depending on thread timing: when the answer has
+// reached the bus thread before the verification awaits it, the
+// verification must still end through the event loop, so a caller of the
+// same moment joins it instead of starting a second prompt.
+void TestPolkitAuth::callersOfOneMomentJoinAnAnswerAlreadyIn()
+{
+    stopAuthority();
+    InProcessAuthority authority;
+    QVERIFY(bus().registerVirtualObject(PolkitAuthenticator::Path, &authority));
+    QVERIFY(bus().registerService(PolkitAuthenticator::Service));
+    PolkitAuthenticator authenticator(bus(), LinuxHostPlatform::polkitActionId());
+    QCoro::Task<Outcome> first = authenticator.authenticate(QStringLiteral("Unlock Halvex"));
+    QCoro::Task<Outcome> second = authenticator.authenticate(QStringLiteral("Authenticate to connect Halvex VPN"));
+    const Outcome firstOutcome = AwaitTask::run(std::move(first));
+    const Outcome secondOutcome = AwaitTask::run(std::move(second));
+    const int checks = authority.checks;
+    bus().unregisterService(PolkitAuthenticator::Service);
+    bus().unregisterObject(PolkitAuthenticator::Path);
+    QCOMPARE(firstOutcome, Outcome::Allowed);
+    QCOMPARE(secondOutcome, Outcome::Allowed);
+    QCOMPARE(checks, 1);
 }
 
 void TestPolkitAuth::vanishedAuthorityTurnsAvailabilityOff()

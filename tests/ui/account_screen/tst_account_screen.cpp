@@ -39,6 +39,8 @@ private slots:
     void unreadBadgeDropsAfterReadingTheList();
     void lockRowOnlyWithAPin();
     void syncNowPullsTheConfiguration();
+    void syncNowBringsTheBannersUpToTheBilling_data();
+    void syncNowBringsTheBannersUpToTheBilling();
     void signOutCancelledChangesNothing();
     void signOutTakesTheTunnelDownFirst();
     void signOutGoesOnWhenTheTunnelWillNotStop();
@@ -212,6 +214,55 @@ void TestAccountScreen::syncNowPullsTheConfiguration()
     QVERIFY(m_server.requestCount(QStringLiteral("/api/v1/me/config")) >= 1);
     QCOMPARE(m_ui->read(QStringLiteral("accountSyncTitle"), "text").toString(), QStringLiteral("Sync now"));
     QVERIFY(m_ui->read(QStringLiteral("accountSync"), "enabled").toBool());
+}
+
+void TestAccountScreen::syncNowBringsTheBannersUpToTheBilling_data()
+{
+    QTest::addColumn<QJsonObject>("billing");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<bool>("trialBanner");
+    QTest::addColumn<QString>("trialTitle");
+    QTest::addColumn<bool>("subscriptionBanner");
+    QTest::addRow("paid, ending in three and a half days")
+        << QJsonObject{{"subscriptions", QJsonArray{QJsonObject{{"plan_code", "pro"}, {"end_in_days", 3.5}}}}}
+        << QStringLiteral("pro") << false << QString() << true;
+    QTest::addRow("access lapsed") << QJsonObject{{"lapse_access", true}} << QStringLiteral("free") << true
+                                   << QStringLiteral("Access inactive") << false;
+}
+
+// Guards against the plan and the main screen's banners keeping the old
+// billing after "Sync now" until the subscription screen is opened: the
+// demo account starts on a trial, its billing changes on the server, and a
+// sync alone brings the account screen and the banners up to date.
+void TestAccountScreen::syncNowBringsTheBannersUpToTheBilling()
+{
+    QFETCH(QJsonObject, billing);
+    QFETCH(QString, plan);
+    QFETCH(bool, trialBanner);
+    QFETCH(QString, trialTitle);
+    QFETCH(bool, subscriptionBanner);
+    QVERIFY(m_ui->signInWithEmail(AccountUiDriver::DemoEmail, AccountUiDriver::DemoPassword));
+    QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("trialBanner")), 10000);
+    QVERIFY(!m_ui->shown(QStringLiteral("subscriptionBanner")));
+
+    billing.insert("account", AccountUiDriver::DemoEmail);
+    m_server.call("POST", QStringLiteral("/__control/accounts/billing"), billing);
+    QVERIFY(m_ui->openAccount());
+    QVERIFY(m_ui->click(QStringLiteral("accountSync")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Synced just now"), 10000);
+    QCOMPARE(m_ui->read(QStringLiteral("accountPlan"), "text").toString(), plan);
+
+    QVERIFY(m_ui->clickWhenShown(QStringLiteral("railDestination0")));
+    QTRY_VERIFY(m_ui->shown(QStringLiteral("connectScreen")));
+    QCOMPARE(m_ui->shown(QStringLiteral("trialBanner")), trialBanner);
+    QCOMPARE(m_ui->shown(QStringLiteral("subscriptionBanner")), subscriptionBanner);
+    if (trialBanner)
+        QCOMPARE(m_ui->read(QStringLiteral("trialBannerTitle"), "text").toString(), trialTitle);
+    const QString subscriptionTitle = m_ui->read(QStringLiteral("subscriptionBannerTitle"), "text").toString();
+    if (subscriptionBanner)
+        QVERIFY2(subscriptionTitle.contains(QLatin1String("3")), qPrintable(subscriptionTitle));
+    QVERIFY(m_ui->rig->window()->grabWindow().save(QStringLiteral("banners-after-sync-%1.png")
+                                                      .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-")))));
 }
 
 void TestAccountScreen::signOutCancelledChangesNothing()
