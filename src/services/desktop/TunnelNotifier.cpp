@@ -26,7 +26,7 @@ void TunnelNotifier::onTunnelChanged()
         if (!m_inConnection) {
             m_inConnection = true;
             const std::optional<TunnelConfig> config = m_tunnel.activeConfig();
-            notify(m_texts.formatNotifyConnected(config ? m_hooks.locationOf(config->server) : QString()));
+            notifyAbout(config ? config->server : QString(), &LocalizedStrings::formatNotifyConnected);
         }
         break;
     case TunnelState::Disconnected:
@@ -37,12 +37,14 @@ void TunnelNotifier::onTunnelChanged()
             notify(m_texts.formatNotifyDropped(m_texts.notifyDisconnected()));
         }
         m_inConnection = false;
+        ++m_connection;
         break;
     case TunnelState::Error:
         // Only a connect attempt ends in this state: the tunnel never came
         // up, which is not a connection that dropped.
         notify(m_texts.formatNotifyConnectFailed(failureReason()));
         m_inConnection = false;
+        ++m_connection;
         break;
     case TunnelState::Connecting:
     case TunnelState::Disconnecting:
@@ -65,7 +67,21 @@ QString TunnelNotifier::failureReason() const
 void TunnelNotifier::onServerReplaced(const QString &server)
 {
     if (m_tunnel.state() == TunnelState::Connected)
-        notify(m_texts.formatNotifyServerChanged(m_hooks.locationOf(server)));
+        notifyAbout(server, &LocalizedStrings::formatNotifyServerChanged);
+}
+
+void TunnelNotifier::notifyAbout(const QString &server,
+                                 QString (LocalizedStrings::*format)(const QString &) const)
+{
+    if (server.isEmpty() || !m_hooks.locationOf) {
+        notify((m_texts.*format)(server));
+        return;
+    }
+    const quint64 connection = m_connection;
+    QCoro::connect(m_hooks.locationOf(server), this, [this, connection, format](const QString &label) {
+        if (connection == m_connection)
+            notify((m_texts.*format)(label));
+    });
 }
 
 void TunnelNotifier::notify(const QString &body)

@@ -3,6 +3,7 @@
 
 #include "services/tunnel/TunnelState.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -27,8 +28,9 @@ public:
         std::function<void(const QString &title, const QString &body)> show;
         // True while the window has the focus.
         std::function<bool()> windowFocused;
-        // "DE · Frankfurt" for a server, or the server itself.
-        std::function<QString(const QString &server)> locationOf;
+        // "DE · Frankfurt" for a server, or the server itself; may wait
+        // for the location catalogue (a connect at start comes before it).
+        std::function<QCoro::Task<QString>(QString server)> locationOf;
     };
 
     TunnelNotifier(TunnelProvider &tunnel, DesktopPreferences &prefs, const LocalizedStrings &texts, Hooks hooks,
@@ -38,6 +40,9 @@ private:
     void onTunnelChanged();
     void onServerReplaced(const QString &server);
     void notify(const QString &body);
+    // Notifies with the text made from the server's label, unless the
+    // connection it was about has ended by then.
+    void notifyAbout(const QString &server, QString (LocalizedStrings::*format)(const QString &) const);
     QString failureReason() const;
 
     TunnelProvider &m_tunnel;
@@ -47,4 +52,7 @@ private:
     TunnelState m_state;
     // Connected was announced and no end has been seen since.
     bool m_inConnection = false;
+    // Moves on at every end of a connection: a label that arrives later
+    // belongs to a connection no longer there.
+    quint64 m_connection = 0;
 };

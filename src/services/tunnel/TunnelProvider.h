@@ -145,6 +145,8 @@ public:
     QSet<QString> favouriteServers() const { return m_favouriteServers; }
     QSet<QString> managedServers() const { return m_managedServers; }
     bool autoConnectPending() const { return m_autoConnectPending; }
+    // A configuration's name where no location is known: its whole server
+    // address, so that configurations on one host stay apart.
     Q_INVOKABLE static QString configLabel(const QString &server);
 
     bool desktopVpnEnabled() const { return m_desktopVpnEnabled; }

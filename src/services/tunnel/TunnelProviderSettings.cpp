@@ -42,8 +42,8 @@ QSet<QString> toSet(const QStringList &list)
 
 QString TunnelProvider::configLabel(const QString &server)
 {
-    const qsizetype colon = server.indexOf(QLatin1Char(':'));
-    return colon < 0 ? server : server.left(colon);
+    // The whole address: configurations on one host differ by their port.
+    return server;
 }
 
 // ---- load ---------------------------------------------------------------------
