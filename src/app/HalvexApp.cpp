@@ -183,6 +183,7 @@ void HalvexApp::createDesktopFollowers()
         return shown && shown->isVisible() && shown->isActive();
     };
     hooks.locationOf = [this](QString server) { return m_account->serverLabelOnceLocated(std::move(server)); };
+    hooks.labelNow = [this](const QString &server) { return m_account->serverLabel(server); };
     m_notifier = std::make_unique<TunnelNotifier>(*m_tunnel, *m_desktop, *m_l10n, std::move(hooks));
 }
 

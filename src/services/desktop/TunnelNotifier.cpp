@@ -21,6 +21,9 @@ void TunnelNotifier::onTunnelChanged()
     if (now == previous)
         return;
     m_state = now;
+    // What the connection's start had to say comes before its end.
+    if (now == TunnelState::Disconnected || now == TunnelState::Error)
+        flushPending();
     switch (now) {
     case TunnelState::Connected:
         if (!m_inConnection) {
@@ -37,14 +40,12 @@ void TunnelNotifier::onTunnelChanged()
             notify(m_texts.formatNotifyDropped(m_texts.notifyDisconnected()));
         }
         m_inConnection = false;
-        ++m_connection;
         break;
     case TunnelState::Error:
         // Only a connect attempt ends in this state: the tunnel never came
         // up, which is not a connection that dropped.
         notify(m_texts.formatNotifyConnectFailed(failureReason()));
         m_inConnection = false;
-        ++m_connection;
         break;
     case TunnelState::Connecting:
     case TunnelState::Disconnecting:
@@ -70,18 +71,36 @@ void TunnelNotifier::onServerReplaced(const QString &server)
         notifyAbout(server, &LocalizedStrings::formatNotifyServerChanged);
 }
 
-void TunnelNotifier::notifyAbout(const QString &server,
-                                 QString (LocalizedStrings::*format)(const QString &) const)
+void TunnelNotifier::notifyAbout(const QString &server, Format format)
 {
+    flushPending();
     if (server.isEmpty() || !m_hooks.locationOf) {
-        notify((m_texts.*format)(server));
+        notify((m_texts.*format)(labelNow(server)));
         return;
     }
-    const quint64 connection = m_connection;
-    QCoro::connect(m_hooks.locationOf(server), this, [this, connection, format](const QString &label) {
-        if (connection == m_connection)
-            notify((m_texts.*format)(label));
+    const quint64 request = ++m_labelRequests;
+    m_pending = PendingLabel{request, server, format};
+    QCoro::connect(m_hooks.locationOf(server), this, [this, request](const QString &label) {
+        if (!m_pending || m_pending->request != request)
+            return;
+        const Format pendingFormat = m_pending->format;
+        m_pending.reset();
+        notify((m_texts.*pendingFormat)(label));
     });
+}
+
+void TunnelNotifier::flushPending()
+{
+    if (!m_pending)
+        return;
+    const PendingLabel pending = *m_pending;
+    m_pending.reset();
+    notify((m_texts.*pending.format)(labelNow(pending.server)));
+}
+
+QString TunnelNotifier::labelNow(const QString &server) const
+{
+    return m_hooks.labelNow && !server.isEmpty() ? m_hooks.labelNow(server) : server;
 }
 
 void TunnelNotifier::notify(const QString &body)

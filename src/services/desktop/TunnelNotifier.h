@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DesktopPreferences;
 class LocalizedStrings;
@@ -31,6 +32,8 @@ public:
         // "DE · Frankfurt" for a server, or the server itself; may wait
         // for the location catalogue (a connect at start comes before it).
         std::function<QCoro::Task<QString>(QString server)> locationOf;
+        // The same, as far as it is known now.
+        std::function<QString(const QString &server)> labelNow;
     };
 
     TunnelNotifier(TunnelProvider &tunnel, DesktopPreferences &prefs, const LocalizedStrings &texts, Hooks hooks,
@@ -40,9 +43,12 @@ private:
     void onTunnelChanged();
     void onServerReplaced(const QString &server);
     void notify(const QString &body);
-    // Notifies with the text made from the server's label, unless the
-    // connection it was about has ended by then.
-    void notifyAbout(const QString &server, QString (LocalizedStrings::*format)(const QString &) const);
+    using Format = QString (LocalizedStrings::*)(const QString &) const;
+    // Notifies with the text made from the server's label once it is
+    // known; a later notification sends it first, with the label known then.
+    void notifyAbout(const QString &server, Format format);
+    void flushPending();
+    QString labelNow(const QString &server) const;
     QString failureReason() const;
 
     TunnelProvider &m_tunnel;
@@ -52,7 +58,13 @@ private:
     TunnelState m_state;
     // Connected was announced and no end has been seen since.
     bool m_inConnection = false;
-    // Moves on at every end of a connection: a label that arrives later
-    // belongs to a connection no longer there.
-    quint64 m_connection = 0;
+    struct PendingLabel
+    {
+        quint64 request = 0;
+        QString server;
+        Format format = nullptr;
+    };
+    // The notification waiting for its server's label.
+    std::optional<PendingLabel> m_pending;
+    quint64 m_labelRequests = 0;
 };
