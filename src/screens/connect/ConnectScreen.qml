@@ -245,6 +245,7 @@ Page {
                 height: Math.max(scroller.height - 16, implicitHeight)
                 spacing: 8
 
+                CoreProblemBanner { Layout.fillWidth: true }
                 KillSwitchBanner { Layout.fillWidth: true }
                 AnnouncementBanner { Layout.fillWidth: true }
                 TrialBanner {
