@@ -19,8 +19,9 @@ QtObject {
         return ""
     }
     readonly property string text: {
-        if (lastError === "core_unavailable" && coreText.length > 0)
-            return coreText
+        // The connect screen's banner holds the details.
+        if (lastError === "core_unavailable")
+            return L10n.coreUnavailable
         if (lastError === "no_network_permission")
             return L10n.noNetworkPermission
         if (lastError === "biometric_required_canceled")

@@ -62,11 +62,8 @@ QString TunnelNotifier::failureReason() const
         return m_texts.noNetworkPermission();
     if (error == QLatin1String("biometric_required_canceled"))
         return m_texts.biometricRequiredCanceled();
-    if (error == QLatin1String("core_unavailable")) {
-        if (!m_tunnel.coreLoadError().isEmpty())
-            return m_texts.formatCoreLoadFailed(m_tunnel.coreLoadError());
-        return m_texts.formatCoreMissingFunctions(m_tunnel.coreMissingFunctions().join(QStringLiteral(", ")));
-    }
+    if (error == QLatin1String("core_unavailable"))
+        return m_texts.coreUnavailable();
     return error.isEmpty() ? m_texts.tunnelStateError() : error;
 }
 

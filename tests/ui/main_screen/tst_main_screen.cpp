@@ -309,7 +309,10 @@ void TestMainScreen::coreThatCannotWorkIsNamedAtStartAndOnConnect()
         click(QStringLiteral("powerButton"));
         QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
         QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
-        QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(), shown);
+        // Short under the button: the banner above holds the details.
+        QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(),
+                 QStringLiteral("The VPN core couldn't be loaded, so connecting isn't possible."));
+        QVERIFY(read(QStringLiteral("coreProblemBanner"), "visible").toBool());
     }
     QCOMPARE(m_core.callCount("HalvexStartDesktopVPN") + m_core.callCount("HalvexStartTunnel"), 0);
 }
