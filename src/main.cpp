@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "AppLocalizations.h"
 #include "BuildConfig.h"
 #include "app/DesktopCommands.h"
 #include "app/HalvexApp.h"
@@ -14,6 +15,7 @@
 #include "services/storage/SettingsPreferencesStore.h"
 #include "services/system/AppLifecycle.h"
 #include "services/system/SystemEventService.h"
+#include "l10n/LanguageTag.h"
 #include "theme/ControlsStyle.h"
 #include "theme/ThemeFont.h"
 #include "util/ConsoleLog.h"
@@ -22,6 +24,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QTimer>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QCoro/QCoroTask>
@@ -49,6 +53,10 @@ const QCommandLineOption kStatusOption(QStringLiteral("status"),
 
 // How long a second start waits for the running client to answer.
 constexpr std::chrono::seconds kInstanceAnswerWait{3};
+// How long a second start keeps waiting for a running client that took its
+// request but is busy (reading a large preferences file, say): a second
+// client beside it would fight it for the tunnel and the settings.
+constexpr std::chrono::seconds kBusyClientPatience{30};
 
 void describeApplication()
 {
@@ -122,6 +130,44 @@ int runInstanceCommand(const QCommandLineParser &parser)
     return 0;
 }
 
+enum class Handover { Done, NoClient, Busy };
+
+// Hands the start's request to a running client, waiting for one that is
+// busy; says so on the terminal when that takes long.
+Handover handOver(const QString &name, const InstanceRequest &request)
+{
+    const InstanceClient::Delivery delivery =
+        InstanceClient::deliver(name, request, kInstanceAnswerWait, kBusyClientPatience, [] {
+            consoleLog(QStringLiteral("[halvex-instance] the running client is busy; waiting for it to answer"));
+            std::fputs("halvex: the running client is busy; waiting for it\n", stderr);
+        });
+    switch (delivery.outcome) {
+    case InstanceClient::Delivery::Outcome::Answered:
+        return Handover::Done;
+    case InstanceClient::Delivery::Outcome::Busy:
+        return Handover::Busy;
+    case InstanceClient::Delivery::Outcome::NoClient:
+        break;
+    }
+    return Handover::NoClient;
+}
+
+// A running client that does not answer is still running: the user hears
+// of it (a start from a link has no terminal) and no second one starts.
+int tellClientBusy(QGuiApplication &app)
+{
+    consoleLog(QStringLiteral("[halvex-instance] the running client did not answer; not starting another"));
+    const std::unique_ptr<AppLocalizations> texts = lookupAppLocalizations(
+        LanguageTag::isSupported(QLocale::system().name()) ? QLocale::system().name() : QStringLiteral("en"));
+    const QString message = texts->instanceBusy();
+    std::fprintf(stderr, "halvex: %s\n", qPrintable(message));
+    HostPlatform::instance().showNotification(QStringLiteral("Halvex"), message);
+    // The notification is sent from the event loop.
+    QTimer::singleShot(std::chrono::seconds(1), &app, &QCoreApplication::quit);
+    app.exec();
+    return 1;
+}
+
 bool asksForTextOnly(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
@@ -185,8 +231,14 @@ int main(int argc, char *argv[])
     std::unique_ptr<InstanceServer> instance;
     if (screenshotPath.isEmpty()) {
         const QString name = InstanceServer::defaultName();
-        if (InstanceClient::send(name, startRequest, kInstanceAnswerWait))
+        switch (handOver(name, startRequest)) {
+        case Handover::Done:
             return 0;
+        case Handover::Busy:
+            return tellClientBusy(app);
+        case Handover::NoClient:
+            break;
+        }
         instance = std::make_unique<InstanceServer>([&](const InstanceRequest &request) -> QByteArray {
             if (commands)
                 return commands->answer(request);
@@ -197,10 +249,16 @@ int main(int argc, char *argv[])
                 .toJson(QJsonDocument::Compact);
         });
         if (!instance->listen(name)) {
-            // Another start won the race.
-            if (InstanceClient::send(name, startRequest, kInstanceAnswerWait))
+            // Another start won the race, or listening failed with nobody there.
+            switch (handOver(name, startRequest)) {
+            case Handover::Done:
                 return 0;
-            consoleLog(QStringLiteral("[halvex-instance] running without the single-instance socket"));
+            case Handover::Busy:
+                return tellClientBusy(app);
+            case Handover::NoClient:
+                consoleLog(QStringLiteral("[halvex-instance] running without the single-instance socket"));
+                break;
+            }
         }
     }
     if (startRequest.command == InstanceRequest::Command::OpenLink)

@@ -184,14 +184,8 @@ void HalvexApp::createDesktopFollowers()
         const QQuickWindow *shown = window();
         return shown && shown->isVisible() && shown->isActive();
     };
-    hooks.locationOf = [this](const QString &server) {
-        const QVariantMap path = m_account->locationPathForHost(server).toMap();
-        if (path.isEmpty())
-            return server;
-        const QString city = path.value(QStringLiteral("cityName")).toString();
-        const QString country = path.value(QStringLiteral("countryCode")).toString().toUpper();
-        return city.isEmpty() ? country : country + QStringLiteral(" · ") + city;
-    };
+    hooks.locationOf = [this](QString server) { return m_account->serverLabelOnceLocated(std::move(server)); };
+    hooks.labelNow = [this](const QString &server) { return m_account->serverLabel(server); };
     m_notifier = std::make_unique<TunnelNotifier>(*m_tunnel, *m_desktop, *m_l10n, std::move(hooks));
 }
 

@@ -9,7 +9,19 @@ QtObject {
     property string lastError
     // A reason beyond the bare "Error" the state itself reads.
     readonly property bool hasReason: lastError.length > 0
+    // Why the core library cannot be used ("" while it can).
+    readonly property string coreText: {
+        const tunnel = App.tunnel
+        if (tunnel.coreLoadError.length > 0)
+            return L10n.coreLoadFailed(tunnel.coreLoadError)
+        if (tunnel.coreMissingFunctions.length > 0)
+            return L10n.coreMissingFunctions(tunnel.coreMissingFunctions.join(", "))
+        return ""
+    }
     readonly property string text: {
+        // The connect screen's banner holds the details.
+        if (lastError === "core_unavailable")
+            return L10n.coreUnavailable
         if (lastError === "no_network_permission")
             return L10n.noNetworkPermission
         if (lastError === "biometric_required_canceled")

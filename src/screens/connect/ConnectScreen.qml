@@ -254,6 +254,7 @@ Page {
                 height: Math.max(scroller.height - 16, implicitHeight)
                 spacing: 8
 
+                CoreProblemBanner { Layout.fillWidth: true }
                 KillSwitchBanner { Layout.fillWidth: true }
                 AnnouncementBanner { Layout.fillWidth: true }
                 TrialBanner {

@@ -57,16 +57,9 @@ QString SessionFormat::pingText(const QVariant &latencyMs, bool russian)
     }
 }
 
-QString SessionFormat::hostOf(const QString &server)
-{
-    const qsizetype colon = server.indexOf(QLatin1Char(':'));
-    return colon < 0 ? server : server.left(colon);
-}
-
 QString SessionFormat::exitText(const QString &countryCode, const QString &server)
 {
-    const QString host = hostOf(server);
-    return countryCode.isEmpty() ? host : countryCode + QStringLiteral(" · ") + host;
+    return countryCode.isEmpty() ? server : countryCode + QStringLiteral(" · ") + server;
 }
 
 QString SessionFormat::regionLabel(bool hasActive, const QString &sni, const QString &countryCode,

@@ -27,9 +27,8 @@ public:
     // A latency entry: none yet, below 200 ms, 200 ms or more, failed (0 or less).
     Q_INVOKABLE static PingLevel pingLevel(const QVariant &latencyMs);
     Q_INVOKABLE static QString pingText(const QVariant &latencyMs, bool russian);
-    // The host part of a server address: the text before the first ":".
-    Q_INVOKABLE static QString hostOf(const QString &server);
-    // "DE · host", or just the host when no country code is known.
+    // "DE · host:port", or just the server when no country code is known:
+    // the port stays, as servers often share one host.
     Q_INVOKABLE static QString exitText(const QString &countryCode, const QString &server);
     // The location chip's label for the active configuration, if any.
     Q_INVOKABLE static QString regionLabel(bool hasActive, const QString &sni, const QString &countryCode,

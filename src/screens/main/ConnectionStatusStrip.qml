@@ -14,6 +14,7 @@ Rectangle {
     signal openConnect()
 
     readonly property var tunnel: App.tunnel
+    readonly property var account: App.account
     readonly property int state: tunnel.state
     readonly property bool amber: state === TunnelState.Connecting || state === TunnelState.Disconnecting
     readonly property color amberColor: "#FFC107"
@@ -26,9 +27,11 @@ Rectangle {
     }
 
     readonly property string text: {
+        // Read on every account change: the catalogue may arrive later.
+        account.loaded
         switch (state) {
         case TunnelState.Connecting:
-            return L10n.connecting + (activeConfig ? " · " + tunnel.configLabel(activeConfig.server) : "")
+            return L10n.connecting + (activeConfig ? " · " + account.serverLabel(activeConfig.server) : "")
         case TunnelState.Disconnecting:
             return L10n.disconnecting
         case TunnelState.Error:

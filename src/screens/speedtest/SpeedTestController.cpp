@@ -4,6 +4,7 @@
 #include "SpeedTestOverallProgress.h"
 #include "SpeedTestTimestampText.h"
 #include "app/HalvexApp.h"
+#include "services/account/AccountProvider.h"
 #include "services/speedtest/SpeedTestProgress.h"
 #include "services/speedtest/SpeedTestProgressStream.h"
 #include "services/speedtest/SpeedTestService.h"
@@ -88,6 +89,7 @@ void SpeedTestController::componentComplete()
     if (!root)
         return;
     m_tunnel = &root->tunnel();
+    m_account = &root->account();
     m_service = root->createSpeedTestService(this);
     m_connectWait = root->speedTestConnectWait();
     loadHistory();
@@ -181,7 +183,8 @@ void SpeedTestController::testNextServer(quint64 run)
 void SpeedTestController::measure(const TunnelConfig &config, quint64 run)
 {
     const QString listen = m_service->resolveSocksListen();
-    m_currentLabel = TunnelProvider::configLabel(config.server);
+    // Servers on one host (or without a location yet) differ by their port.
+    m_currentLabel = m_account ? m_account->serverLabel(config.server) : config.server;
     emit changed();
 
     const QPointer<SpeedTestController> self(this);

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 struct SpeedTestProgress;
+class AccountProvider;
 class SpeedTestService;
 class TunnelProvider;
 
@@ -103,6 +104,7 @@ private:
     QVariantList historyForQml() const;
 
     QPointer<TunnelProvider> m_tunnel;
+    QPointer<AccountProvider> m_account;
     SpeedTestService *m_service = nullptr;
     SpeedTestConnectWait m_connectWait;
 

@@ -126,6 +126,13 @@ public:
     // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
     // with that host, or null.
     Q_INVOKABLE QVariant locationPathForHost(const QString &host) const;
+    // What names a server to the user: "NL · Amsterdam" where the catalogue
+    // knows it, else the server itself, port included, so that servers on
+    // one host stay apart.
+    Q_INVOKABLE QString serverLabel(const QString &server) const;
+    // serverLabel once the catalogue is known: a load under way (or a first
+    // one) is awaited, and a failed one leaves the server itself.
+    QCoro::Task<QString> serverLabelOnceLocated(QString server);
     // passphraseLoginFinished(ok) follows.
     Q_INVOKABLE void passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
                                            const QString &language);

@@ -39,6 +39,28 @@ QVariant AccountProvider::locationPathForHost(const QString &host) const
                        {QStringLiteral("trafficLogEnabled"), path->server.trafficLogEnabled}};
 }
 
+QString AccountProvider::serverLabel(const QString &server) const
+{
+    const std::optional<LocationPath> path = lookupLocationPathByHost(server);
+    if (!path || path->country.code.isEmpty())
+        return server;
+    const QString country = path->country.code.toUpper();
+    return path->city.name.isEmpty() ? country : country + QStringLiteral(" · ") + path->city.name;
+}
+
+QCoro::Task<QString> AccountProvider::serverLabelOnceLocated(QString server)
+{
+    QPointer<AccountProvider> self(this);
+    if (!m_locations && m_service) {
+        try {
+            co_await ensureLocations();
+        } catch (...) {
+            // Unlocated: the server itself names it.
+        }
+    }
+    co_return self ? self->serverLabel(server) : server;
+}
+
 void AccountProvider::passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
                                            const QString &language)
 {

@@ -46,6 +46,9 @@ public:
     std::optional<QString> clearPolicyCategoryOverride(const QString &categoryId);
     std::optional<QString> setUserPolicyOverlay(bool policyDisabled, const QString &overlayJson);
 
+    // Why the core cannot be used, looked at afresh (HalvexFFI::loadProblem).
+    std::optional<HalvexFFI::LoadProblem> coreProblem() { return m_ffi.loadProblem(); }
+
     // A new statistics stream owned by `owner`; delete it to cancel.
     StatsSubscription *statsStream(QObject *owner,
                                    std::chrono::milliseconds period = std::chrono::seconds(1));

@@ -69,14 +69,37 @@ HalvexFFI &HalvexFFI::shared()
     return *ffi;
 }
 
-void HalvexFFI::init()
+std::optional<HalvexFFI::LoadProblem> HalvexFFI::loadProblem()
 {
     try {
-        QLibrary &lib = library();
-        consoleLog(QStringLiteral("[halvex-ffi] dylib loaded: ") + lib.fileName());
+        library();
     } catch (const CoreCallError &e) {
-        consoleLog(QStringLiteral("[halvex-ffi] dylib load FAILED: ") + e.text());
+        return LoadProblem{e.text(), {}};
     }
+    QStringList missing;
+    for (size_t i = 0; i < static_cast<size_t>(Export::Count); ++i) {
+        try {
+            resolve(static_cast<Export>(i));
+        } catch (const CoreCallError &) {
+            missing << QLatin1String(kExportNames[i]);
+        }
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    return LoadProblem{{}, missing};
+}
+
+void HalvexFFI::init()
+{
+    const std::optional<LoadProblem> problem = loadProblem();
+    if (!problem) {
+        consoleLog(QStringLiteral("[halvex-ffi] dylib loaded: ") + library().fileName());
+        return;
+    }
+    if (!problem->libraryError.isEmpty())
+        consoleLog(QStringLiteral("[halvex-ffi] dylib load FAILED: ") + problem->libraryError);
+    else
+        consoleLog(QStringLiteral("[halvex-ffi] dylib loaded without %1").arg(problem->missingExports.join(QStringLiteral(", "))));
 }
 
 QLibrary &HalvexFFI::library()

@@ -6,10 +6,12 @@
 #include <QLibrary>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The binding to the native core library. Opens the library on first need
 // (by name through the system's search, then beside the executable, then in
@@ -38,7 +40,20 @@ public:
     // The process-wide binding of the product.
     static HalvexFFI &shared();
 
-    // Opens the library and logs the outcome; never fails.
+    // Why the core cannot be used: the library did not open (its loader's
+    // reason), or it lacks exports (their names).
+    struct LoadProblem
+    {
+        QString libraryError;
+        QStringList missingExports;
+    };
+
+    // Opens the library and looks up every export, so that a core that
+    // cannot work is known before the first call; none when all is there.
+    // Asked again, it tries again: a core installed meanwhile is taken.
+    std::optional<LoadProblem> loadProblem();
+
+    // Checks the core (loadProblem) and logs the outcome; never fails.
     void init();
 
     QString startTunnel(const QString &configJson);

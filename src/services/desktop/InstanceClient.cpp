@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
+#include <algorithm>
+
 namespace InstanceClient {
 
 bool isAnswering(const QString &name, std::chrono::milliseconds timeout)
@@ -18,22 +20,41 @@ bool isAnswering(const QString &name, std::chrono::milliseconds timeout)
 std::optional<QByteArray> send(const QString &name, const InstanceRequest &request,
                                std::chrono::milliseconds timeout)
 {
-    const QDeadlineTimer deadline(timeout);
+    const Delivery delivery = deliver(name, request, timeout, timeout);
+    if (delivery.outcome != Delivery::Outcome::Answered)
+        return std::nullopt;
+    return delivery.answer;
+}
+
+Delivery deliver(const QString &name, const InstanceRequest &request, std::chrono::milliseconds answerWait,
+                 std::chrono::milliseconds patience, const std::function<void()> &onSlow)
+{
+    const QDeadlineTimer deadline(std::max(answerWait, patience));
+    QDeadlineTimer slow(answerWait);
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return std::nullopt;
+    if (!socket.waitForConnected(int(std::min(answerWait, patience).count())))
+        return {Delivery::Outcome::NoClient, {}};
     socket.write(encodeInstanceRequest(request));
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return std::nullopt;
+        return {Delivery::Outcome::Busy, {}};
     while (!socket.canReadLine()) {
-        if (deadline.hasExpired() || socket.bytesAvailable() > kInstanceLineLimit
-            || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return std::nullopt;
+        if (socket.bytesAvailable() > kInstanceLineLimit || socket.state() != QLocalSocket::ConnectedState)
+            return {Delivery::Outcome::Busy, {}};
+        if (deadline.hasExpired())
+            return {Delivery::Outcome::Busy, {}};
+        // Woken at the end of the first wait, to say that this takes long.
+        const qint64 step = slow.isForever() ? deadline.remainingTime()
+                                             : std::min(slow.remainingTime(), deadline.remainingTime());
+        if (!socket.waitForReadyRead(int(std::max<qint64>(step, 1))) && !slow.isForever() && slow.hasExpired()) {
+            slow = QDeadlineTimer(QDeadlineTimer::Forever);
+            if (onSlow)
+                onSlow();
+        }
     }
     QByteArray line = socket.readLine(kInstanceLineLimit + 1);
     line.chop(1);
-    return line;
+    return {Delivery::Outcome::Answered, line};
 }
 
 } // namespace InstanceClient

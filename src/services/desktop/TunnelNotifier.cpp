@@ -21,12 +21,15 @@ void TunnelNotifier::onTunnelChanged()
     if (now == previous)
         return;
     m_state = now;
+    // What the connection's start had to say comes before its end.
+    if (now == TunnelState::Disconnected || now == TunnelState::Error)
+        flushPending();
     switch (now) {
     case TunnelState::Connected:
         if (!m_inConnection) {
             m_inConnection = true;
             const std::optional<TunnelConfig> config = m_tunnel.activeConfig();
-            notify(m_texts.formatNotifyConnected(config ? m_hooks.locationOf(config->server) : QString()));
+            notifyAbout(config ? config->server : QString(), &LocalizedStrings::formatNotifyConnected);
         }
         break;
     case TunnelState::Disconnected:
@@ -59,13 +62,47 @@ QString TunnelNotifier::failureReason() const
         return m_texts.noNetworkPermission();
     if (error == QLatin1String("biometric_required_canceled"))
         return m_texts.biometricRequiredCanceled();
+    if (error == QLatin1String("core_unavailable"))
+        return m_texts.coreUnavailable();
     return error.isEmpty() ? m_texts.tunnelStateError() : error;
 }
 
 void TunnelNotifier::onServerReplaced(const QString &server)
 {
     if (m_tunnel.state() == TunnelState::Connected)
-        notify(m_texts.formatNotifyServerChanged(m_hooks.locationOf(server)));
+        notifyAbout(server, &LocalizedStrings::formatNotifyServerChanged);
+}
+
+void TunnelNotifier::notifyAbout(const QString &server, Format format)
+{
+    flushPending();
+    if (server.isEmpty() || !m_hooks.locationOf) {
+        notify((m_texts.*format)(labelNow(server)));
+        return;
+    }
+    const quint64 request = ++m_labelRequests;
+    m_pending = PendingLabel{request, server, format};
+    QCoro::connect(m_hooks.locationOf(server), this, [this, request](const QString &label) {
+        if (!m_pending || m_pending->request != request)
+            return;
+        const Format pendingFormat = m_pending->format;
+        m_pending.reset();
+        notify((m_texts.*pendingFormat)(label));
+    });
+}
+
+void TunnelNotifier::flushPending()
+{
+    if (!m_pending)
+        return;
+    const PendingLabel pending = *m_pending;
+    m_pending.reset();
+    notify((m_texts.*pending.format)(labelNow(pending.server)));
+}
+
+QString TunnelNotifier::labelNow(const QString &server) const
+{
+    return m_hooks.labelNow && !server.isEmpty() ? m_hooks.labelNow(server) : server;
 }
 
 void TunnelNotifier::notify(const QString &body)

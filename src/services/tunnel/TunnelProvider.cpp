@@ -125,6 +125,18 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
         consoleLog(kTag + QStringLiteral("connect ignored — state is ") + tunnelStateText(m_state));
         co_return;
     }
+    // A core that cannot work would fail somewhere inside the attempt, or
+    // not visibly at all: the attempt ends here, saying why.
+    if (!checkCore()) {
+        consoleLog(kTag + QStringLiteral("connect refused — the core library cannot be used: ")
+                   + (m_coreProblem->libraryError.isEmpty()
+                          ? QStringLiteral("it lacks ") + m_coreProblem->missingExports.join(QStringLiteral(", "))
+                          : m_coreProblem->libraryError));
+        m_lastError = QStringLiteral("core_unavailable");
+        setState(TunnelState::Error);
+        emit changed();
+        co_return;
+    }
 
     setState(TunnelState::Connecting);
     m_lastError.reset();

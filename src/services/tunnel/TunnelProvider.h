@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "services/core/HalvexFFI.h"
 #include "services/tunnel/SplitTunnelRules.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelState.h"
@@ -58,6 +59,10 @@ class TunnelProvider : public QObject
 
     Q_PROPERTY(TunnelState state READ state NOTIFY changed)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+    // Why the core library cannot be used: the loader's reason, or the
+    // functions it lacks; both empty while it can.
+    Q_PROPERTY(QString coreLoadError READ coreLoadError NOTIFY changed)
+    Q_PROPERTY(QStringList coreMissingFunctions READ coreMissingFunctions NOTIFY changed)
     Q_PROPERTY(bool hasStats READ hasStats NOTIFY statsChanged)
     Q_PROPERTY(qint64 bytesUp READ bytesUp NOTIFY statsChanged)
     Q_PROPERTY(qint64 bytesDown READ bytesDown NOTIFY statsChanged)
@@ -108,6 +113,8 @@ public:
     TunnelState state() const { return m_state; }
     std::optional<QString> lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    QString coreLoadError() const { return m_coreProblem ? m_coreProblem->libraryError : QString(); }
+    QStringList coreMissingFunctions() const { return m_coreProblem ? m_coreProblem->missingExports : QStringList(); }
     const std::optional<TunnelStats> &stats() const { return m_stats; }
     // A screen that shows the counters says so while it can be seen; the
     // statistics come every second while any does, else every
@@ -145,6 +152,8 @@ public:
     QSet<QString> favouriteServers() const { return m_favouriteServers; }
     QSet<QString> managedServers() const { return m_managedServers; }
     bool autoConnectPending() const { return m_autoConnectPending; }
+    // A configuration's name where no location is known: its whole server
+    // address, so that configurations on one host stay apart.
     Q_INVOKABLE static QString configLabel(const QString &server);
 
     bool desktopVpnEnabled() const { return m_desktopVpnEnabled; }
@@ -195,6 +204,8 @@ private:
     void reportError(const QString &message);
 
     void refreshAutostart();
+    // Looks at the core library again; true when it can be used.
+    bool checkCore();
     void readSavedConfigs();
     void migrateOldSingleServer();
     void resolveActiveIndex();
@@ -205,6 +216,7 @@ private:
     QVariantList latenciesForQml() const;
 
     HalvexBridge &m_bridge;
+    std::optional<HalvexFFI::LoadProblem> m_coreProblem;
     PreferencesStore &m_prefs;
     HostPlatform &m_host;
     std::unique_ptr<ConnectivityProbe> m_probe;

@@ -42,14 +42,15 @@ QSet<QString> toSet(const QStringList &list)
 
 QString TunnelProvider::configLabel(const QString &server)
 {
-    const qsizetype colon = server.indexOf(QLatin1Char(':'));
-    return colon < 0 ? server : server.left(colon);
+    // The whole address: configurations on one host differ by their port.
+    return server;
 }
 
 // ---- load ---------------------------------------------------------------------
 
 QCoro::Task<void> TunnelProvider::loadConfig()
 {
+    checkCore();
     m_desktopVpnEnabled = m_prefs.boolean(kDesktopVpn).value_or(true);
     m_killSwitch = m_prefs.boolean(kKillSwitch).value_or(false);
     m_tlsFingerprintOverride = m_prefs.string(kFingerprintOverride).value_or(QString());
@@ -74,6 +75,18 @@ QCoro::Task<void> TunnelProvider::loadConfig()
     QTimer::singleShot(m_timing.firstPingDelay, this, [this] { QCoro::connect(pingAllServers(), this, [] {}); });
     m_autoConnectPending = m_autoConnect;
     co_return;
+}
+
+bool TunnelProvider::checkCore()
+{
+    const std::optional<HalvexFFI::LoadProblem> problem = m_bridge.coreProblem();
+    const bool same = problem.has_value() == m_coreProblem.has_value()
+                      && (!problem || (problem->libraryError == m_coreProblem->libraryError
+                                       && problem->missingExports == m_coreProblem->missingExports));
+    m_coreProblem = problem;
+    if (!same)
+        emit changed();
+    return !problem;
 }
 
 void TunnelProvider::refreshAutostart()

@@ -337,6 +337,48 @@ private slots:
         AwaitTask::run(bridge.recoverNetworking());
     }
 
+    void loadProblemNamesWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QString>("libraryError");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addRow("complete") << QStringLiteral("halvex_fakecore") << QByteArray() << QString() << QStringList();
+        QTest::addRow("lacking exports") << QStringLiteral("halvex_fakecore_partial") << QByteArray() << QString()
+                                         << QStringList{QStringLiteral("HalvexGetStats"),
+                                                        QStringLiteral("HalvexTestConnectionFull")};
+        QTest::addRow("missing") << QStringLiteral("halvex_nowhere") << QByteArray()
+                                 << QStringLiteral("cannot open shared object file") << QStringList();
+        QTest::addRow("not a library") << QStringLiteral("halvex_text") << QByteArray(4096, 'x')
+                                       << QStringLiteral("invalid ELF header") << QStringList();
+    }
+
+    // Guards against a core that cannot work being found out only by the
+    // call that needs the missing piece: the check names it up front.
+    void loadProblemNamesWhatIsMissing()
+    {
+        QFETCH(QString, library);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QString, libraryError);
+        QFETCH(QStringList, missing);
+        QTemporaryDir dir;
+        if (!fileContent.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("lib%1.so").arg(library)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileContent);
+        }
+        HalvexFFI ffi(library, dir.path());
+        const std::optional<HalvexFFI::LoadProblem> problem = ffi.loadProblem();
+        QCOMPARE(problem.has_value(), !libraryError.isEmpty() || !missing.isEmpty());
+        if (!problem)
+            return;
+        QVERIFY2(problem->libraryError.contains(libraryError) && problem->libraryError.isEmpty() == libraryError.isEmpty(),
+                 qPrintable(problem->libraryError));
+        QCOMPARE(problem->missingExports, missing);
+        // Asked again, the answer is the same: nothing was taken for found.
+        QCOMPARE(ffi.loadProblem()->missingExports, missing);
+    }
+
     void missingExportFailsOnlyThatCall()
     {
         HalvexFFI ffi(QStringLiteral("halvex_fakecore_partial"), QStringLiteral("/nonexistent"));

@@ -13,6 +13,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 #include <cstring>
 
 #include <sys/socket.h>
@@ -65,10 +68,13 @@ private slots:
     void silentConnectionIsDropped();
     void staleSocketIsTakenOver();
     void secondListenerStandsBack();
+    void deliveryWaitsForABusyClient_data();
+    void deliveryWaitsForABusyClient();
 
     void secondStartHandsItsLinkOverAndLeaves();
     void commandsWithoutARunningClientExitOne();
     void twoRealClients();
+    void secondStartWaitsForABusyClient();
 
 private:
     // Sends request from a worker thread (the client blocks) while this
@@ -228,6 +234,52 @@ void TestSingleInstance::secondListenerStandsBack()
     QCOMPARE(sendWhileServing({Command::Show, {}}), std::optional<QByteArray>("first"));
 }
 
+void TestSingleInstance::deliveryWaitsForABusyClient_data()
+{
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("slowCalls");
+    using Outcome = InstanceClient::Delivery::Outcome;
+    QTest::addRow("answers at once") << 0 << int(Outcome::Answered) << 0;
+    QTest::addRow("answers after the first wait") << 600 << int(Outcome::Answered) << 1;
+    QTest::addRow("answers too late") << 2500 << int(Outcome::Busy) << 1;
+}
+
+// Guards the second start against a running client that is busy: it is
+// waited for on the one connection (so a link arrives once), the wait is
+// reported once, and a client that stays silent is told apart from none.
+void TestSingleInstance::deliveryWaitsForABusyClient()
+{
+    QFETCH(int, busyMs);
+    QFETCH(int, outcome);
+    QFETCH(int, slowCalls);
+    InstanceServer server([this, busyMs](const InstanceRequest &request) {
+        m_received << request;
+        // The event loop of a client at work: nothing else is served.
+        QThread::msleep(static_cast<unsigned long>(busyMs));
+        return QByteArray("ok");
+    });
+    QVERIFY(server.listen(m_name));
+    const QString name = m_name;
+    auto slow = std::make_shared<std::atomic<int>>(0);
+    QFuture<InstanceClient::Delivery> delivery = QtConcurrent::run([name, slow] {
+        return InstanceClient::deliver(name, {Command::OpenLink, kLink}, std::chrono::milliseconds(200),
+                                       std::chrono::milliseconds(1500), [slow] { ++*slow; });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(delivery.isFinished(), 10000);
+    QCOMPARE(int(delivery.result().outcome), outcome);
+    QCOMPARE(delivery.result().answer, outcome == int(InstanceClient::Delivery::Outcome::Answered) ? QByteArray("ok")
+                                                                                                 : QByteArray());
+    QCOMPARE(slow->load(), slowCalls);
+    QCOMPARE(m_received, (QList<InstanceRequest>{{Command::OpenLink, kLink}}));
+
+    // Nobody listening is not a busy client.
+    const QString nobody = m_name + QStringLiteral("-none");
+    QCOMPARE(InstanceClient::deliver(nobody, {Command::Show, {}}, std::chrono::milliseconds(200),
+                                     std::chrono::milliseconds(1500)).outcome,
+             InstanceClient::Delivery::Outcome::NoClient);
+}
+
 QProcessEnvironment TestSingleInstance::clientEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -316,6 +368,40 @@ void TestSingleInstance::twoRealClients()
     first.kill();
     QVERIFY(first.waitForFinished());
     QCOMPARE(runClient({QStringLiteral("--status")}).exitCode, 1);
+}
+
+// Guards against a second full client beside a running one that is busy
+// longer than the answer wait (a large preferences file, say): the second
+// start waits for the first, hands its link over once and leaves.
+void TestSingleInstance::secondStartWaitsForABusyClient()
+{
+    InstanceServer server([this](const InstanceRequest &request) {
+        m_received << request;
+        return QByteArray(R"({"running":true})");
+    });
+    QVERIFY(server.listen(m_name));
+
+    QProcess second;
+    second.setProcessEnvironment(clientEnvironment());
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    second.start(QStringLiteral(HALVEX_CLIENT_PATH), {kLink});
+    QVERIFY(second.waitForStarted());
+    // This process is the running client, and it is busy: its event loop
+    // does not turn for longer than the second start once gave it in all.
+    QThread::sleep(9);
+    const QDeadlineTimer deadline(30000);
+    while (second.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    const QByteArray errors = second.readAllStandardError();
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished();
+        QFAIL(qPrintable(QStringLiteral("the second start kept running: ") + QString::fromUtf8(errors)));
+    }
+    QVERIFY2(!errors.contains("running without the single-instance socket"), errors.constData());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(m_received, (QList<InstanceRequest>{{Command::OpenLink, kLink}}));
 }
 
 QTEST_MAIN(TestSingleInstance)

@@ -732,7 +732,8 @@ private slots:
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("label");
-        QTest::addRow("with port") << "node.example:443" << "node.example";
+        // Two configurations on one host must not look alike.
+        QTest::addRow("with port") << "node.example:443" << "node.example:443";
         QTest::addRow("bare host") << "node.example" << "node.example";
         QTest::addRow("empty") << "" << "";
     }

@@ -6,6 +6,8 @@
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
 
+#include "support/AwaitTask.h"
+#include "support/DevServer.h"
 #include "support/FakeCore.h"
 #include "support/UiAppRig.h"
 
@@ -121,6 +123,7 @@ private slots:
     void linksWaitWhileSignedOut();
     void commandsConnectDisconnectAndTellTheStatus();
     void notificationsFollowTheTunnel();
+    void connectedNotificationNamesTheLocation();
     void failedConnectIsNotADrop_data();
     void failedConnectIsNotADrop();
     void nothingIsShownWhileTheWindowHasTheFocus();
@@ -292,7 +295,8 @@ void TestDesktopIntegration::notificationsFollowTheTunnel()
     QStringList &shown = m_rig->host.notifications;
 
     connectTunnel();
-    QCOMPARE(shown, QStringList{QStringLiteral("Halvex|Connected to ") + kServer});
+    // No catalogue to place it: the server, port and all.
+    QTRY_COMPARE(shown, QStringList{QStringLiteral("Halvex|Connected to ") + kServer});
 
     m_rig->app->tunnel().disconnectFromUi();
     QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Disconnected);
@@ -312,6 +316,36 @@ void TestDesktopIntegration::notificationsFollowTheTunnel()
     QCOMPARE(shown.size(), 4);
     // A tunnel that never came up did not drop: it failed to connect.
     QCOMPARE(shown.last(), QStringLiteral("Halvex|Couldn't connect: handshake failed"));
+}
+
+// Guards the connected notification of a connect made before the location
+// catalogue has arrived (an auto-connect at start): it names the location,
+// not the node's address.
+void TestDesktopIntegration::connectedNotificationNamesTheLocation()
+{
+    DevServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    server.delay(QStringLiteral("/api/v1/locations"), 3000);
+    m_rig->prefs.remove(QStringLiteral("saved_configs"));
+    m_rig->accountSettings.defaultBaseUrl = server.apiBaseUrl();
+    QVERIFY(m_rig->start());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->gatePage(), QStringLiteral("login"), 10000);
+    AccountProvider &account = m_rig->app->account();
+    QVERIFY(AwaitTask::run(account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"),
+                                         QStringLiteral("demo-password-1"))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->app->tunnel().activeConfig().has_value(), 10000);
+    const QString node = m_rig->app->tunnel().activeConfig()->server;
+    m_rig->window()->hide();
+
+    connectTunnel();
+    QVERIFY2(account.locationPathForHost(node).isNull(), "the catalogue came before the connect");
+    QStringList &shown = m_rig->host.notifications;
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!account.locationPathForHost(node).isNull(), 10000);
+    const QVariantMap location = account.locationPathForHost(node).toMap();
+    QCOMPARE(shown.first(), QStringLiteral("Halvex|Connected to %1 · %2")
+                                .arg(location.value(QStringLiteral("countryCode")).toString().toUpper(),
+                                     location.value(QStringLiteral("cityName")).toString()));
 }
 
 void TestDesktopIntegration::failedConnectIsNotADrop_data()

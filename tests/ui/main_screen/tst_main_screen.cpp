@@ -49,6 +49,8 @@ private slots:
     void failedConnectTellsWhyWithoutCoveringTitles_data();
     void failedConnectTellsWhyWithoutCoveringTitles();
     void killSwitchBannerDisablesTheSetting();
+    void coreThatCannotWorkIsNamedAtStartAndOnConnect_data();
+    void coreThatCannotWorkIsNamedAtStartAndOnConnect();
     void uptimeTicksOnlyWhileTheWindowCanBeSeen();
     void layoutChangesKeepThePagesInStep();
     void narrowPagesShowTheSelectedSection_data();
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<SystemEventService> m_events;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<HalvexApp> m_app;
+    // A binding of a test's own in place of m_ffi, kept until the app goes.
+    std::unique_ptr<HalvexFFI> m_otherFfi;
 };
 
 void TestMainScreen::init()
@@ -108,6 +112,7 @@ void TestMainScreen::cleanup()
     m_store.reset();
     m_prefs.reset();
     m_bridge.reset();
+    m_otherFfi.reset();
 }
 
 void TestMainScreen::seedConfig(const QString &server)
@@ -183,7 +188,7 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     m_app->tunnel().connectFromUi();
     QTRY_VERIFY(read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
     const QString text = read(QStringLiteral("statusStripText"), "text").toString();
-    QVERIFY2(text.startsWith(QStringLiteral("Connecting...")) && text.contains(QStringLiteral("de1.example")),
+    QVERIFY2(text.startsWith(QStringLiteral("Connecting...")) && text.contains(QStringLiteral("de1.example:443")),
              qPrintable(text));
     QCOMPARE(read(QStringLiteral("statusStripAction"), "text").toString(), QStringLiteral("Cancel"));
     click(QStringLiteral("statusStripAction"));
@@ -263,6 +268,55 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
 
 // Guards the idle cost of a hidden window (the uptime redrawn every second
 // for nobody) and the uptime's return: it is current again at once.
+void TestMainScreen::coreThatCannotWorkIsNamedAtStartAndOnConnect_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("missing") << QStringLiteral("halvex_absent_in_ui_test") << QByteArray()
+                             << QStringLiteral("The VPN core couldn't be loaded, so connecting isn't possible: "
+                                               "Cannot load library libhalvex_absent_in_ui_test.so");
+    QTest::addRow("not a library") << QStringLiteral("halvex_not_a_library") << QByteArray(4096, 'x')
+                                   << QStringLiteral("invalid ELF header");
+    QTest::addRow("lacking exports") << QStringLiteral("halvex_fakecore_partial") << QByteArray()
+                                     << QStringLiteral("The VPN core couldn't be loaded, so connecting isn't "
+                                                       "possible: it lacks HalvexGetStats, HalvexTestConnectionFull");
+}
+
+// Guards against a core that cannot work while the window looks ready:
+// the connect screen says so from the start, with the loader's reason or
+// the missing functions, and every press of the power button ends in that
+// reason without reaching the core.
+void TestMainScreen::coreThatCannotWorkIsNamedAtStartAndOnConnect()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QString, expected);
+    if (!fileContent.isEmpty()) {
+        QFile file(m_folder.filePath(QStringLiteral("lib%1.so").arg(library)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileContent);
+    }
+    m_otherFfi = std::make_unique<HalvexFFI>(library, m_folder.path());
+    m_bridge = std::make_unique<HalvexBridge>(*m_otherFfi);
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+
+    QTRY_VERIFY(read(QStringLiteral("coreProblemBanner"), "visible").toBool());
+    const QString shown = read(QStringLiteral("coreProblemText"), "text").toString();
+    QVERIFY2(shown.contains(expected), qPrintable(shown));
+    for (int press = 0; press < 2; ++press) {
+        click(QStringLiteral("powerButton"));
+        QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
+        QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
+        // Short under the button: the banner above holds the details.
+        QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(),
+                 QStringLiteral("The VPN core couldn't be loaded, so connecting isn't possible."));
+        QVERIFY(read(QStringLiteral("coreProblemBanner"), "visible").toBool());
+    }
+    QCOMPARE(m_core.callCount("HalvexStartDesktopVPN") + m_core.callCount("HalvexStartTunnel"), 0);
+}
+
 void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
 {
     seedConfig(QStringLiteral("de1.example:443"));
@@ -460,7 +514,7 @@ void TestMainScreen::russianUsesInlineTextsAndTheRussianTable()
     startApp();
     QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
     QTRY_COMPARE(read(QStringLiteral("trustExit"), "label").toString(), QStringLiteral("Выход"));
-    QCOMPARE(read(QStringLiteral("trustExit"), "value").toString(), QStringLiteral("de1.example"));
+    QCOMPARE(read(QStringLiteral("trustExit"), "value").toString(), QStringLiteral("de1.example:443"));
     QCOMPARE(read(QStringLiteral("trustProtocol"), "value").toString().section(QStringLiteral(" · "), 1),
              QStringLiteral("адаптивный"));
     QCOMPARE(read(QStringLiteral("trustLogs"), "value").toString(), QStringLiteral("не ведём"));

@@ -69,6 +69,7 @@ private slots:
     void settingsRowOpensTheScreen();
     void runOnCurrentServerShowsProgressThenStoresTheResult();
     void runOverAllServersRanksThem();
+    void serversOnOneHostAreToldApart();
     void serverThatDoesNotConnectIsSkipped();
     void allServersNeedsTwoConfigurations_data();
     void allServersNeedsTwoConfigurations();
@@ -155,7 +156,7 @@ void TestSpeedTestScreen::cleanup()
 QString TestSpeedTestScreen::activeHost() const
 {
     const std::optional<TunnelConfig> active = m_rig->app->tunnel().activeConfig();
-    return active ? TunnelProvider::configLabel(active->server) : QString();
+    return active ? active->server.section(QLatin1Char(':'), 0, 0) : QString();
 }
 
 void TestSpeedTestScreen::startApp(const QStringList &servers)
@@ -267,7 +268,7 @@ void TestSpeedTestScreen::runOnCurrentServerShowsProgressThenStoresTheResult()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Measuring download…"));
     QVERIFY(text(QStringLiteral("speedTestRate")).endsWith(QStringLiteral(" Mbps")));
     QVERIFY(text(QStringLiteral("speedTestRate")) != QStringLiteral("0.0 Mbps"));
-    QCOMPARE(text(QStringLiteral("speedTestServerLabel")), QStringLiteral("de1.example"));
+    QCOMPARE(text(QStringLiteral("speedTestServerLabel")), QStringLiteral("de1.example:443"));
     QVERIFY(!item(QStringLiteral("speedTestServerBadge"))->isVisible());
     QCOMPARE(read(QStringLiteral("speedTestChipLatency"), "chipState").toString(), QStringLiteral("done"));
     QCOMPARE(read(QStringLiteral("speedTestChipDownload"), "chipState").toString(), QStringLiteral("active"));
@@ -284,11 +285,11 @@ void TestSpeedTestScreen::runOnCurrentServerShowsProgressThenStoresTheResult()
     QCOMPARE(read(QStringLiteral("speedTestChipDownload"), "chipState").toString(), QStringLiteral("idle"));
     QVERIFY(item(QStringLiteral("speedTestLeaderboard"))->isVisible());
     QCOMPARE(text(QStringLiteral("speedTestLeaderboardHeader")), QStringLiteral("Leaderboard"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("de1.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("de1.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard0Summary")),
              QStringLiteral("Download: 4.0 Mbps\n") + kUploadAndLatency);
 
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("de1.example")});
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("de1.example:443")});
     const QJsonObject stored = QJsonDocument::fromJson(m_rig->prefs.string(SpeedTestHistory::storageKey)->toUtf8())
                                    .array()
                                    .first()
@@ -298,7 +299,7 @@ void TestSpeedTestScreen::runOnCurrentServerShowsProgressThenStoresTheResult()
 
     openHistoryTab();
     QTRY_VERIFY(item(QStringLiteral("historyCard0")));
-    QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("de1.example"));
+    QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("de1.example:443"));
     QCOMPARE(text(QStringLiteral("history0Summary")), QStringLiteral("Download: 4.0 Mbps\n") + kUploadAndLatency);
     QVERIFY(!item(QStringLiteral("speedTestNoHistory"))->isVisible());
 }
@@ -323,17 +324,17 @@ void TestSpeedTestScreen::runOverAllServersRanksThem()
     // download window of the second.
     QTRY_COMPARE(read(QStringLiteral("speedTestProgress"), "value").toDouble(), (1 + 0.2 + 0.125 * 0.4) / 3);
     QCOMPARE(activeHost(), QStringLiteral("b.example"));
-    QCOMPARE(text(QStringLiteral("speedTestServerLabel")), QStringLiteral("b.example"));
+    QCOMPARE(text(QStringLiteral("speedTestServerLabel")), QStringLiteral("b.example:443"));
     QVERIFY(item(QStringLiteral("speedTestServerBadge"))->isVisible());
     QCOMPARE(text(QStringLiteral("speedTestServerBadgeText")), QStringLiteral("2/3"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
 
     m_heldDownload->disconnectFromHost();
     QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("b.example"));
-    QCOMPARE(text(QStringLiteral("leaderboard1Title")), QStringLiteral("c.example"));
-    QCOMPARE(text(QStringLiteral("leaderboard2Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("b.example:443"));
+    QCOMPARE(text(QStringLiteral("leaderboard1Title")), QStringLiteral("c.example:443"));
+    QCOMPARE(text(QStringLiteral("leaderboard2Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard0Summary")), QStringLiteral("Download: 24.0 Mbps\n") + kUploadAndLatency);
     QCOMPARE(text(QStringLiteral("leaderboard2Summary")), QStringLiteral("Download: 8.0 Mbps\n") + kUploadAndLatency);
     QCOMPARE(text(QStringLiteral("leaderboardRankText0")), QStringLiteral("1"));
@@ -347,10 +348,30 @@ void TestSpeedTestScreen::runOverAllServersRanksThem()
     QCOMPARE(text(QStringLiteral("speedTestRate")), QStringLiteral("16.0 Mbps"));
 
     QCOMPARE(storedLabels(m_rig->prefs),
-             (QStringList {QStringLiteral("c.example"), QStringLiteral("b.example"), QStringLiteral("a.example")}));
+             (QStringList {QStringLiteral("c.example:443"), QStringLiteral("b.example:443"), QStringLiteral("a.example:443")}));
     // The tunnel stays on the last configuration it was moved to.
     QCOMPARE(m_rig->app->tunnel().activeIndex(), 2);
     QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Connected);
+}
+
+// Guards against servers on one host that all read alike (the port was
+// cut off): with no location known, each is named with its port, on the
+// screen and in the history.
+void TestSpeedTestScreen::serversOnOneHostAreToldApart()
+{
+    startApp({QStringLiteral("127.0.0.1:8790"), QStringLiteral("127.0.0.1:8791")});
+    connectTunnel();
+    openScreen();
+    QTRY_VERIFY(read(QStringLiteral("speedTestRunAll"), "enabled").toBool());
+
+    click(QStringLiteral("speedTestRunAll"));
+    QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
+    QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
+    QCOMPARE(text(QStringLiteral("speedTestServerLabel")), QStringLiteral("127.0.0.1:8791"));
+    const QStringList titles{text(QStringLiteral("leaderboard0Title")), text(QStringLiteral("leaderboard1Title"))};
+    QCOMPARE(QSet<QString>(titles.begin(), titles.end()),
+             (QSet<QString>{QStringLiteral("127.0.0.1:8790"), QStringLiteral("127.0.0.1:8791")}));
+    QCOMPARE(storedLabels(m_rig->prefs), (QStringList{QStringLiteral("127.0.0.1:8791"), QStringLiteral("127.0.0.1:8790")}));
 }
 
 // Guards against a run over all servers that stalls on, or reports, a
@@ -372,9 +393,9 @@ void TestSpeedTestScreen::serverThatDoesNotConnectIsSkipped()
     QCOMPARE(activeHost(), QStringLiteral("b.example"));
     QVERIFY(m_rig->app->tunnel().state() != TunnelState::Connected);
     QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 1);
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QVERIFY(!item(QStringLiteral("leaderboardRow1")));
-    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
     // Only a's three measurement connections were ever opened.
     QCOMPARE(m_proxy->connections().size(), 3);
 }
@@ -461,7 +482,7 @@ void TestSpeedTestScreen::failedRunShowsTheErrorAndStoresNothing()
     click(QStringLiteral("speedTestStart"));
     QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Error"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("de1.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("de1.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard0Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));
     QCOMPARE(text(QStringLiteral("speedTestRate")), QStringLiteral("0.0 Mbps"));
     QCOMPARE(m_rig->prefs.string(SpeedTestHistory::storageKey), std::optional<QString>(earlier));
@@ -496,9 +517,9 @@ void TestSpeedTestScreen::lastServerFailingStillEndsDone()
     QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
     QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 2);
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard1Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));
-    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
 }
 
 // Guards against Stop that waits for the engine, or that loses the
@@ -525,9 +546,9 @@ void TestSpeedTestScreen::stopLeavesTheScreenIdleAndTheResultStillArrives()
 
     m_heldDownload->disconnectFromHost();
     QTRY_VERIFY(item(QStringLiteral("speedTestLeaderboard"))->isVisible());
-    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard0Summary")), QStringLiteral("Download: 8.0 Mbps\n") + kUploadAndLatency);
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
     // The stopped run goes no further: the second server is never tested.
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Ready"));
     QTest::qWait(50);
@@ -536,7 +557,7 @@ void TestSpeedTestScreen::stopLeavesTheScreenIdleAndTheResultStillArrives()
 
     openHistoryTab();
     QTRY_VERIFY(item(QStringLiteral("historyCard0")));
-    QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("a.example"));
+    QCOMPARE(text(QStringLiteral("history0Title")), QStringLiteral("a.example:443"));
 }
 
 // Guards against two runs measuring through the tunnel at once: a run
@@ -565,7 +586,7 @@ void TestSpeedTestScreen::newRunWaitsForTheStoppedMeasurement()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     // The first run finished (its upload), then the second measured whole.
     QCOMPARE(m_proxy->connections().size(), 6);
-    QTRY_COMPARE(storedLabels(m_rig->prefs), (QStringList {QStringLiteral("a.example"), QStringLiteral("a.example")}));
+    QTRY_COMPARE(storedLabels(m_rig->prefs), (QStringList {QStringLiteral("a.example:443"), QStringLiteral("a.example:443")}));
 }
 
 // Guards against a screen that, once closed, is still reached by its run:
@@ -583,7 +604,7 @@ void TestSpeedTestScreen::leavingTheScreenMidRunStillStoresTheResult()
     click(QStringLiteral("speedTestBack"));
     QTRY_VERIFY(m_rig->window()->findChildren<QObject *>(QStringLiteral("speedTestController")).isEmpty());
     m_heldDownload->disconnectFromHost();
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example")});
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
     // The rest of the run was dropped with the screen: no switch to b.
     QTest::qWait(50);
     QCOMPARE(activeHost(), QStringLiteral("a.example"));

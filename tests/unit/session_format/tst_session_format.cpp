@@ -91,8 +91,10 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("expected");
         QTest::newRow("with country") << QStringLiteral("DE") << QStringLiteral("de1.example:443")
-                                      << QStringLiteral("DE · de1.example");
-        QTest::newRow("no country") << QString() << QStringLiteral("de1.example:443") << QStringLiteral("de1.example");
+                                      << QStringLiteral("DE · de1.example:443");
+        // The port tells servers on one host apart.
+        QTest::newRow("no country") << QString() << QStringLiteral("de1.example:443")
+                                    << QStringLiteral("de1.example:443");
         QTest::newRow("no port") << QString() << QStringLiteral("de1.example") << QStringLiteral("de1.example");
     }
     void exitText()
