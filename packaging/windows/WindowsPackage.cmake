@@ -50,6 +50,9 @@ set(CPACK_PACKAGE_FILE_NAME halvex-${PROJECT_VERSION}-setup)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Halvex)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Halvex)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer and uninstaller, like the program (makensis builds
+# 32-bit ones unless told; those need a 32-bit Windows layer to run).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_DISPLAY_NAME Halvex)
 set(CPACK_NSIS_PACKAGE_NAME Halvex)
 set(CPACK_NSIS_URL_INFO_ABOUT "${HALVEX_HOMEPAGE_URL}")
@@ -60,11 +63,16 @@ set(CPACK_PACKAGE_EXECUTABLES halvex Halvex)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The client registers its link schemes and, when asked, its autostart for
 # the user who runs it; with the program gone they would point at nothing.
+# CPack's own lines leave the vendor's empty key (Software\Halvex) behind.
 # The user's settings, session and log stay (a reinstall finds them).
+# (No quotes: CPack's copy of the text turns them into list separators; no
+# argument here has a space.)
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
-  DeleteRegKey HKCU "Software\\Classes\\halvex"
-  DeleteRegKey HKCU "Software\\Classes\\halvex-login"
-  DeleteRegValue HKCU "Software\\Microsoft\\Windows\\CurrentVersion\\Run" "Halvex"
+  DeleteRegKey HKCU Software\\Classes\\halvex
+  DeleteRegKey HKCU Software\\Classes\\halvex-login
+  DeleteRegValue HKCU Software\\Microsoft\\Windows\\CurrentVersion\\Run Halvex
+  DeleteRegKey SHCTX Software\\Halvex\\Halvex
+  DeleteRegKey /ifempty SHCTX Software\\Halvex
 ]=])
 set(CPACK_STRIP_FILES ON)
 include(CPack)
