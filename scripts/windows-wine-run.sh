@@ -160,12 +160,34 @@ check "counters moved ($before -> $after bytes down)" test "${after:-0}" -gt "${
 sleep 2
 check "connected screenshot" shoot connected
 
+# Settings, from the side bar.
+click 82 247
+sleep 2
+check "settings screenshot" shoot settings
+# "Start with system" writes the Run key (through the core).
+click 931 287
+sleep 2
+check "autostart in HKCU\\...\\Run (\"Start with system\")" \
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Halvex
+click 931 287
+sleep 2
+check "autostart removed again" sh -c "! wine reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v Halvex"
+# A dialog: the theme picker, near the end of the page.
+xdotool mousemove --window "$window" 600 400 click --repeat 40 --delay 30 5
+sleep 2
+click 600 51
+sleep 2
+check "dialog screenshot (theme picker)" shoot dialog
+xdotool key Escape
+sleep 1
+
 check "halvex:// registered under HKCU" wine reg query 'HKCU\Software\Classes\halvex\shell\open\command'
 check "halvex-login:// registered under HKCU" wine reg query 'HKCU\Software\Classes\halvex-login\shell\open\command'
 check "machine id read from the registry" grep -q "$MACHINE_ID" "$WORK/devserver.json"
 check "core log under %LOCALAPPDATA%\\halvex" test -s "$LOCALAPPDATA_UNIX/halvex/halvex.log"
 
-# The app theme followed at run time.
+# The app theme followed at run time, on the connect screen.
+click 82 91
 wine reg add "$theme_key" /v AppsUseLightTheme /t REG_DWORD /d 0 /f >> "$LOG" 2>&1
 sleep 6
 check "dark theme screenshot (AppsUseLightTheme = 0)" shoot connected-dark

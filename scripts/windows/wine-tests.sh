@@ -48,11 +48,24 @@ trap 'wineserver -k 2> /dev/null || true; kill $xvfb 2> /dev/null || true' EXIT
 wineboot -i > "$WORK/wineboot.log" 2>&1
 wineserver -p 2> /dev/null || true
 
+REPORTS="$BUILD/test-reports"
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
 status=0
 ctest --test-dir "$BUILD" --output-on-failure --timeout 300 "$@" > "$WORK/ctest.log" 2>&1 || status=1
 grep -E '^ *[0-9]+/[0-9]+ Test +#' "$WORK/ctest.log" | sed 's/^ *//'
 grep -E 'tests passed|tests failed' "$WORK/ctest.log" | tail -1
-grep -E '^Totals: ' "$WORK/ctest.log" \
+cat "$REPORTS"/*.txt 2> /dev/null | grep -E '^Totals: ' \
   | awk '{p += $2; f += $4; s += $6} END {printf "Qt Test functions in all: %d passed, %d failed, %d skipped\n", p, f, s}'
-echo "full log: $WORK/ctest.log"
+# What failed, from each report (a test killed at its timeout leaves what
+# it had written).
+for report in "$REPORTS"/*.txt; do
+  [ -e "$report" ] || continue
+  if grep -qE '^FAIL!|^QFATAL' "$report" || ! grep -q '^Totals: ' "$report"; then
+    echo "--- $(basename "$report" .txt)"
+    grep -E -A3 '^FAIL!|^QFATAL' "$report" | head -12
+    grep -q '^Totals: ' "$report" || echo "    (no totals: ended early; last line: $(tail -1 "$report"))"
+  fi
+done
+echo "full log: $WORK/ctest.log, reports: $REPORTS"
 exit $status
