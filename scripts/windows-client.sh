@@ -77,11 +77,12 @@ for step in $STEPS; do
     # The Windows client, its core and its tests ...
     PKG_CONFIG_LIBDIR="$QT/lib/pkgconfig" "$QT/bin/qt-cmake" -S . -B "$WIN_BUILD" -G Ninja \
       -DCMAKE_BUILD_TYPE=Release -DHALVEX_BUILD_BENCH=OFF -DHALVEX_UI_TESTS=OFF \
-      -DHALVEX_HOST_DEVSERVER="$DEVSERVER" > "$BUILD_DIR/configure.log" 2>&1 \
+      > "$BUILD_DIR/configure.log" 2>&1 \
       || { cat "$BUILD_DIR/configure.log"; exit 1; }
     cmake --build "$WIN_BUILD" -j"$JOBS" > "$BUILD_DIR/build.log" 2>&1 \
       || { tail -50 "$BUILD_DIR/build.log"; exit 1; }
     echo "windows build: $(grep -c 'warning:' "$BUILD_DIR/build.log" || true) compiler warnings"
+    grep -o 'Tests built but not run.*' "$BUILD_DIR/configure.log" || true
     # ... and for the Linux side of the Wine run: the emulator and the
     # picture taker.
     cmake -S . -B "$HOST_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVEX_BUILD_TESTS=OFF \
@@ -111,7 +112,7 @@ for step in $STEPS; do
     phase "wine session" ;;
 
   tests)
-    scripts/windows/wine-tests.sh "$WIN_BUILD" "$DEVSERVER" "$BUILD_DIR/wine-tests" || status=1
+    scripts/windows/wine-tests.sh "$WIN_BUILD" "$BUILD_DIR/wine-tests" -j"$JOBS" || status=1
     phase "tests under wine" ;;
 
   installer)

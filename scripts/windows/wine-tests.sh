@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The Windows build's unit and integration tests under Wine, run by ctest
 # (the build's cross-compiling emulator is Wine) in a fresh Wine prefix, on a
-# virtual display and in a network namespace of their own. Tests that need
-# the account server emulator start the Linux one on a free loopback port.
+# virtual display and in a network namespace of their own (tests that need
+# the account server emulator are not built there: tests/CMakeLists.txt).
 #
-#   scripts/windows/wine-tests.sh WINDOWS_BUILD DEVSERVER WORK_FOLDER [ctest arguments]
+#   scripts/windows/wine-tests.sh WINDOWS_BUILD WORK_FOLDER [ctest arguments]
 #
 # scripts/windows-client.sh calls it. Prints ctest's summary and every
 # failing test's output.
@@ -17,12 +17,10 @@ fi
 ip link set lo up
 
 BUILD=$(realpath "$1")
-DEVSERVER=$(realpath "$2")
-WORK=$(realpath -m "$3")
-shift 3
+WORK=$(realpath -m "$2")
+shift 2
 rm -rf "$WORK"
 mkdir -p "$WORK"
-[ -x "$DEVSERVER" ] || { echo "wine-tests: no emulator at $DEVSERVER"; exit 1; }
 
 QT=$(sed -n 's/^QT6_INSTALL_PREFIX:PATH=//p; s/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$BUILD/CMakeCache.txt" | head -1)
 CXX=x86_64-w64-mingw32-g++-posix
