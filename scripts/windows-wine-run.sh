@@ -61,7 +61,7 @@ export DISPLAY=":$display"
 devserver=$!
 client=""
 cleanup() {
-  [ -n "$client" ] && kill "$client" 2> /dev/null || true
+  if [ -n "$client" ]; then kill "$client" 2> /dev/null || true; fi
   wineserver -k 2> /dev/null || true
   kill "$devserver" "$xvfb" 2> /dev/null || true
 }
@@ -152,6 +152,7 @@ sleep 3
 wine "$EXE" --connect >> "$LOG" 2>&1 || true
 check "connected (--connect from a second process)" status_has '"state":"connected"'
 before=$(status | sed -n 's/.*"bytes_down":\([0-9]*\).*/\1/p')
+# shellcheck disable=SC2016 # expanded by the inner shell
 check "SOCKS5 listener answers (HTTP 200 through it)" \
   sh -c 'test "$(curl -s -o /dev/null -w "%{http_code}" --socks5-hostname 127.0.0.1:10800 http://127.0.0.1:8787/api/v1/public/updates/windows)" = 200'
 sleep 2

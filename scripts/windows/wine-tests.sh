@@ -24,13 +24,15 @@ mkdir -p "$WORK"
 
 QT=$(sed -n 's/^QT6_INSTALL_PREFIX:PATH=//p; s/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$BUILD/CMakeCache.txt" | head -1)
 CXX=x86_64-w64-mingw32-g++-posix
+# shellcheck disable=SC1003 # a backslash, not an escaped quote
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Qt's DLLs and MinGW's runtime, found through PATH as on a developer's machine.
 runtime=""
 for dll in libstdc++-6.dll libwinpthread-1.dll; do
   runtime="$runtime;$(winpath "$(dirname "$($CXX -print-file-name=$dll)")")"
 done
-export WINEPATH="$(winpath "$QT/bin")$runtime"
+WINEPATH="$(winpath "$QT/bin")$runtime"
+export WINEPATH
 export WINEPREFIX="$WORK/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
