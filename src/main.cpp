@@ -30,6 +30,10 @@
 #include <QQuickWindow>
 #include <QCoro/QCoroTask>
 
+#if defined(Q_OS_WIN)
+#include "ParentConsole.h"
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -194,10 +198,21 @@ void chooseSceneGraphRenderer(const HostPlatform &host)
 
 } // namespace
 
+// Help, version and the commands to the running client print their answer;
+// a window run stays away from the console that started it (closing that
+// console would end the client).
+static void printToStartingConsole()
+{
+#if defined(Q_OS_WIN)
+    win32::useParentConsole();
+#endif
+}
+
 int main(int argc, char *argv[])
 {
     // Help and version need no display.
     if (asksForTextOnly(argc, argv)) {
+        printToStartingConsole();
         QCoreApplication app(argc, argv);
         describeApplication();
         QCommandLineParser parser;
@@ -206,6 +221,7 @@ int main(int argc, char *argv[])
     }
 
     if (asksForCommand(argc, argv)) {
+        printToStartingConsole();
         QCoreApplication app(argc, argv);
         describeApplication();
         QCommandLineParser parser;

@@ -70,7 +70,9 @@ Platform.SystemTrayIcon {
     readonly property bool tunnelUp: state === TunnelState.Connected || state === TunnelState.Connecting
 
     visible: available
-    icon.source: "qrc:/Halvex/app/tray/" + iconName + ".svg"
+    // Windows' Qt has no SVG icon engine: its build bundles the icons as PNG
+    // (64 px, which the tray scales down).
+    icon.source: "qrc:/Halvex/app/tray/" + iconName + (Qt.platform.os === "windows" ? "@1x.png" : ".svg")
     tooltip: detailText.length > 0 ? "Halvex — " + stateText + " · " + detailText : "Halvex — " + stateText
 
     menu: Platform.Menu {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SvgIconProvider.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "IconRaster.h"
 
 SvgIconProvider::SvgIconProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -37,17 +36,5 @@ QImage SvgIconProvider::requestImage(const QString &id, QSize *size, const QSize
     const QString path = resourcePath(id);
     if (path.isEmpty())
         return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-    if (size)
-        *size = renderer.defaultSize();
-    const QSize drawn = drawnSize(renderer.defaultSize(), requestedSize);
-    if (drawn.isEmpty())
-        return {};
-    QImage image(drawn, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
+    return IconRaster::draw(path, requestedSize, size);
 }

@@ -4,7 +4,8 @@
 #include <QQuickImageProvider>
 
 // The client's SVG icons as `image://icon/<path under qrc:/Halvex/>`, drawn
-// straight by Qt SVG at the size the item asks for.
+// at the size the item asks for: by Qt SVG, or where the Qt has no SVG
+// module from PNGs rendered at build time (IconRaster).
 //
 // Loading the same files as qrc: URLs goes through QImageReader, which opens
 // every image format plugin of the system (a dozen libraries: TIFF, WebP,

@@ -79,16 +79,36 @@ private slots:
         QCOMPARE(SvgIconProvider::drawnSize(natural, requested), drawn);
     }
 
+    // Where the icons come from PNGs rendered at build time (no Qt SVG), a
+    // size between or beyond those renderings must still come out exact and
+    // drawn, not empty, cropped or at the rendering's own size.
+    void drawsTheIconAtTheAskedSize_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("own size") << QSize(24, 24) << QSize(24, 24);
+        QTest::newRow("twice") << QSize(48, 48) << QSize(48, 48);
+        QTest::newRow("between renderings") << QSize(30, 30) << QSize(30, 30);
+        QTest::newRow("smaller than its own") << QSize(16, 16) << QSize(16, 16);
+        QTest::newRow("larger than any rendering") << QSize(120, 120) << QSize(120, 120);
+        QTest::newRow("width only") << QSize(36, 0) << QSize(36, 36);
+        QTest::newRow("stretched") << QSize(60, 30) << QSize(60, 30);
+    }
+
     void drawsTheIconAtTheAskedSize()
     {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, drawn);
         SvgIconProvider provider;
         QSize natural;
         const QImage image = provider.requestImage(QStringLiteral("screens/main/icons/qr.svg"), &natural,
-                                                   QSize(48, 48));
-        QCOMPARE(image.size(), QSize(48, 48));
-        QVERIFY(natural.isValid());
-        const int drawn = opaquePixels(image);
-        QVERIFY2(drawn > 48 && drawn < 48 * 48, qPrintable(QString::number(drawn)));
+                                                   requested);
+        QCOMPARE(image.size(), drawn);
+        QCOMPARE(natural, QSize(24, 24));
+        const int area = drawn.width() * drawn.height();
+        const int opaque = opaquePixels(image);
+        // The QR glyph covers a good part of its box, never all of it.
+        QVERIFY2(opaque > area / 8 && opaque < area, qPrintable(QString::number(opaque)));
     }
 
     void unknownOrForeignIconsGiveNothing_data()
