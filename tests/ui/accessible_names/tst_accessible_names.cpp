@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: MIT
+// Every screen as a screen reader reads it: the sign-in screens, the four
+// sections and their navigation, each screen a section opens, the setup
+// wizard, and every dialog and sheet they hold, signed in to the
+// emulator's demo account on the fake core. Each row walks the
+// accessibility tree of its screen (AccessibleTreeAudit) and fails on a
+// control without a name of its own, of the wrong kind or without its
+// state, and on decorations in the tree; it prints the counts per screen
+// (interactive / unnamed / badly named / wrong role or missing state /
+// decorations).
+#include "services/account/AccountProvider.h"
+#include "services/host/UserAgent.h"
+#include "services/tunnel/TunnelConfig.h"
+#include "services/tunnel/TunnelProvider.h"
+
+#include "AccessibleTreeAudit.h"
+#include "support/AccountUiDriver.h"
+#include "support/FakeCore.h"
+#include "support/ProductScreens.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QPointer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtTest>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+enum class Opens {
+    LoginTab,     // target: the tab's index
+    GateScreen,   // target: the gate's key of the screen
+    Section,      // index: the section
+    RoutesView,   // index: the routes section's view
+    Navigation,   // target: the navigation's objectName, size: the layout
+    StackScreen,  // target: the file pushed on the main screen's stack
+    TicketThread, // a ticket's conversation, opened from the list
+    PinSetup,     // the PIN setup, opened from the app lock's settings
+    Wizard,       // the setup wizard, every page
+};
+
+const QSize kWide(1000, 720);
+const QSize kNarrow(400, 760);
+
+QQuickItem *popupItem(QObject *popup)
+{
+    for (auto *at = popup->property("contentItem").value<QQuickItem *>(); at; at = at->parentItem()) {
+        if (at->inherits("QQuickPopupItem"))
+            return at;
+    }
+    return nullptr;
+}
+
+QString popupName(QObject *popup)
+{
+    if (!popup->objectName().isEmpty())
+        return popup->objectName();
+    QString type = QString::fromLatin1(popup->metaObject()->className());
+    type.remove(QRegularExpression(QStringLiteral("_QML(TYPE)?_\\d+$")));
+    return type;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opens)
+
+class TestAccessibleNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyScreen_data();
+    void everyScreen();
+
+private:
+    bool signIn();
+    void open(Opens opens, const QString &target, int index, QSize size);
+    void openStackScreen(const QString &file, const QVariantMap &properties);
+    void audit(const QString &where, QQuickItem *root);
+    void auditPopupsOf(QQuickItem *root, const QString &where);
+    void auditWizard();
+    bool settle();
+
+    FakeCore m_core;
+    DevServer m_server;
+    std::unique_ptr<AccountUiDriver> m_ui;
+    QStringList m_findings;
+    QStringList m_seenPopups;
+    QStringList m_counts;
+    QPointer<QQuickItem> m_root;
+};
+
+void TestAccessibleNames::initTestCase()
+{
+    QVERIFY(m_core.loaded());
+    // A screen reader listens from the start, as when Orca runs before the
+    // client: the platform's accessibility is on, so every control sets up
+    // its role, name and states as it is made and follows their changes.
+    // (This process has no accessibility bus that would turn it on.)
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+    UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("linux"));
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    m_ui = std::make_unique<AccountUiDriver>(m_server, QStringLiteral("halvex_fakecore"));
+    QVERIFY(m_ui->start());
+    m_ui->rig->window()->resize(kWide);
+    m_core.setResult("HalvexTestConnection", R"({"latency_ms":48})");
+    // Lines for the log screen.
+    const QString log = m_ui->rig->host.coreLogPath();
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443\n");
+}
+
+void TestAccessibleNames::cleanupTestCase()
+{
+    m_core.reset();
+    m_ui.reset();
+    qInfo().noquote() << "screen: interactive / unnamed / badly named / wrong role or missing state / decorations\n"
+                             + m_counts.join(QLatin1Char('\n'));
+}
+
+bool TestAccessibleNames::settle()
+{
+    if (!m_ui->stackSettled() || !m_ui->rig->settled())
+        return false;
+    QTest::qWait(300); // slides and fades
+    return m_ui->rig->settled();
+}
+
+bool TestAccessibleNames::signIn()
+{
+    if (m_ui->rig->gatePage() == QLatin1String("main"))
+        return true;
+    // The gate's own screens (QR, passphrase) leave with the session.
+    if (auto *screens = m_ui->item(QStringLiteral("gateScreens")))
+        QMetaObject::invokeMethod(screens, "clear");
+    if (!m_ui->signInWithEmail(AccountUiDriver::DemoEmail, AccountUiDriver::DemoPassword))
+        return false;
+    TunnelProvider &tunnel = m_ui->rig->app->tunnel();
+    TunnelConfig config;
+    config.server = QStringLiteral("nl-ams-3.edge.halvex.net:443");
+    tunnel.addConfig(config);
+    tunnel.selectConfig(tunnel.configs().size() - 1);
+    return true;
+}
+
+void TestAccessibleNames::everyScreen_data()
+{
+    QTest::addColumn<Opens>("opens");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("sign in") << Opens::LoginTab << QString() << 0 << kWide;
+    QTest::newRow("sign up") << Opens::LoginTab << QString() << 1 << kWide;
+    QTest::newRow("qr sign-in") << Opens::GateScreen << QStringLiteral("qrLogin") << 0 << kWide;
+    QTest::newRow("passphrase sign-in") << Opens::GateScreen << QStringLiteral("passphraseLogin") << 0 << kWide;
+    QTest::newRow("passphrase sign-up") << Opens::GateScreen << QStringLiteral("passphraseSignup") << 0 << kWide;
+
+    for (const ProductScreens::Section &section : ProductScreens::sections()) {
+        if (section.index != 1)
+            QTest::newRow(qPrintable(section.name)) << Opens::Section << QString() << section.index << kWide;
+    }
+    const char *routesViews[] = {"locations", "policies", "network"};
+    for (int view = 0; view < 3; ++view)
+        QTest::addRow("routes %s", routesViews[view]) << Opens::RoutesView << QString() << view << kWide;
+    QTest::newRow("navigation rail") << Opens::Navigation << QStringLiteral("navigationRail") << 0 << kWide;
+    QTest::newRow("navigation bar") << Opens::Navigation << QStringLiteral("bottomBar") << 0 << kNarrow;
+
+    QList<ProductScreens::Screen> screens = ProductScreens::sectionScreens();
+    for (const ProductScreens::ListScreen &list : ProductScreens::accountListScreens())
+        screens.append({list.file, list.name, {list.ready, list.empty}, list.file == QLatin1String("SessionsScreen")});
+    screens += ProductScreens::planAndQrScreens();
+    for (const ProductScreens::Screen &screen : std::as_const(screens))
+        QTest::newRow(qPrintable(screen.name)) << Opens::StackScreen << screen.file << 0 << kWide;
+    QTest::newRow("ticket thread") << Opens::TicketThread << QString() << 0 << kWide;
+    QTest::newRow("pin setup") << Opens::PinSetup << QString() << 0 << kWide;
+    QTest::newRow("setup wizard") << Opens::Wizard << QString() << 0 << kWide;
+}
+
+void TestAccessibleNames::everyScreen()
+{
+    QFETCH(Opens, opens);
+    QFETCH(QString, target);
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    m_findings.clear();
+    m_seenPopups.clear();
+
+    open(opens, target, index, size);
+    if (QTest::currentTestFailed())
+        return;
+    if (opens == Opens::Wizard) {
+        auditWizard();
+    } else {
+        QVERIFY(m_root);
+        const QString where = QString::fromLatin1(QTest::currentDataTag());
+        audit(where, m_root);
+        auditPopupsOf(m_root, where);
+    }
+    QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 faults:\n").arg(m_findings.size())
+                                              + m_findings.join(QLatin1Char('\n'))));
+}
+
+void TestAccessibleNames::open(Opens opens, const QString &target, int index, QSize size)
+{
+    m_root = nullptr;
+    QQuickWindow *window = m_ui->rig->window();
+    if (window->size() != size) {
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+    }
+    if (opens == Opens::LoginTab || opens == Opens::GateScreen) {
+        QTRY_COMPARE(m_ui->rig->gatePage(), QStringLiteral("login"));
+        if (auto *screens = m_ui->item(QStringLiteral("gateScreens")))
+            QMetaObject::invokeMethod(screens, "clear");
+        QQuickItem *login = m_ui->item(QStringLiteral("loginScreen"));
+        QVERIFY(login && login->setProperty("tab", index));
+        if (opens == Opens::LoginTab) {
+            QVERIFY(settle());
+            m_root = login;
+        } else {
+            QVariant opened;
+            QVERIFY(QMetaObject::invokeMethod(m_ui->item(QStringLiteral("authGate")), "openScreen",
+                                              Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, target)));
+            QVERIFY(settle());
+            m_root = opened.value<QQuickItem *>();
+        }
+        return;
+    }
+
+    QVERIFY(signIn());
+    QVERIFY(m_ui->closeScreens());
+    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
+    QVERIFY(main);
+    const int section = opens == Opens::RoutesView ? 1 : opens == Opens::Section ? index : opens == Opens::Wizard ? 0 : -1;
+    if (section >= 0) {
+        QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section));
+        const ProductScreens::Section &shown = ProductScreens::sections().at(section);
+        QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(shown.root), 10000);
+        if (opens == Opens::RoutesView)
+            QVERIFY(m_ui->write(shown.root, "segment", index));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(shown.ready), 10000);
+        QVERIFY(settle());
+        m_root = m_ui->item(shown.root);
+        return;
+    }
+    switch (opens) {
+    case Opens::Navigation:
+        QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(target), 10000);
+        QVERIFY(settle());
+        m_root = m_ui->item(target);
+        return;
+    case Opens::StackScreen: {
+        QVariantMap properties;
+        bool wantsNavigator = target == QLatin1String("SessionsScreen");
+        for (const ProductScreens::Screen &screen : ProductScreens::sectionScreens() + ProductScreens::planAndQrScreens()) {
+            if (screen.file == target) {
+                properties = screen.properties;
+                wantsNavigator = screen.wantsNavigator;
+            }
+        }
+        if (wantsNavigator)
+            properties.insert(QStringLiteral("navigator"), QVariant::fromValue(main));
+        openStackScreen(target, properties);
+        return;
+    }
+    case Opens::TicketThread:
+        openStackScreen(QStringLiteral("SupportTicketsScreen"), {});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
+        QVERIFY(m_ui->click(QStringLiteral("ticketRow0")));
+        QTRY_COMPARE(m_ui->read(QStringLiteral("screenStack"), "depth").toInt(), 2);
+        QVERIFY(settle());
+        m_root = m_ui->read(QStringLiteral("screenStack"), "currentItem").value<QQuickItem *>();
+        return;
+    case Opens::PinSetup: {
+        openStackScreen(QStringLiteral("SecuritySettingsScreen"), {});
+        if (QTest::currentTestFailed())
+            return;
+        QVariant setup;
+        QVERIFY(QMetaObject::invokeMethod(m_root, "choosePin", Q_RETURN_ARG(QVariant, setup), Q_ARG(QVariant, QString())));
+        QVERIFY(settle());
+        m_root = setup.value<QQuickItem *>();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TestAccessibleNames::openStackScreen(const QString &file, const QVariantMap &properties)
+{
+    QObject *main = m_ui->item(QStringLiteral("mainScreen"));
+    QVariant opened;
+    QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, opened),
+                                      Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + file + QStringLiteral(".qml")),
+                                      Q_ARG(QVariant, properties)));
+    // Its data comes from the emulator: the screen is read once it shows.
+    QStringList ready;
+    for (const ProductScreens::Screen &screen : ProductScreens::sectionScreens() + ProductScreens::planAndQrScreens()) {
+        if (screen.file == file)
+            ready = screen.ready;
+    }
+    for (const ProductScreens::ListScreen &list : ProductScreens::accountListScreens()) {
+        if (list.file == file)
+            ready = {list.ready, list.empty};
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(ready.isEmpty() || std::any_of(ready.begin(), ready.end(),
+                                                             [this](const QString &name) { return m_ui->shown(name); }),
+                              qPrintable(file), 10000);
+    QVERIFY(settle());
+    m_root = opened.value<QQuickItem *>();
+}
+
+void TestAccessibleNames::audit(const QString &where, QQuickItem *root)
+{
+    AccessibleTreeAudit audit;
+    audit.inspect(QAccessible::queryAccessibleInterface(root));
+    const AccessibleTreeAudit::Counts counts = audit.counts();
+    m_counts << QStringLiteral("%1: %2 / %3 / %4 / %5 / %6")
+                    .arg(where)
+                    .arg(counts.interactive)
+                    .arg(counts.unnamed)
+                    .arg(counts.badlyNamed)
+                    .arg(counts.wrongRoleOrState)
+                    .arg(counts.decorative);
+    const QStringList findings = audit.findings();
+    for (const QString &finding : findings)
+        m_findings << where + QStringLiteral(": ") + finding;
+    if (!findings.isEmpty() || qEnvironmentVariableIsSet("HALVEX_A11Y_OUTLINE"))
+        qInfo().noquote() << "tree of" << where << "\n" + audit.outline();
+    // A walk that meets no control proves nothing.
+    if (counts.interactive == 0)
+        m_findings << where + QStringLiteral(": no control reached");
+}
+
+// Opens, one at a time, every dialog and sheet the screen holds (those it
+// builds on demand too), and reads each.
+void TestAccessibleNames::auditPopupsOf(QQuickItem *root, const QString &where)
+{
+    QList<QPointer<QObject>> popups;
+    const QList<QObject *> objects = root->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        const QMetaObject *meta = object->metaObject();
+        if (object->inherits("QQuickPopup")) {
+            // A drop-down is read with its box; tooltips and snackbars
+            // have nothing to press; the wizard has a row of its own.
+            if ((object->parent() && object->parent()->inherits("QQuickComboBox")) || object->inherits("QQuickToolTip")
+                || popupName(object).startsWith(QLatin1String("HalvexSnackbar"))
+                || object->objectName() == QLatin1String("setupWizard"))
+                continue;
+            popups.append(object);
+        } else if (meta->indexOfMethod("get()") >= 0 && meta->indexOfProperty("popup") >= 0
+                   && meta->indexOfProperty("instance") >= 0) {
+            QVariant built;
+            if (QMetaObject::invokeMethod(object, "get", Q_RETURN_ARG(QVariant, built)) && built.value<QObject *>())
+                popups.append(built.value<QObject *>());
+        }
+    }
+    for (const QPointer<QObject> &popup : std::as_const(popups)) {
+        if (!popup)
+            continue;
+        const QString name = popupName(popup);
+        if (m_seenPopups.contains(name))
+            continue;
+        m_seenPopups.append(name);
+        QMetaObject::invokeMethod(popup, "open");
+        if (!QTest::qWaitFor([&] { return !popup || popup->property("opened").toBool(); }, 5000) || !popup) {
+            m_findings << where + QStringLiteral(" > ") + name + QStringLiteral(": did not open");
+            continue;
+        }
+        QVERIFY(settle());
+        audit(where + QStringLiteral(" > ") + name, popupItem(popup));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup || !popup->property("visible").toBool(), 5000);
+    }
+}
+
+// Each page of the wizard, the questions with an answer chosen and the
+// summary.
+void TestAccessibleNames::auditWizard()
+{
+    QObject *wizard = m_ui->rig->window()->findChild<QObject *>(QStringLiteral("setupWizard"));
+    QVERIFY(wizard);
+    QObject *controller = wizard->property("controller").value<QObject *>();
+    QVERIFY(controller);
+    QVERIFY(QMetaObject::invokeMethod(wizard, "show"));
+    QTRY_VERIFY(wizard->property("opened").toBool());
+    const int steps = controller->property("stepCount").toInt();
+    QVERIFY(steps > 1);
+    for (int step = 0; step < steps; ++step) {
+        QTRY_COMPARE(controller->property("step").toInt(), step);
+        if (controller->property("onQuestion").toBool()) {
+            const QVariantList choices = controller->property("page").toMap().value(QStringLiteral("choices")).toList();
+            QVERIFY(!choices.isEmpty());
+            QMetaObject::invokeMethod(controller, "choose",
+                                      Q_ARG(QVariant, choices.first().toMap().value(QStringLiteral("value"))));
+        }
+        QVERIFY(settle());
+        audit(QStringLiteral("setup wizard page %1").arg(step + 1), popupItem(wizard));
+        if (step + 1 < steps)
+            QMetaObject::invokeMethod(controller, "next");
+    }
+    QMetaObject::invokeMethod(controller, "dismiss");
+    QTRY_VERIFY(!wizard->property("visible").toBool());
+}
+
+QTEST_MAIN(TestAccessibleNames)
+#include "tst_accessible_names.moc"
