@@ -4,8 +4,11 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <optional>
 
 // Qt's own interface for Qt Quick items, which this one refines. It is not
 // public API: the client is built against the Qt it ships with.
@@ -19,6 +22,18 @@ namespace {
 bool isButton(const QObject *object)
 {
     return object->inherits("QQuickAbstractButton");
+}
+
+// Whether the item shows or hides more (a country's servers): Qt 6.4's
+// QML Accessible has no expandable or expanded state, so an item says it
+// with a bool `expanded` property of its own.
+std::optional<bool> expandedProperty(const QQuickItem *item)
+{
+    const QMetaObject *meta = item->metaObject();
+    const int index = meta->indexOfProperty("expanded");
+    if (index < 0 || meta->property(index).metaType() != QMetaType::fromType<bool>())
+        return std::nullopt;
+    return meta->property(index).read(item).toBool();
 }
 
 bool isActivation(const QString &action)
@@ -86,6 +101,11 @@ public:
             state.disabled = true;
         if (coveredByModalPopup(item()))
             state.invisible = true;
+        if (const std::optional<bool> expanded = expandedProperty(item())) {
+            state.expandable = true;
+            state.expanded = *expanded;
+            state.collapsed = !*expanded;
+        }
         return state;
     }
 

@@ -6,6 +6,8 @@
 // "Toggle" actions nothing to do (a screen reader's activation, a switch
 // flipped from the accessibility tree), offers no action on delegates and
 // tab buttons, hands out a password field's text in clear (and its name
-// not at all), and reports what a modal dialog or sheet covers as showing.
-// Call once before any window is shown; calling again changes nothing.
+// not at all), reports what a modal dialog or sheet covers as showing, and
+// has no expandable or expanded state (an item with a bool `expanded`
+// property gets both). Call once before any window is shown; calling again
+// changes nothing.
 void installAccessibleControls();

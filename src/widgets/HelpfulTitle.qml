@@ -4,7 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Halvex
 
-// A setting's title followed by its help button.
+// A setting's title followed by its help button. The title stays out of
+// the accessibility tree: the row or switch it titles bears it as its
+// name. The help button is named after its topic, so that it does not
+// repeat the switch's name.
 RowLayout {
     id: helpful
 
@@ -17,6 +20,7 @@ RowLayout {
     spacing: 2
 
     Label {
+        Accessible.ignored: true
         // As wide as its text, narrower (elided) only when the row is.
         Layout.fillWidth: true
         Layout.maximumWidth: Math.ceil(implicitWidth) + 1
@@ -32,7 +36,7 @@ RowLayout {
         objectName: helpful.helpName
         visible: helpful.body.length > 0
         title: helpful.title
-        Accessible.name: helpful.title
+        Accessible.name: L10n.helpAbout(helpful.title)
         Accessible.description: helpful.body
         body: helpful.body
         whenToEnable: helpful.whenToEnable

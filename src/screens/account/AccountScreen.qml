@@ -166,6 +166,7 @@ Page {
                         icon.color: Theme.onSurfaceVariant
                         ToolTip.visible: hovered
                         ToolTip.text: L10n.copy
+                        Accessible.name: L10n.copyAccountId
                         onClicked: {
                             Clipboard.setText(page.accountNumber)
                             snackbar.timeout = 2000
@@ -260,6 +261,8 @@ Page {
                         subtitle: L10n.myTicketsDesc
                         chevron: true
                         onClicked: page.openTickets()
+                        Accessible.description: page.unread > 0 ? subtitle + ". " + L10n.unreadReplies(page.unread)
+                                                                : subtitle
                         CountBadge {
                             objectName: "accountTicketsBadge"
                             count: page.unread

@@ -6,7 +6,9 @@ import Halvex
 
 // One row of an account card: an icon (or a small progress indicator
 // while `busy`), a title, an optional subtitle and whatever `trailing`
-// holds. A disabled row is drawn faded and takes no taps.
+// holds. A disabled row is drawn faded and takes no taps. A screen reader
+// reads the row as one control, named by the title and described by the
+// subtitle; its labels and icons stay out of the tree.
 ItemDelegate {
     id: tile
 
@@ -20,8 +22,10 @@ ItemDelegate {
     default property alias trailing: trailingSlot.data
 
     // Its title names the row for a screen reader (the row draws its
-    // own text, so the button's text is empty).
+    // own text, so the button's text is empty), its subtitle describes it.
     Accessible.name: title
+    Accessible.description: subtitle
+
     Layout.fillWidth: true
     leftPadding: 16
     rightPadding: 12
@@ -47,6 +51,7 @@ ItemDelegate {
             }
             BusyIndicator {
                 objectName: tile.objectName + "Progress"
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 width: 24
                 height: 24
@@ -61,6 +66,7 @@ ItemDelegate {
             spacing: 2
             Label {
                 objectName: tile.objectName + "Title"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: tile.title
                 wrapMode: Text.Wrap
@@ -72,6 +78,7 @@ ItemDelegate {
             }
             Label {
                 objectName: tile.objectName + "Subtitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: tile.subtitle.length > 0
                 text: tile.subtitle

@@ -74,6 +74,7 @@ Dialog {
             }
             ToolButton {
                 objectName: "attachPasswordReveal"
+                Accessible.name: password.echoMode === TextInput.Password ? L10n.showPassword : L10n.hidePassword
                 icon.source: password.echoMode === TextInput.Password
                              ? "image://icon/screens/login/icons/eye.svg"
                              : "image://icon/screens/login/icons/eye-off.svg"

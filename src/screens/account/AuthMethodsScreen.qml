@@ -86,6 +86,7 @@ LoginSubpage {
         }
     }
 
+    // A screen reader hears which method a button removes or attaches.
     component MethodTile: AccountTile {
         id: tile
         property bool attached: false
@@ -96,12 +97,14 @@ LoginSubpage {
             objectName: tile.objectName + "Remove"
             visible: tile.attached
             text: L10n.signInMethodRemove
+            Accessible.name: L10n.removeNamedMethod(tile.title)
             onClicked: if (!methods.busy) tile.detach()
         }
         Button {
             objectName: tile.objectName + "Attach"
             visible: !tile.attached
             text: L10n.signInMethodAttach
+            Accessible.name: L10n.attachNamedMethod(tile.title)
             flat: false
             highlighted: false
             Material.elevation: 0

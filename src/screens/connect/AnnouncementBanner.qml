@@ -105,6 +105,7 @@ Rectangle {
             icon.source: "image://icon/screens/main/icons/close.svg"
             icon.color: banner.foreground
             ToolTip.text: L10n.close
+            Accessible.name: L10n.dismissAnnouncement
             ToolTip.visible: hovered
             onClicked: banner.announcements.dismissFromUi(banner.item.id)
         }

@@ -26,6 +26,7 @@ AbstractButton {
         HalvexIcon { Layout.leftMargin: 14; iconName: "gift"; size: 20; color: chip.green }
         Label {
             Layout.fillWidth: true
+            Accessible.ignored: true
             text: L10n.referralTitle
             color: Theme.primaryText
             elide: Text.ElideRight

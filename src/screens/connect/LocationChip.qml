@@ -4,11 +4,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Halvex
 
-// The current location and the way to change it (the routes section).
+// The current location and the way to change it (the routes section). A
+// screen reader reads the location as the button's name and what a press
+// does as its description.
 AbstractButton {
     id: chip
     objectName: "locationChip"
     Accessible.name: regionLabel
+    Accessible.description: L10n.changeLocation
 
     property string regionLabel
     readonly property bool russian: L10n.languageCode === "ru"
@@ -27,6 +30,7 @@ AbstractButton {
         HalvexIcon { Layout.leftMargin: 14; iconName: "globe"; size: 20; color: Theme.onSurface }
         Label {
             objectName: "regionLabel"
+            Accessible.ignored: true
             Layout.fillWidth: true
             text: chip.regionLabel
             elide: Text.ElideRight
@@ -34,6 +38,7 @@ AbstractButton {
         }
         Label {
             Layout.rightMargin: 14
+            Accessible.ignored: true
             text: chip.russian ? "сменить ›" : "change ›"
             color: Theme.primaryText
         }

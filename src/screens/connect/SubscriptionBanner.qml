@@ -40,6 +40,9 @@ AbstractButton {
     }
 
     visible: mode !== SubscriptionFormat.BannerHidden
+    // One button for a screen reader, named by the title.
+    Accessible.name: title.text
+    Accessible.description: body.visible ? body.text : ""
     implicitHeight: visible ? content.implicitHeight + 16 : 0
     onClicked: opener.open("/app/billing")
 
@@ -68,7 +71,9 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                id: title
                 objectName: "subscriptionBannerTitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: banner.expired ? L10n.subscriptionBannerExpiredTitle
                                      : L10n.subscriptionBannerExpiringSoon(SubscriptionFormat.shownDays(banner.daysLeft))
@@ -77,7 +82,9 @@ AbstractButton {
                 wrapMode: Text.Wrap
             }
             Label {
+                id: body
                 objectName: "subscriptionBannerBody"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: banner.expired
                 text: L10n.subscriptionBannerExpiredBody

@@ -7,10 +7,13 @@ import Halvex
 // The trial's days left with "Pay", or, once access has lapsed without a
 // subscription, "Access inactive" with "Promo code" and "Pay". Hidden
 // without a session or a profile, and otherwise. A tap on the strip opens
-// the billing pages as "Pay" does.
+// the billing pages as "Pay" does. A screen reader reads the strip as one
+// button, named by its title.
 AbstractButton {
     id: banner
     objectName: "trialBanner"
+    Accessible.name: title.text
+    Accessible.description: body.visible ? body.text : ""
 
     // A text for the screen's transient message.
     signal message(string text)
@@ -64,7 +67,9 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                id: title
                 objectName: "trialBannerTitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: banner.trial
                       ? L10n.trialBannerDaysLeft(SubscriptionFormat.shownDays(banner.hasProfile ? banner.me.trialDaysLeft : 0))
@@ -75,7 +80,9 @@ AbstractButton {
                 wrapMode: Text.Wrap
             }
             Label {
+                id: body
                 objectName: "trialBannerBody"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: !banner.trial
                 text: L10n.trialEndedBody

@@ -5,10 +5,13 @@ import QtQuick.Layouts
 import Halvex
 
 // A newer client version, until the user hides it with "Later". A tap
-// opens the download page.
+// opens the download page. A screen reader reads the strip as one button,
+// named by its title.
 AbstractButton {
     id: banner
     objectName: "updateBanner"
+    Accessible.name: title.text
+    Accessible.description: subtitle.text
 
     readonly property var update: App.update
     readonly property var info: update.bannerInfo
@@ -29,14 +32,18 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                id: title
                 objectName: "updateBannerTitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: banner.info ? L10n.updateAvailableTitle("v" + banner.info.version) : ""
                 font.bold: true
                 wrapMode: Text.Wrap
             }
             Label {
+                id: subtitle
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: L10n.updateBannerSubtitle
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
@@ -45,6 +52,7 @@ AbstractButton {
         ToolButton {
             objectName: "updateLater"
             ToolTip.text: L10n.updateLater
+            Accessible.name: L10n.updateLater
             ToolTip.visible: hovered
             icon.source: "image://icon/screens/main/icons/close.svg"
             onClicked: banner.update.snooze()

@@ -6,7 +6,9 @@ import Halvex
 
 // One row of the devices or sessions list: an icon in the primary colour,
 // a bold title, up to two muted lines under it and an icon button at the
-// end that asks for `actionRequested()`.
+// end that asks for `actionRequested()`. A screen reader names the button
+// by `actionName`, which says which row it acts on ("Remove Work laptop"),
+// not by the tooltip's word alone.
 Rectangle {
     id: card
 
@@ -16,6 +18,7 @@ Rectangle {
     property string line2
     property string actionIcon
     property string actionTip
+    property string actionName: actionTip
     property string actionObjectName
     signal actionRequested()
 
@@ -86,7 +89,7 @@ Rectangle {
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: card.actionTip
-            Accessible.name: card.actionTip
+            Accessible.name: card.actionName
             onClicked: card.actionRequested()
         }
     }

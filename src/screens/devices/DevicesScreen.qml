@@ -59,6 +59,7 @@ SupportPage {
             line1: TicketAgeText.of(modelData.lastSeen)
             actionIcon: "delete"
             actionTip: L10n.deviceRevokeConfirm
+            actionName: L10n.removeNamedDevice(title)
             actionObjectName: "deviceRemove" + index
             onActionRequested: page.askRemove(modelData)
         }

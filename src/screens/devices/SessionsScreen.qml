@@ -113,6 +113,7 @@ SupportPage {
             line2: page.detailLine(modelData)
             actionIcon: "logout"
             actionTip: L10n.sessionRevokeConfirm
+            actionName: L10n.endNamedSession(title)
             actionObjectName: "sessionEnd" + index
             onActionRequested: page.askRevoke(modelData)
         }

@@ -54,7 +54,9 @@ LoginSubpage {
         PinSetupScreen {}
     }
 
-    // A title, a subtitle and a control at the end.
+    // A title, a subtitle and a control at the end. The control (or the
+    // row that holds the tile) bears the title and subtitle as its name and
+    // description for a screen reader; the labels stay out of the tree.
     component Tile: RowLayout {
         id: tile
         property string title
@@ -67,6 +69,7 @@ LoginSubpage {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: tile.title
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -76,6 +79,7 @@ LoginSubpage {
             }
             Label {
                 objectName: "tileSubtitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: tile.subtitle
@@ -118,6 +122,8 @@ LoginSubpage {
         // went away must not leave every connect refused.
         HalvexSwitch {
             id: bioSwitch
+            Accessible.name: bioTile.title
+            Accessible.description: bioTile.subtitle
             checked: bioTile.on
             enabled: bioTile.available === true || bioTile.on
             onToggled: {
@@ -146,6 +152,8 @@ LoginSubpage {
                 HalvexSwitch {
                     id: appLockSwitch
                     objectName: "appLockSwitch"
+                    Accessible.name: L10n.lockAppLock
+                    Accessible.description: L10n.lockAppLockDesc
                     checked: page.lock.pinSet
                     onToggled: {
                         const turnOn = checked
@@ -161,6 +169,8 @@ LoginSubpage {
 
             ItemDelegate {
                 objectName: "changePinRow"
+                Accessible.name: L10n.lockChangePin
+                Accessible.description: L10n.lockChangePinDesc
                 Layout.fillWidth: true
                 visible: page.lock.pinSet
                 padding: 0
@@ -190,6 +200,8 @@ LoginSubpage {
 
             ItemDelegate {
                 objectName: "lockPolicyRow"
+                Accessible.name: L10n.lockPolicy
+                Accessible.description: page.policyLabels[page.lock.policy] || ""
                 Layout.fillWidth: true
                 visible: page.lock.pinSet
                 padding: 0
@@ -199,6 +211,7 @@ LoginSubpage {
                     title: L10n.lockPolicy
                     Label {
                         objectName: "lockPolicyValue"
+                        Accessible.ignored: true
                         text: page.policyLabels[page.lock.policy] || ""
                         font.family: Theme.fontFamily
                         font.pixelSize: 14

@@ -5,10 +5,14 @@ import QtQuick.Layouts
 import Halvex
 
 // One tile of the method row: icon and label in a rounded outlined box.
+// The label is often a word alone ("QR"); `accessibleName` says what the
+// tile does, and the label stays out of the accessibility tree.
 AbstractButton {
     id: cell
 
     property string iconName
+    property string accessibleName: text
+    Accessible.name: accessibleName
 
     implicitHeight: 64
     hoverEnabled: true
@@ -32,6 +36,7 @@ AbstractButton {
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
+            Accessible.ignored: true
             text: cell.text
             font.family: Theme.fontFamily
             font.pixelSize: 13

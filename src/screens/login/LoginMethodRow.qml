@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Halvex
 
 // Other ways in, side by side in equal widths: `model` holds
-// { key, icon, label } entries and `triggered(key)` fires on a tap. While
+// { key, icon, label, name } entries (name: what a screen reader says,
+// the label when absent) and `triggered(key)` fires on a tap. While
 // disabled every cell is drawn at half opacity and ignores taps.
 RowLayout {
     id: row
@@ -26,6 +27,7 @@ RowLayout {
             Layout.preferredWidth: 1
             iconName: modelData.icon
             text: modelData.label
+            accessibleName: modelData.name || modelData.label
             onClicked: row.triggered(modelData.key)
         }
     }

@@ -87,8 +87,9 @@ Page {
                             submitText: L10n.signIn
                             dividerText: L10n.pick("Другие способы", "Other ways")
                             methods: [
-                                { key: "qrLogin", icon: "qr", label: "QR" },
-                                { key: "passphraseLogin", icon: "key", label: L10n.pick("Фраза", "Passphrase") }
+                                { key: "qrLogin", icon: "qr", label: "QR", name: L10n.qrLoginTitle },
+                                { key: "passphraseLogin", icon: "key", label: L10n.pick("Фраза", "Passphrase"),
+                                  name: L10n.passphraseLoginButton }
                             ]
                             onMethodTriggered: key => screen.openScreen(key)
                         }
@@ -102,7 +103,8 @@ Page {
                             // Google sign-in is offered only where the tunnel runs as a
                             // mobile VPN, which this client never does.
                             methods: [
-                                { key: "passphraseSignup", icon: "key", label: L10n.pick("Фраза", "Passphrase") }
+                                { key: "passphraseSignup", icon: "key", label: L10n.pick("Фраза", "Passphrase"),
+                                  name: L10n.passphraseSignupButton }
                             ]
                             onMethodTriggered: key => screen.openScreen(key)
                         }

@@ -2,13 +2,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Halvex
 
 // A pill of segments, one per label; the selected one is highlighted with
 // a bold primary label. `activated(index)` fires on a tap; the owner moves
-// `currentIndex`.
+// `currentIndex`. A screen reader meets a list of tabs, the current one
+// selected.
 Rectangle {
     id: pill
+    Accessible.role: Accessible.PageTabList
 
     property var model: []
     property int currentIndex: 0
@@ -26,7 +29,10 @@ Rectangle {
         Repeater {
             model: pill.model
 
-            AbstractButton {
+            // A tab button for the role a screen reader reads (Qt 6.4 gives
+            // a control the role of its type, whatever Accessible.role says);
+            // not checkable: the owner moves the selection.
+            T.TabButton {
                 id: segment
                 required property int index
                 required property string modelData
@@ -36,6 +42,9 @@ Rectangle {
                 Layout.fillHeight: true
                 text: modelData
                 Accessible.name: modelData
+                checkable: false
+                Accessible.selectable: true
+                Accessible.selected: selected
                 onClicked: pill.activated(index)
 
                 background: Rectangle {

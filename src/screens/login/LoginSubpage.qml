@@ -31,6 +31,7 @@ Page {
         title: page.title
         leading: ToolButton {
             objectName: "screenBack"
+            Accessible.name: L10n.backButton
             visible: page.backEnabled
             icon.source: "image://icon/screens/login/icons/back.svg"
             icon.color: Theme.titleBarForeground

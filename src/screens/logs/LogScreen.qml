@@ -32,6 +32,7 @@ Page {
         title: L10n.logs
         leading: ToolButton {
             objectName: "logsBack"
+            Accessible.name: L10n.backButton
             contentItem: SettingsIcon { iconName: "back"; color: Theme.titleBarForeground; mirror: screen.mirrored }
             onClicked: screen.navigator.closeScreen()
         }
@@ -39,7 +40,8 @@ Page {
             ToolButton {
                 objectName: "logsCopy"
                 visible: screen.hasText
-                ToolTip.text: L10n.pick("Копировать", "Copy")
+                ToolTip.text: L10n.logsCopy
+                Accessible.name: L10n.logsCopy
                 ToolTip.visible: hovered
                 contentItem: SettingsIcon { iconName: "copy"; color: Theme.titleBarForeground }
                 onClicked: {
@@ -50,14 +52,16 @@ Page {
             ToolButton {
                 objectName: "logsClear"
                 visible: screen.hasText
-                ToolTip.text: L10n.pick("Очистить", "Clear")
+                ToolTip.text: L10n.logsClear
+                Accessible.name: L10n.logsClear
                 ToolTip.visible: hovered
                 contentItem: SettingsIcon { iconName: "delete"; color: Theme.titleBarForeground }
                 onClicked: reader.clear()
             },
             ToolButton {
                 objectName: "logsReload"
-                ToolTip.text: L10n.pick("Обновить", "Reload")
+                ToolTip.text: L10n.logsReload
+                Accessible.name: L10n.logsReload
                 ToolTip.visible: hovered
                 contentItem: SettingsIcon { iconName: "refresh"; color: Theme.titleBarForeground }
                 onClicked: reader.reload()

@@ -2,10 +2,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Halvex
 
 // The wide layout's side navigation, always extended: the brand mark and
-// title, then one row per destination.
+// title, then one row per destination. A screen reader meets the
+// destinations as tabs, the current one selected, each named once (its
+// icon, label and badge stay out of the tree; the badge's count is the
+// tab's description).
 Rectangle {
     id: rail
 
@@ -30,6 +34,7 @@ Rectangle {
             LogoMark {
                 implicitWidth: 28
                 implicitHeight: 28
+                Accessible.ignored: true
             }
             Label {
                 text: L10n.appTitle
@@ -44,13 +49,23 @@ Rectangle {
         // still reads at its next arrangement (a resize then crashed).
         Repeater {
             model: rail.destinations.length
-            AbstractButton {
+            // A tab button for the role a screen reader reads (Qt 6.4 gives
+            // a control the role of its type, whatever Accessible.role says);
+            // not checkable: the owner moves the selection.
+            T.TabButton {
                 id: entry
                 objectName: "railDestination" + index
                 required property int index
                 readonly property var modelData: rail.destinations[index]
                 readonly property bool selected: index === rail.currentIndex
+                readonly property int badge: index === 2 ? rail.badgeCount : 0
                 Accessible.name: modelData.label
+                Accessible.description: badge > 0 ? L10n.unreadReplies(badge) : ""
+                checkable: false
+                // The label takes the tab's font; a tab bar's is capitalised.
+                font.capitalization: Font.MixedCase
+                Accessible.selectable: true
+                Accessible.selected: selected
 
                 Layout.fillWidth: true
                 implicitHeight: 48
@@ -67,17 +82,19 @@ Rectangle {
                         implicitWidth: 24
                         implicitHeight: 24
                         HalvexIcon {
+                            Accessible.ignored: true
                             iconName: entry.modelData.icon + (entry.selected ? "-filled" : "-outline")
                             color: entry.selected ? Theme.navigationSelected : Theme.navigationUnselected
                         }
                         CountBadge {
                             x: 14
                             y: -6
-                            count: entry.index === 2 ? rail.badgeCount : 0
+                            count: entry.badge
                         }
                     }
                     Label {
                         Layout.fillWidth: true
+                        Accessible.ignored: true
                         text: entry.modelData.label
                         elide: Text.ElideRight
                         color: entry.selected ? Theme.navigationSelected : Theme.navigationUnselected

@@ -75,6 +75,7 @@ Page {
         title: L10n.qrApproveLoginTitle
         leading: ToolButton {
             objectName: "qrApproveBack"
+            Accessible.name: L10n.backButton
             enabled: !screen.busy
             contentItem: HalvexIcon {
                 folder: "screens/qr/icons"

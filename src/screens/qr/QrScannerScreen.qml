@@ -61,6 +61,7 @@ Page {
         title: L10n.scanQr
         leading: ToolButton {
             objectName: "qrScannerBack"
+            Accessible.name: L10n.backButton
             contentItem: HalvexIcon {
                 folder: "screens/qr/icons"
                 iconName: "back"
@@ -79,6 +80,10 @@ Page {
                     color: Theme.titleBarForeground
                 }
                 ToolTip.text: L10n.scanQrTorch
+                // On or off, as a screen reader says it.
+                Accessible.name: L10n.scanQrTorch
+                Accessible.checkable: true
+                Accessible.checked: controller.torchOn
                 ToolTip.visible: hovered
                 onClicked: controller.toggleTorch()
             },
@@ -91,6 +96,7 @@ Page {
                     color: Theme.titleBarForeground
                 }
                 ToolTip.text: L10n.scanQrSwitchCamera
+                Accessible.name: L10n.scanQrSwitchCamera
                 ToolTip.visible: hovered
                 onClicked: controller.switchCamera()
             }
@@ -249,6 +255,8 @@ Page {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                // The button reads its text as its name.
+                Accessible.ignored: true
                 text: sourceButton.text
                 font: sourceButton.font
                 color: sourceButton.foreground

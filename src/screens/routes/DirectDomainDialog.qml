@@ -44,6 +44,8 @@ Dialog {
             objectName: "directDomainField"
             Layout.fillWidth: true
             placeholderText: "example.com"
+            // Named by what it takes, not by the sample inside it.
+            Accessible.name: L10n.domainLabel
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             onAccepted: dialog.save()
         }

@@ -5,11 +5,17 @@ import QtQuick.Layouts
 import Halvex
 
 // "Auto": the server chooses the location. Green edge and check when chosen.
+// A screen reader reads it as one choice, selected while it is the location.
 ItemDelegate {
     id: card
 
     property bool selected: false
     signal tapped()
+
+    Accessible.name: name.text
+    Accessible.description: recommended.text.replace(/^[·\s]+/, "") + ". " + hint.text
+    Accessible.selectable: true
+    Accessible.selected: selected
 
     padding: 14
     // Delegates take no focus by default; these are the list's choices.
@@ -37,6 +43,8 @@ ItemDelegate {
             RowLayout {
                 spacing: 6
                 Label {
+                    id: name
+                    Accessible.ignored: true
                     text: L10n.pick("Авто", "Auto")
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
@@ -44,6 +52,8 @@ ItemDelegate {
                     font.bold: true
                 }
                 Label {
+                    id: recommended
+                    Accessible.ignored: true
                     text: L10n.pick("· рекомендуется", "· recommended")
                     color: Theme.stateGoodText
                     font.family: Theme.fontFamily
@@ -51,7 +61,9 @@ ItemDelegate {
                 }
             }
             Label {
+                id: hint
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: L10n.pick("Сами подберём быструю ноду", "We pick the fastest node")
                 color: Theme.onSurfaceVariant
                 font.family: Theme.fontFamily

@@ -6,6 +6,9 @@ import Halvex
 
 // One country of the catalogue: tapping the header picks the country; on a
 // paid plan a country of several servers expands into its server rows.
+// A screen reader reads the header as one choice (the country's name, its
+// servers and ping), selected while the whole country is the location, and
+// the expand button as expandable.
 Rectangle {
     id: card
     objectName: "countryCard_" + (country ? country.code : "")
@@ -22,6 +25,7 @@ Rectangle {
     property var pings: ({})
     readonly property bool highlighted: wholeCountrySelected || selectedServer.length > 0
     readonly property bool ru: L10n.languageCode === "ru"
+    readonly property string countryName: CountryNames.displayName(country ? country.code : "")
 
     signal tapped()
     signal toggled()
@@ -44,6 +48,10 @@ Rectangle {
 
             ItemDelegate {
                 objectName: "countryHeader_" + card.country.code
+                Accessible.name: card.countryName
+                Accessible.description: [nodes.text, ping.visible ? ping.text : ""].filter(text => text.length > 0).join(", ")
+                Accessible.selectable: true
+                Accessible.selected: card.wholeCountrySelected
                 Layout.fillWidth: true
                 focusPolicy: Qt.StrongFocus
                 padding: 12
@@ -64,12 +72,13 @@ Rectangle {
                             spacing: 6
                             Label {
                                 objectName: "countryName_" + card.country.code
+                                Accessible.ignored: true
                                 Layout.fillWidth: true
                                 // Whole pixels: the layout rounds the width it
                                 // gives, and a fraction less than the text
                                 // needs elides it ("Швейцар…" for 88.3 given 88).
                                 Layout.maximumWidth: Math.ceil(implicitWidth)
-                                text: CountryNames.displayName(card.country.code)
+                                text: card.countryName
                                 color: Theme.onSurface
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 15
@@ -79,6 +88,7 @@ Rectangle {
                             }
                             Label {
                                 objectName: "countryCode_" + card.country.code
+                                Accessible.ignored: true
                                 text: card.country.code.toUpperCase()
                                 color: Theme.onSurfaceVariant
                                 font.family: Theme.fontFamily
@@ -93,13 +103,16 @@ Rectangle {
                                 score: card.country.bestScore
                             }
                             Label {
+                                id: nodes
                                 objectName: "countryNodes_" + card.country.code
+                                Accessible.ignored: true
                                 text: card.country.nodeCount + " " + L10n.pick("узлов", "nodes")
                                 color: Theme.onSurfaceVariant
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 12
                             }
                             PingChip {
+                                id: ping
                                 objectName: "countryPing_" + card.country.code
                                 visible: card.bestPing >= 0
                                 milliseconds: card.bestPing
@@ -117,6 +130,9 @@ Rectangle {
 
             ToolButton {
                 objectName: "countryExpand_" + card.country.code
+                // Expandable and expanded for a screen reader.
+                readonly property bool expanded: card.expanded
+                Accessible.name: L10n.serversOfCountry(card.countryName)
                 visible: card.expandable
                 onClicked: card.toggled()
                 contentItem: RoutesIcon {

@@ -5,11 +5,16 @@ import QtQuick.Layouts
 import Halvex
 
 // One server of an expanded country: score, name, city (and a foreign
-// jurisdiction), its ping once measured, a check when chosen.
+// jurisdiction), its ping once measured, a check when chosen. A screen
+// reader reads the row as one choice, selected while it is the location.
 ItemDelegate {
     id: row
     objectName: "serverRow_" + server.id
     focusPolicy: Qt.StrongFocus
+    Accessible.name: title.text
+    Accessible.description: [subtitle.text, ping.visible ? ping.text : ""].filter(text => text.length > 0).join(", ")
+    Accessible.selectable: true
+    Accessible.selected: selected
 
     // {"id", "city", "host", "hostname", "score", "jurisdiction"}
     property var server
@@ -34,7 +39,9 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 1
             Label {
+                id: title
                 objectName: "serverTitle_" + row.server.id
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: LocationPresentation.serverTitle(row.server.hostname, row.server.host)
                 color: Theme.onSurface
@@ -43,7 +50,9 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Label {
+                id: subtitle
                 objectName: "serverSubtitle_" + row.server.id
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: LocationPresentation.serverSubtitle(row.server.city, row.server.jurisdiction, row.countryCode,
                                                           L10n.languageCode === "ru")
@@ -54,6 +63,7 @@ ItemDelegate {
             }
         }
         PingChip {
+            id: ping
             objectName: "serverPing_" + row.server.id
             visible: row.ping !== -2
             milliseconds: row.ping

@@ -52,6 +52,7 @@ Page {
             title: routingTexts.title
             leading: ToolButton {
                 objectName: "routingRulesBack"
+                Accessible.name: L10n.backButton
                 contentItem: RoutesIcon { iconName: "back"; color: Theme.titleBarForeground; mirror: screen.mirrored }
                 onClicked: screen.navigator.closeScreen()
             }
@@ -59,6 +60,7 @@ Page {
                 objectName: "routingRulesRefresh"
                 ToolTip.visible: hovered
                 ToolTip.text: routingTexts.refresh
+                Accessible.name: routingTexts.refresh
                 contentItem: RoutesIcon { iconName: "refresh"; color: Theme.titleBarForeground }
                 onClicked: screen.policy.refreshFromUi(true)
             }

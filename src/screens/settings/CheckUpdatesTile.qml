@@ -30,6 +30,7 @@ SettingsTile {
 
     BusyIndicator {
         objectName: "checkUpdatesProgress"
+        Accessible.ignored: true
         visible: tile.checkState === UpdateCheckState.Checking
         running: visible
         implicitWidth: 24

@@ -76,6 +76,7 @@ HalvexBottomSheet {
         }
         ToolButton {
             objectName: "dnsCustomSubmit"
+            Accessible.name: L10n.dnsCustomApply
             contentItem: SettingsIcon { iconName: "check"; color: Theme.primary }
             onClicked: sheet.submitCustom()
         }

@@ -19,6 +19,7 @@ Page {
         title: L10n.licenses
         leading: ToolButton {
             objectName: "licensesBack"
+            Accessible.name: L10n.backButton
             contentItem: SettingsIcon { iconName: "back"; color: Theme.titleBarForeground; mirror: screen.mirrored }
             onClicked: screen.navigator.closeScreen()
         }

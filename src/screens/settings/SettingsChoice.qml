@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Halvex
 
 // One radio choice of a picker sheet: a leading icon or flag, the text,
-// and the radio mark.
+// and the radio mark. A screen reader reads the text as the row's name and
+// the one in use as selected.
 ItemDelegate {
     id: choice
 
@@ -13,6 +14,9 @@ ItemDelegate {
     property bool selected: false
     // Replaces the icon (a flag, say).
     property alias leading: leadingSlot.data
+
+    Accessible.selectable: true
+    Accessible.selected: selected
 
     Layout.fillWidth: true
     leftPadding: 20
@@ -34,6 +38,7 @@ ItemDelegate {
         }
         Label {
             Layout.fillWidth: true
+            Accessible.ignored: true
             text: choice.text
             wrapMode: Text.Wrap
             color: Theme.onSurface

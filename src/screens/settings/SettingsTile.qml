@@ -7,6 +7,11 @@ import Halvex
 // One row of a settings card: an icon, the title (with its help button
 // when there is help), an optional subtitle, and at the end either a value
 // with a chevron, a switch, or whatever `trailing` holds.
+//
+// A screen reader meets one control per row, named by the title and
+// described by the value and subtitle: the row itself, or, in a row with a
+// switch, the switch (a check box), described by the help text too. The
+// labels stay out of the tree.
 ItemDelegate {
     id: tile
 
@@ -28,13 +33,16 @@ ItemDelegate {
     signal switched(bool on)
 
     // Its title names the row for a screen reader (the row draws its
-    // own text, so the button's text is empty).
+    // own text, so the button's text is empty), its value and subtitle
+    // describe it.
     Accessible.name: title
+    Accessible.description: [value, subtitle].filter(text => text.length > 0).join(", ")
     // A row with a switch is reached through its switch, one stop, and a
     // screen reader meets the switch and the help button, not a row around
     // them that Tab never stops at.
     focusPolicy: hasSwitch ? Qt.NoFocus : Qt.StrongFocus
     Accessible.ignored: hasSwitch
+
     Layout.fillWidth: true
     leftPadding: 16
     rightPadding: 12
@@ -68,6 +76,7 @@ ItemDelegate {
             }
             Label {
                 objectName: tile.objectName + "Subtitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: tile.subtitle.length > 0
                 text: tile.subtitle
@@ -80,6 +89,7 @@ ItemDelegate {
         }
         Label {
             objectName: tile.objectName + "Value"
+            Accessible.ignored: true
             Layout.alignment: Qt.AlignVCenter
             Layout.maximumWidth: tile.width * 0.4
             visible: tile.value.length > 0
@@ -97,6 +107,7 @@ ItemDelegate {
         HalvexSwitch {
             objectName: tile.objectName + "Switch"
             Accessible.name: tile.title
+            Accessible.description: [tile.subtitle, tile.helpBody].filter(text => text.length > 0).join(" ")
             Layout.alignment: Qt.AlignVCenter
             visible: tile.hasSwitch
             enabled: tile.switchEnabled

@@ -75,6 +75,7 @@ Page {
         title: L10n.speedTest
         leading: ToolButton {
             objectName: "speedTestBack"
+            Accessible.name: L10n.backButton
             contentItem: HalvexIcon {
                 folder: "screens/speedtest/icons"
                 iconName: "back"

@@ -60,6 +60,8 @@ HalvexCard {
                 Layout.fillWidth: true
                 enabled: !redeemer.busy
                 placeholderText: L10n.promoCodeHint
+                // Named as the card's title reads, not by the sample code.
+                Accessible.name: L10n.promoCode
                 font.capitalization: Font.AllUppercase
                 inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
                 onAccepted: card.submit()

@@ -49,6 +49,8 @@ Dialog {
             Layout.fillWidth: true
             enabled: !redeemer.busy
             placeholderText: L10n.promoDialogHint
+            // Named by what it takes, not by the hint inside it.
+            Accessible.name: L10n.promoCode
             font.capitalization: Font.AllUppercase
             inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
             onAccepted: dialog.submit()

@@ -26,6 +26,7 @@ SupportPage {
             icon.source: "image://icon/screens/subscription/icons/stats.svg"
             icon.color: Theme.titleBarForeground
             ToolTip.text: L10n.referralStatsTooltip
+            Accessible.name: L10n.referralStatsTooltip
             ToolTip.visible: hovered
             onClicked: {
                 const view = page.StackView.view

@@ -34,6 +34,7 @@ Page {
         title: page.title
         leading: ToolButton {
             objectName: "screenBack"
+            Accessible.name: L10n.backButton
             icon.source: "image://icon/screens/support/icons/back.svg"
             icon.color: Theme.titleBarForeground
             onClicked: page.close()

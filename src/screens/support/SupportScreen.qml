@@ -29,6 +29,7 @@ SupportPage {
         icon.color: Theme.titleBarForeground
         ToolTip.visible: hovered
         ToolTip.text: L10n.myTickets
+        Accessible.name: L10n.myTickets
         onClicked: {
             const view = page.StackView.view
             if (view)
@@ -99,6 +100,7 @@ SupportPage {
                 ComboBox {
                     id: typeBox
                     objectName: "supportType"
+                    Accessible.name: L10n.supportTypeLabel
                     Layout.fillWidth: true
                     enabled: !form.submitting
                     // In the order of SupportType.
@@ -128,6 +130,9 @@ SupportPage {
                         readonly property int maxLength: 5000
                         enabled: !form.submitting
                         placeholderText: L10n.supportDescriptionHint
+                        // Named by its label above it, the hint says more.
+                        Accessible.name: L10n.supportDescriptionLabel
+                        Accessible.description: placeholderText
                         wrapMode: TextEdit.Wrap
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
@@ -208,6 +213,7 @@ SupportPage {
                         }
                         BusyIndicator {
                             objectName: "supportSubmitProgress"
+                            Accessible.ignored: true
                             anchors.verticalCenter: parent.verticalCenter
                             width: 20
                             height: 20
@@ -228,6 +234,8 @@ SupportPage {
         }
     }
 
+    // A check box and its title and detail; a screen reader reads them as
+    // the box's name and description.
     component CheckOption: RowLayout {
         id: option
         property alias checked: box.checked
@@ -238,6 +246,8 @@ SupportPage {
         CheckBox {
             id: box
             objectName: option.objectName + "Box"
+            Accessible.name: option.title
+            Accessible.description: option.detail
             Layout.alignment: Qt.AlignTop
             enabled: option.enabled
         }
@@ -247,6 +257,7 @@ SupportPage {
             Label {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
+                Accessible.ignored: true
                 text: option.title
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
@@ -255,6 +266,7 @@ SupportPage {
             }
             Label {
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: option.detail
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant

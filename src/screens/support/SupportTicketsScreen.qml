@@ -85,11 +85,16 @@ SupportPage {
         onReloadRequested: tickets.reload()
     }
 
+    // A screen reader reads a row as one control: the subject, then the
+    // number, status and age.
     component TicketRow: ItemDelegate {
         id: row
         property var ticket
         property string age
         readonly property string numberText: "#" + ticket.number
+
+        Accessible.name: subject.text
+        Accessible.description: [numberText, statusChip.label, age].filter(text => text.length > 0).join(", ")
 
         padding: 12
         background: Rectangle {
@@ -109,6 +114,7 @@ SupportPage {
                 color: Theme.primaryContainer
                 Label {
                     anchors.centerIn: parent
+                    Accessible.ignored: true
                     text: row.numberText
                     color: Theme.onPrimaryContainerText
                     font.family: Theme.fontFamily
@@ -120,7 +126,9 @@ SupportPage {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
+                    id: subject
                     objectName: "ticketSubject"
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     text: row.ticket.subject.length > 0 ? row.ticket.subject : row.numberText
                     maximumLineCount: 2
@@ -132,11 +140,14 @@ SupportPage {
                     font.weight: Font.DemiBold
                 }
                 TicketStatusChip {
+                    id: statusChip
                     status: row.ticket.status
+                    spoken: false
                 }
             }
             Label {
                 objectName: "ticketAge"
+                Accessible.ignored: true
                 Layout.alignment: Qt.AlignVCenter
                 visible: text.length > 0
                 text: row.age

@@ -8,6 +8,9 @@ Rectangle {
     id: chip
 
     property string status
+    // Whether a screen reader reads the label; off where a row that holds
+    // the chip says the status itself.
+    property bool spoken: true
 
     readonly property color tint: status === "open" ? Theme.primary
                                   : status === "pending" ? Theme.tertiary
@@ -31,6 +34,7 @@ Rectangle {
     Label {
         id: text
         objectName: "ticketStatusLabel"
+        Accessible.ignored: !chip.spoken
         anchors.centerIn: parent
         text: chip.label
         color: chip.tintText

@@ -130,6 +130,7 @@ SupportPage {
                     readonly property int maxLength: 5000
                     enabled: !conversation.sending
                     placeholderText: L10n.ticketReplyHint
+                    Accessible.name: L10n.ticketReplyLabel
                     wrapMode: TextEdit.Wrap
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
@@ -156,9 +157,13 @@ SupportPage {
                 objectName: "threadSend"
                 enabled: !conversation.sending
                 text: conversation.sending ? "" : L10n.ticketSend
+                // The text gives way to the progress while sending; the
+                // name stays.
+                Accessible.name: L10n.ticketSend
                 onClicked: page.send()
                 BusyIndicator {
                     objectName: "threadSendProgress"
+                    Accessible.ignored: true
                     anchors.centerIn: parent
                     width: 20
                     height: 20

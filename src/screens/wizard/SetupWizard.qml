@@ -65,6 +65,7 @@ Popup {
             spacing: 8
             ToolButton {
                 objectName: "wizardClose"
+                Accessible.name: L10n.close
                 implicitWidth: 40
                 implicitHeight: 40
                 icon.source: "image://icon/screens/main/icons/close.svg"

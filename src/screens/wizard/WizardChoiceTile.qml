@@ -2,17 +2,26 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Halvex
 
 // One answer of a wizard question: a flat outlined card with a radio mark,
 // the text and an optional muted hint. The outline is thicker and in the
-// primary colour while it is the chosen answer.
-AbstractButton {
+// primary colour while it is the chosen answer. A radio button to a screen
+// reader (the label its name, the hint its description), checked while
+// chosen: the controller decides, a click only asks.
+T.RadioButton {
     id: tile
 
     property string label
     property string hint
     property bool chosen: false
+
+    autoExclusive: false
+    checked: chosen
+    onToggled: checked = Qt.binding(() => tile.chosen)
+    Accessible.name: label
+    Accessible.description: hint
 
     padding: 14
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -51,6 +60,7 @@ AbstractButton {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: tile.label
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
@@ -58,6 +68,7 @@ AbstractButton {
             }
             Label {
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 visible: tile.hint.length > 0
                 text: tile.hint
                 wrapMode: Text.Wrap

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import QtQuick.Templates as T
 import Halvex
 
 // The bottom navigation bar of the narrow layout. `model` holds
@@ -9,6 +10,9 @@ import Halvex
 // over the icon of tab `badgeIndex` when 1 or more. The selected tab gets a
 // primary pill at 12 % behind a primary icon and a 600-weight primary label;
 // the others use the secondary text colour at weight 500.
+//
+// A screen reader meets the tabs as tabs, the current one selected, the
+// badge's count as the tab's description.
 //
 // The entries change only with the language: selection and badge are
 // bound inside the tabs, so neither rebuilds them. The tabs sit in a Row,
@@ -33,13 +37,21 @@ Rectangle {
             id: tabs
             model: bar.model
 
-            AbstractButton {
+            // A tab button for the role a screen reader reads (Qt 6.4 gives
+            // a control the role of its type, whatever Accessible.role says);
+            // not checkable: the owner moves the selection.
+            T.TabButton {
                 id: tab
                 objectName: "navigationTab" + index
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === bar.currentIndex
+                readonly property int badge: index === bar.badgeIndex ? bar.badgeCount : 0
                 Accessible.name: modelData.label
+                Accessible.description: badge > 0 ? L10n.unreadReplies(badge) : ""
+                checkable: false
+                Accessible.selectable: true
+                Accessible.selected: selected
 
                 width: bar.width / Math.max(1, tabs.count)
                 height: bar.height
@@ -71,7 +83,7 @@ Rectangle {
                         CountBadge {
                             x: parent.width / 2 + 4
                             y: 0
-                            count: tab.index === bar.badgeIndex ? bar.badgeCount : 0
+                            count: tab.badge
                         }
                     }
 

@@ -2,14 +2,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Halvex
 
 // A row of mutually exclusive segments: `model: ["Light", "Dark", "System"]`.
 // The selected one is tinted primary at 12 % with primary text; the others
 // stay transparent with the secondary text colour. `activated(index)` fires
-// on a click; `currentIndex` is left for the owner to update.
+// on a click; `currentIndex` is left for the owner to update. A screen
+// reader meets a list of tabs, the current one selected.
 Item {
     id: group
+    Accessible.role: Accessible.PageTabList
 
     property var model: []
     property int currentIndex: -1
@@ -29,10 +32,16 @@ Item {
         Repeater {
             model: group.model
 
-            AbstractButton {
+            // A tab button for the role a screen reader reads (Qt 6.4 gives
+            // a control the role of its type, whatever Accessible.role says);
+            // not checkable: the owner moves the selection.
+            T.TabButton {
                 id: segment
                 objectName: "segment" + index
                 Accessible.name: modelData
+                checkable: false
+                Accessible.selectable: true
+                Accessible.selected: selected
                 required property int index
                 required property var modelData
                 readonly property bool selected: index === group.currentIndex

@@ -11,6 +11,14 @@ M.ComboBox {
     readonly property QtObject popupShadowFallback: ShadowFallback { target: control.popup ? control.popup.background : null; outline: true }
     readonly property QtObject rippleFallback: RippleFallback { control: control; within: control.background }
 
+    // The text field that shows the current choice is the box's own part:
+    // a screen reader reads the choice as the box's value, and meets the
+    // field only where it takes typing.
+    Component.onCompleted: {
+        if (contentItem)
+            contentItem.Accessible.ignored = Qt.binding(() => !control.editable)
+    }
+
     // Material's drop-down rows, as this style's MenuItem: Material's own
     // ComboBox names its own MenuItem.
     delegate: MenuItem {

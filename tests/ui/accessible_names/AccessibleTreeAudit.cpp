@@ -128,9 +128,10 @@ QString stateText(const QAccessible::State &state)
 
 } // namespace
 
-void AccessibleTreeAudit::inspect(QAccessibleInterface *root)
+void AccessibleTreeAudit::inspect(const QList<QAccessibleInterface *> &roots)
 {
-    walk(root, 0, nullptr);
+    for (QAccessibleInterface *root : roots)
+        walk(root, 0, nullptr);
     checkRepeatedNames();
 }
 

@@ -30,9 +30,10 @@ public:
         int decorative = 0;
     };
 
-    // Walks the tree below root (root included); hidden nodes and what
-    // they hold are skipped, as a screen reader skips them.
-    void inspect(QAccessibleInterface *root);
+    // Walks the trees below the roots (roots included), one screen's;
+    // hidden nodes and what they hold are skipped, as a screen reader
+    // skips them.
+    void inspect(const QList<QAccessibleInterface *> &roots);
 
     Counts counts() const;
     QStringList findings() const { return m_findings; }

@@ -12,6 +12,7 @@
 #include "services/host/UserAgent.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "services/update/UpdateProvider.h"
 
 #include "AccessibleTreeAudit.h"
 #include "support/AccountUiDriver.h"
@@ -38,6 +39,7 @@ enum class Opens {
     TicketThread, // a ticket's conversation, opened from the list
     PinSetup,     // the PIN setup, opened from the app lock's settings
     Wizard,       // the setup wizard, every page
+    PaidLocations, // the locations on a paid plan, a country expanded
 };
 
 const QSize kWide(1000, 720);
@@ -50,6 +52,32 @@ QQuickItem *popupItem(QObject *popup)
             return at;
     }
     return nullptr;
+}
+
+bool madeOf(const QObject *object, QLatin1String type)
+{
+    for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (QLatin1String(meta->className()).startsWith(type))
+            return true;
+    }
+    return false;
+}
+
+// The nodes of the window's accessibility tree, as a screen reader walks it
+// from the window, that stand for the item: its own, or, for an item the
+// tree passes through (a plain Item, a layout, an ignored item), those of
+// the nearest items below it that are in the tree.
+void accessibleRoots(QAccessibleInterface *node, const QQuickItem *item, QList<QAccessibleInterface *> &roots)
+{
+    if (!node || !node->isValid() || node->state().invisible)
+        return;
+    const auto *at = qobject_cast<const QQuickItem *>(node->object());
+    if (at && (at == item || item->isAncestorOf(at))) {
+        roots.append(node);
+        return;
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        accessibleRoots(node->child(i), item, roots);
 }
 
 QString popupName(QObject *popup)
@@ -79,6 +107,7 @@ private:
     bool signIn();
     void open(Opens opens, const QString &target, int index, QSize size);
     void openStackScreen(const QString &file, const QVariantMap &properties);
+    void openPaidLocations(const QString &country);
     void audit(const QString &where, QQuickItem *root);
     void auditPopupsOf(QQuickItem *root, const QString &where);
     void auditWizard();
@@ -141,9 +170,14 @@ bool TestAccessibleNames::signIn()
     // The gate's own screens (QR, passphrase) leave with the session.
     if (auto *screens = m_ui->item(QStringLiteral("gateScreens")))
         QMetaObject::invokeMethod(screens, "clear");
+    // A newer release for the update banner.
+    m_server.call("POST", QStringLiteral("/__control/updates/linux"), {{"version", "99.2.0"}});
     if (!m_ui->signInWithEmail(AccountUiDriver::DemoEmail, AccountUiDriver::DemoPassword))
         return false;
+    AwaitTask::run(m_ui->rig->app->update().checkNow());
     TunnelProvider &tunnel = m_ui->rig->app->tunnel();
+    // The kill switch's banner shows while disconnected.
+    tunnel.setKillSwitchFromUi(true);
     TunnelConfig config;
     config.server = QStringLiteral("nl-ams-3.edge.halvex.net:443");
     tunnel.addConfig(config);
@@ -183,6 +217,8 @@ void TestAccessibleNames::everyScreen_data()
     QTest::newRow("ticket thread") << Opens::TicketThread << QString() << 0 << kWide;
     QTest::newRow("pin setup") << Opens::PinSetup << QString() << 0 << kWide;
     QTest::newRow("setup wizard") << Opens::Wizard << QString() << 0 << kWide;
+    // Last: the plan changes for the rest of the run.
+    QTest::newRow("routes locations pro") << Opens::PaidLocations << QStringLiteral("DE") << 0 << kWide;
 }
 
 void TestAccessibleNames::everyScreen()
@@ -205,8 +241,10 @@ void TestAccessibleNames::everyScreen()
         audit(where, m_root);
         auditPopupsOf(m_root, where);
     }
-    QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 faults:\n").arg(m_findings.size())
-                                              + m_findings.join(QLatin1Char('\n'))));
+    // One line each: a failure's message is cut short.
+    for (const QString &line : std::as_const(m_findings))
+        qWarning().noquote() << "FINDING" << line;
+    QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(m_findings.size())));
 }
 
 void TestAccessibleNames::open(Opens opens, const QString &target, int index, QSize size)
@@ -240,6 +278,10 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
     QVERIFY(m_ui->closeScreens());
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     QVERIFY(main);
+    if (opens == Opens::PaidLocations) {
+        openPaidLocations(target);
+        return;
+    }
     const int section = opens == Opens::RoutesView ? 1 : opens == Opens::Section ? index : opens == Opens::Wizard ? 0 : -1;
     if (section >= 0) {
         QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section));
@@ -298,6 +340,26 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
     }
 }
 
+// The demo account given a pro subscription: a country of several servers
+// expands into its server rows.
+void TestAccessibleNames::openPaidLocations(const QString &country)
+{
+    AccountProvider &account = m_ui->rig->app->account();
+    m_server.call("POST", QStringLiteral("/__control/accounts/billing"),
+                  QJsonObject{{"account", AccountUiDriver::DemoEmail},
+                              {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "pro"}, {"status", "active"}}}}});
+    AwaitTask::run(account.pullMe());
+    QTRY_COMPARE(account.me()->plan, QStringLiteral("pro"));
+    open(Opens::RoutesView, QString(), 0, kWide);
+    if (QTest::currentTestFailed())
+        return;
+    const QString expand = QStringLiteral("countryExpand_") + country;
+    QTRY_VERIFY(m_ui->shown(expand));
+    QVERIFY(m_ui->click(expand));
+    QTRY_VERIFY(m_ui->item(expand)->property("expanded").toBool());
+    QVERIFY(settle());
+}
+
 void TestAccessibleNames::openStackScreen(const QString &file, const QVariantMap &properties)
 {
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
@@ -324,8 +386,10 @@ void TestAccessibleNames::openStackScreen(const QString &file, const QVariantMap
 
 void TestAccessibleNames::audit(const QString &where, QQuickItem *root)
 {
+    QList<QAccessibleInterface *> roots;
+    accessibleRoots(QAccessible::queryAccessibleInterface(m_ui->rig->window()), root, roots);
     AccessibleTreeAudit audit;
-    audit.inspect(QAccessible::queryAccessibleInterface(root));
+    audit.inspect(roots);
     const AccessibleTreeAudit::Counts counts = audit.counts();
     m_counts << QStringLiteral("%1: %2 / %3 / %4 / %5 / %6")
                     .arg(where)
@@ -356,7 +420,7 @@ void TestAccessibleNames::auditPopupsOf(QQuickItem *root, const QString &where)
             // A drop-down is read with its box; tooltips and snackbars
             // have nothing to press; the wizard has a row of its own.
             if ((object->parent() && object->parent()->inherits("QQuickComboBox")) || object->inherits("QQuickToolTip")
-                || popupName(object).startsWith(QLatin1String("HalvexSnackbar"))
+                || madeOf(object, QLatin1String("HalvexSnackbar"))
                 || object->objectName() == QLatin1String("setupWizard"))
                 continue;
             popups.append(object);
