@@ -88,6 +88,7 @@ GridLayout {
     }
     Key {
         objectName: "keypad-backspace"
+        Accessible.name: L10n.lockDeleteDigit
         iconSource: "image://icon/screens/lock/icons/backspace.svg"
         onClicked: keypad.backspace()
     }

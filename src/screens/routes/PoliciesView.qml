@@ -150,6 +150,8 @@ Flickable {
                 HalvexSwitch {
                     id: categorySwitch
                     objectName: "categorySwitch_" + modelData.code
+                    Accessible.name: modelData.name
+                    Accessible.description: modelData.description
                     checked: modelData.in_force
                     onToggled: view.policy.setCategoryEnabledFromUi(modelData.code, checked)
                     // A refused switch is not reported here; it just shows the
@@ -177,11 +179,13 @@ Flickable {
                 action: "bypass"
                 ToolButton {
                     objectName: "editDomain_" + modelData
+                    Accessible.name: L10n.editNamedDomain(modelData)
                     onClicked: dialog.show(modelData)
                     contentItem: RoutesIcon { iconName: "edit"; size: 20; color: Theme.onSurfaceVariant }
                 }
                 ToolButton {
                     objectName: "removeDomain_" + modelData
+                    Accessible.name: L10n.removeNamedDomain(modelData)
                     onClicked: view.removeDomain(modelData)
                     contentItem: RoutesIcon { iconName: "delete"; size: 20; color: Theme.onSurfaceVariant }
                 }

@@ -56,6 +56,7 @@ Item {
             required property var modelData
             required property int index
             objectName: "categoryEntry_" + modelData.code
+            readonly property string categoryName: modelData.name.length > 0 ? modelData.name : modelData.code
             width: list.width
             spacing: 0
 
@@ -73,7 +74,7 @@ Item {
                     RowLayout {
                         spacing: 8
                         Label {
-                            text: row.modelData.name.length > 0 ? row.modelData.name : row.modelData.code
+                            text: row.categoryName
                             color: Theme.onSurface
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
@@ -100,6 +101,8 @@ Item {
                     HalvexTextButton {
                         id: clearButton
                         objectName: "clearOverride_" + row.modelData.code
+                        // Says which category's override it clears.
+                        Accessible.name: L10n.clearNamedOverride(row.categoryName)
                         visible: row.modelData.user_override !== undefined && row.modelData.user_override !== null
                         leftPadding: 0
                         text: pane.texts.clearOverride
@@ -118,6 +121,8 @@ Item {
                 HalvexSwitch {
                     id: categoryToggle
                     objectName: "categoryToggle_" + row.modelData.code
+                    Accessible.name: row.categoryName
+                    Accessible.description: row.modelData.description
                     checked: row.modelData.in_force
                     onToggled: pane.toggled(row.modelData.code, checked)
                     Connections {

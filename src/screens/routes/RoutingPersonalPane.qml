@@ -35,12 +35,15 @@ Item {
                 objectName: "personalDomainField"
                 Layout.fillWidth: true
                 placeholderText: pane.texts.domainHint
+                // Named by what it takes, not by the sample inside it.
+                Accessible.name: L10n.domainLabel
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 onAccepted: pane.add()
             }
             ComboBox {
                 id: actionBox
                 objectName: "personalActionBox"
+                Accessible.name: L10n.routingRuleAction
                 model: pane.actions
                 currentIndex: 0
             }
@@ -48,6 +51,7 @@ Item {
                 objectName: "personalAddButton"
                 ToolTip.visible: hovered
                 ToolTip.text: pane.texts.add
+                Accessible.name: L10n.addRoutingRule
                 contentItem: RoutesIcon { iconName: "add"; color: Theme.primary }
                 onClicked: pane.add()
             }
@@ -96,6 +100,8 @@ Item {
                     ActionChip { action: row.modelData.action }
                     ToolButton {
                         objectName: "removePersonal_" + row.modelData.domain
+                        // Says which rule it removes.
+                        Accessible.name: L10n.removeNamedRule(row.modelData.domain)
                         contentItem: RoutesIcon { iconName: "delete"; size: 20; color: Theme.onSurfaceVariant }
                         onClicked: pane.policy.removePersonalRuleFromUi(row.modelData.domain)
                     }

@@ -9,6 +9,7 @@
 // (interactive / unnamed / badly named / wrong role or missing state /
 // decorations).
 #include "services/account/AccountProvider.h"
+#include "services/lock/LockProvider.h"
 #include "services/host/UserAgent.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
@@ -39,10 +40,17 @@ enum class Opens {
     TicketThread, // a ticket's conversation, opened from the list
     PinSetup,     // the PIN setup, opened from the app lock's settings
     Wizard,       // the setup wizard, every page
+    LockScreen,   // the PIN lock over the window
     PaidLocations, // the locations on a paid plan, a country expanded
 };
 
 const QSize kWide(1000, 720);
+
+const char *kPolicyStatus = R"({"active":true,"reason":"","bundle_rev":4,"active_rule_count":52,"categories":[)"
+                            R"({"code":"streaming","name":"Streaming","description":"Video sites","default_action":"bypass",)"
+                            R"("server_enabled":true,"user_override":null,"action_override":"","rule_count":12},)"
+                            R"({"code":"ads","name":"Ads","description":"Ad networks","default_action":"bypass",)"
+                            R"("server_enabled":true,"user_override":false,"action_override":"block","rule_count":40}]})";
 const QSize kNarrow(400, 760);
 
 QQuickItem *popupItem(QObject *popup)
@@ -111,6 +119,7 @@ private:
     void audit(const QString &where, QQuickItem *root);
     void auditPopupsOf(QQuickItem *root, const QString &where);
     void auditWizard();
+    void auditOtherTabs(QQuickItem *root, const QString &where);
     bool settle();
 
     FakeCore m_core;
@@ -139,6 +148,8 @@ void TestAccessibleNames::initTestCase()
     QVERIFY(m_ui->start());
     m_ui->rig->window()->resize(kWide);
     m_core.setResult("HalvexTestConnection", R"({"latency_ms":48})");
+    // Two policy categories, one of them overridden by the user.
+    m_core.setResult("HalvexGetPolicyStatus", kPolicyStatus);
     // Lines for the log screen.
     const QString log = m_ui->rig->host.coreLogPath();
     QVERIFY(QDir().mkpath(QFileInfo(log).path()));
@@ -178,6 +189,8 @@ bool TestAccessibleNames::signIn()
     TunnelProvider &tunnel = m_ui->rig->app->tunnel();
     // The kill switch's banner shows while disconnected.
     tunnel.setKillSwitchFromUi(true);
+    // A direct domain for the policies' list.
+    m_ui->rig->app->split().addExcludedDomain(QStringLiteral("intranet.example"));
     TunnelConfig config;
     config.server = QStringLiteral("nl-ams-3.edge.halvex.net:443");
     tunnel.addConfig(config);
@@ -217,6 +230,7 @@ void TestAccessibleNames::everyScreen_data()
     QTest::newRow("ticket thread") << Opens::TicketThread << QString() << 0 << kWide;
     QTest::newRow("pin setup") << Opens::PinSetup << QString() << 0 << kWide;
     QTest::newRow("setup wizard") << Opens::Wizard << QString() << 0 << kWide;
+    QTest::newRow("pin lock") << Opens::LockScreen << QString() << 0 << kWide;
     // Last: the plan changes for the rest of the run.
     QTest::newRow("routes locations pro") << Opens::PaidLocations << QStringLiteral("DE") << 0 << kWide;
 }
@@ -240,6 +254,17 @@ void TestAccessibleNames::everyScreen()
         const QString where = QString::fromLatin1(QTest::currentDataTag());
         audit(where, m_root);
         auditPopupsOf(m_root, where);
+        // Some screens go away with a popup they open (a confirmation that
+        // leaves them).
+        if (m_root)
+            auditOtherTabs(m_root, where);
+    }
+    if (opens == Opens::LockScreen) {
+        // The rows after it find the window unlocked, without a PIN.
+        LockProvider &lock = m_ui->rig->app->lock();
+        QVERIFY(AwaitTask::run(lock.tryUnlockWithPin(QStringLiteral("2580"))));
+        AwaitTask::run(lock.reset());
+        QTRY_COMPARE(m_ui->rig->gatePage(), QStringLiteral("main"));
     }
     // One line each: a failure's message is cut short.
     for (const QString &line : std::as_const(m_findings))
@@ -278,6 +303,15 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
     QVERIFY(m_ui->closeScreens());
     QObject *main = m_ui->item(QStringLiteral("mainScreen"));
     QVERIFY(main);
+    if (opens == Opens::LockScreen) {
+        QVERIFY(AwaitTask::run(m_ui->rig->app->lock().setPin(QStringLiteral("2580"))));
+        m_ui->rig->app->lock().lockNow();
+        QTRY_COMPARE(m_ui->rig->gatePage(), QStringLiteral("lock"));
+        QTRY_VERIFY(m_ui->shown(QStringLiteral("pinKeypad")));
+        QVERIFY(settle());
+        m_root = m_ui->item(QStringLiteral("pinLockScreen"));
+        return;
+    }
     if (opens == Opens::PaidLocations) {
         openPaidLocations(target);
         return;
@@ -447,6 +481,30 @@ void TestAccessibleNames::auditPopupsOf(QQuickItem *root, const QString &where)
         audit(where + QStringLiteral(" > ") + name, popupItem(popup));
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup || !popup->property("visible").toBool(), 5000);
+    }
+}
+
+// The pages behind the other tabs of the screen's tab bars (the routing
+// rules' personal rules, the speed test's history), with their popups.
+void TestAccessibleNames::auditOtherTabs(QQuickItem *root, const QString &where)
+{
+    const QList<QQuickItem *> items = root->findChildren<QQuickItem *>();
+    for (QQuickItem *bar : items) {
+        if (!bar->inherits("QQuickTabBar") || !bar->isVisible())
+            continue;
+        const int first = bar->property("currentIndex").toInt();
+        const int count = bar->property("count").toInt();
+        for (int tab = 0; tab < count; ++tab) {
+            if (tab == first)
+                continue;
+            QVERIFY(bar->setProperty("currentIndex", tab));
+            QVERIFY(settle());
+            const QString page = QStringLiteral("%1 / %2 tab %3").arg(where, bar->objectName()).arg(tab + 1);
+            audit(page, root);
+            auditPopupsOf(root, page);
+        }
+        QVERIFY(bar->setProperty("currentIndex", first));
+        QVERIFY(settle());
     }
 }
 
