@@ -11,6 +11,8 @@ import Halvex
 Page {
     id: page
     objectName: "accountScreen"
+    // A screen reader names the page it enters by its section.
+    Accessible.name: L10n.tabAccount
 
     // The main screen: `openScreen(component, properties)`.
     property var navigator: null

@@ -9,6 +9,8 @@ import Halvex
 Page {
     id: screen
     objectName: "connectScreen"
+    // A screen reader names the page it enters by its section.
+    Accessible.name: L10n.tabServers
 
     signal openLocations()
     // The main screen: `openScreen(component, properties)`, `closeScreen()`.

@@ -12,6 +12,8 @@ import Halvex
 Page {
     id: screen
     objectName: "loginScreen"
+    // A screen reader names the page it enters by its section.
+    Accessible.name: L10n.signIn
 
     property var navigator: null
     property int tab: 0

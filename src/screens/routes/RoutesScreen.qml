@@ -11,6 +11,8 @@ import Halvex
 Page {
     id: screen
     objectName: "routesScreen"
+    // A screen reader names the page it enters by its section.
+    Accessible.name: L10n.pick("Маршруты", "Routes")
 
     // The main screen: `openScreen(component, properties)`, `closeScreen()`.
     property var navigator: null

@@ -9,6 +9,8 @@ import Halvex
 Page {
     id: screen
     objectName: "appSettingsScreen"
+    // A screen reader names the page it enters by its section.
+    Accessible.name: L10n.tabSettings
 
     // The main screen: `openScreen(componentOrUrl, properties)`.
     property var navigator: null

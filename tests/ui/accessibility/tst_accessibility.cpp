@@ -17,6 +17,7 @@ bool isInteractive(QAccessible::Role role)
     case QAccessible::Button:
     case QAccessible::CheckBox:
     case QAccessible::RadioButton:
+    case QAccessible::PageTab:
     case QAccessible::ComboBox:
     case QAccessible::EditableText:
     case QAccessible::Slider:
