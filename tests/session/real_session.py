@@ -128,8 +128,10 @@ def sign_out_through_dialog(client, check):
     account = wait_for("the Account section", lambda: screen_reader.find(app, name="Account"), timeout=20)
     screen_reader.click(account, client.env)
     # The row is at the end of the section: scroll to it with the wheel.
-    heading = wait_for("the section's rows", lambda: screen_reader.find(app, name="Usage", roles={"label"}),
-                       timeout=10)
+    # A row reads as one control named by its title (its labels are not in
+    # the tree).
+    heading = wait_for("the section's rows",
+                       lambda: screen_reader.find(app, name="Usage", roles={"list item", "push button"}), timeout=10)
     x, y = screen_reader.centre(heading)
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "10", "5"],
                    env=client.env, check=True, timeout=20)
