@@ -390,7 +390,7 @@ void TestAccessibleNames::openPaidLocations(const QString &country)
     const QString expand = QStringLiteral("countryExpand_") + country;
     QTRY_VERIFY(m_ui->shown(expand));
     QVERIFY(m_ui->click(expand));
-    QTRY_VERIFY(m_ui->item(expand)->property("expanded").toBool());
+    QTRY_VERIFY(m_ui->item(QStringLiteral("countryCard_") + country)->property("expanded").toBool());
     QVERIFY(settle());
 }
 
