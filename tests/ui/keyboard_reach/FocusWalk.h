@@ -186,7 +186,10 @@ inline void collectAccessibleControls(QAccessibleInterface *node, QList<QQuickIt
 {
     if (!node || !node->isValid() || depth > 200 || node->state().invisible)
         return;
-    if (auto *item = qobject_cast<QQuickItem *>(node->object()); item && isAccessibleControl(node->role()))
+    // Qt gives a Page (a screen or section, which a screen reader reads by
+    // its name) the role of a tab; it is no control.
+    if (auto *item = qobject_cast<QQuickItem *>(node->object());
+        item && isAccessibleControl(node->role()) && !item->inherits("QQuickPage"))
         found << item;
     for (int i = 0; i < node->childCount(); ++i)
         collectAccessibleControls(node->child(i), found, depth + 1);
