@@ -97,7 +97,9 @@ public:
     // false when it is not shown.
     bool click(const QString &name) const
     {
-        if (!stackSettled())
+        // An item a Loader or a Repeater has just made is sized by its
+        // layout at the next polish: until then it is 0 wide.
+        if (!stackSettled() || !rig->settled())
             return false;
         QQuickItem *target = item(name);
         if (!target || !isShown(target) || target->width() <= 0)
