@@ -191,7 +191,6 @@ Page {
             Layout.rightMargin: 16
             spacing: 8
             LogoMark {
-                Accessible.ignored: true
                 visible: !screen.wide
                 implicitWidth: 34
                 implicitHeight: 34

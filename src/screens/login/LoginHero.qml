@@ -38,7 +38,6 @@ ColumnLayout {
             border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.35)
 
             LogoMark {
-                Accessible.ignored: true
                 anchors.centerIn: parent
                 size: 64
             }

@@ -34,7 +34,6 @@ Rectangle {
             LogoMark {
                 implicitWidth: 28
                 implicitHeight: 28
-                Accessible.ignored: true
             }
             Label {
                 text: L10n.appTitle

@@ -12,8 +12,12 @@ ItemDelegate {
     property bool selected: false
     signal tapped()
 
-    Accessible.name: name.text
-    Accessible.description: recommended.text.replace(/^[·\s]+/, "") + ". " + hint.text
+    readonly property string label: L10n.pick("Авто", "Auto")
+    readonly property string recommendation: L10n.pick("рекомендуется", "recommended")
+    readonly property string hint: L10n.pick("Сами подберём быструю ноду", "We pick the fastest node")
+
+    Accessible.name: label
+    Accessible.description: recommendation + L10n.listSeparator + hint
     Accessible.selectable: true
     Accessible.selected: selected
 
@@ -43,28 +47,25 @@ ItemDelegate {
             RowLayout {
                 spacing: 6
                 Label {
-                    id: name
                     Accessible.ignored: true
-                    text: L10n.pick("Авто", "Auto")
+                    text: card.label
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.bold: true
                 }
                 Label {
-                    id: recommended
                     Accessible.ignored: true
-                    text: L10n.pick("· рекомендуется", "· recommended")
+                    text: "· " + card.recommendation
                     color: Theme.stateGoodText
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                 }
             }
             Label {
-                id: hint
                 Layout.fillWidth: true
                 Accessible.ignored: true
-                text: L10n.pick("Сами подберём быструю ноду", "We pick the fastest node")
+                text: card.hint
                 color: Theme.onSurfaceVariant
                 font.family: Theme.fontFamily
                 font.pixelSize: 13

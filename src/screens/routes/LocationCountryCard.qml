@@ -26,6 +26,7 @@ Rectangle {
     readonly property bool highlighted: wholeCountrySelected || selectedServer.length > 0
     readonly property bool ru: L10n.languageCode === "ru"
     readonly property string countryName: CountryNames.displayName(country ? country.code : "")
+    readonly property string nodesText: (country ? country.nodeCount : 0) + " " + L10n.pick("узлов", "nodes")
 
     signal tapped()
     signal toggled()
@@ -49,7 +50,9 @@ Rectangle {
             ItemDelegate {
                 objectName: "countryHeader_" + card.country.code
                 Accessible.name: card.countryName
-                Accessible.description: [nodes.text, ping.visible ? ping.text : ""].filter(text => text.length > 0).join(", ")
+                Accessible.description: card.bestPing < 0 ? card.nodesText
+                                        : card.nodesText + L10n.listSeparator
+                                          + LocationPresentation.pingText(card.bestPing, card.ru)
                 Accessible.selectable: true
                 Accessible.selected: card.wholeCountrySelected
                 Layout.fillWidth: true
@@ -103,16 +106,14 @@ Rectangle {
                                 score: card.country.bestScore
                             }
                             Label {
-                                id: nodes
                                 objectName: "countryNodes_" + card.country.code
                                 Accessible.ignored: true
-                                text: card.country.nodeCount + " " + L10n.pick("узлов", "nodes")
+                                text: card.nodesText
                                 color: Theme.onSurfaceVariant
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 12
                             }
                             PingChip {
-                                id: ping
                                 objectName: "countryPing_" + card.country.code
                                 visible: card.bestPing >= 0
                                 milliseconds: card.bestPing

@@ -11,8 +11,9 @@ ItemDelegate {
     id: row
     objectName: "serverRow_" + server.id
     focusPolicy: Qt.StrongFocus
-    Accessible.name: title.text
-    Accessible.description: [subtitle.text, ping.visible ? ping.text : ""].filter(text => text.length > 0).join(", ")
+    Accessible.name: title
+    Accessible.description: ping === -2 ? subtitle
+                            : subtitle + L10n.listSeparator + LocationPresentation.pingText(ping, L10n.languageCode === "ru")
     Accessible.selectable: true
     Accessible.selected: selected
 
@@ -22,6 +23,9 @@ ItemDelegate {
     property bool selected: false
     // Milliseconds, -1 failed, -2 not measured (no chip).
     property int ping: -2
+    readonly property string title: LocationPresentation.serverTitle(server.hostname, server.host)
+    readonly property string subtitle: LocationPresentation.serverSubtitle(server.city, server.jurisdiction, countryCode,
+                                                                          L10n.languageCode === "ru")
 
     signal picked()
 
@@ -39,23 +43,20 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 1
             Label {
-                id: title
                 objectName: "serverTitle_" + row.server.id
                 Accessible.ignored: true
                 Layout.fillWidth: true
-                text: LocationPresentation.serverTitle(row.server.hostname, row.server.host)
+                text: row.title
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 elide: Text.ElideRight
             }
             Label {
-                id: subtitle
                 objectName: "serverSubtitle_" + row.server.id
                 Accessible.ignored: true
                 Layout.fillWidth: true
-                text: LocationPresentation.serverSubtitle(row.server.city, row.server.jurisdiction, row.countryCode,
-                                                          L10n.languageCode === "ru")
+                text: row.subtitle
                 color: Theme.onSurfaceVariant
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -63,7 +64,6 @@ ItemDelegate {
             }
         }
         PingChip {
-            id: ping
             objectName: "serverPing_" + row.server.id
             visible: row.ping !== -2
             milliseconds: row.ping

@@ -140,6 +140,7 @@ Flickable {
             model: view.categories
 
             PolicyRow {
+                id: categoryRow
                 required property var modelData
                 objectName: "categoryRow_" + modelData.code
                 Layout.fillWidth: true
@@ -150,8 +151,8 @@ Flickable {
                 HalvexSwitch {
                     id: categorySwitch
                     objectName: "categorySwitch_" + modelData.code
-                    Accessible.name: modelData.name
-                    Accessible.description: modelData.description
+                    Accessible.name: categoryRow.title
+                    Accessible.description: categoryRow.subtitle
                     checked: modelData.in_force
                     onToggled: view.policy.setCategoryEnabledFromUi(modelData.code, checked)
                     // A refused switch is not reported here; it just shows the
@@ -170,6 +171,7 @@ Flickable {
             model: view.domains
 
             PolicyRow {
+                id: domainRow
                 required property var modelData
                 objectName: "domainRow_" + modelData
                 Layout.fillWidth: true
@@ -179,13 +181,13 @@ Flickable {
                 action: "bypass"
                 ToolButton {
                     objectName: "editDomain_" + modelData
-                    Accessible.name: L10n.editNamedDomain(modelData)
+                    Accessible.name: L10n.editNamedDomain(domainRow.title)
                     onClicked: dialog.show(modelData)
                     contentItem: RoutesIcon { iconName: "edit"; size: 20; color: Theme.onSurfaceVariant }
                 }
                 ToolButton {
                     objectName: "removeDomain_" + modelData
-                    Accessible.name: L10n.removeNamedDomain(modelData)
+                    Accessible.name: L10n.removeNamedDomain(domainRow.title)
                     onClicked: view.removeDomain(modelData)
                     contentItem: RoutesIcon { iconName: "delete"; size: 20; color: Theme.onSurfaceVariant }
                 }

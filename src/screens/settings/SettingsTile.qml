@@ -36,7 +36,8 @@ ItemDelegate {
     // own text, so the button's text is empty), its value and subtitle
     // describe it.
     Accessible.name: title
-    Accessible.description: [value, subtitle].filter(text => text.length > 0).join(", ")
+    Accessible.description: value.length > 0 && subtitle.length > 0 ? value + L10n.listSeparator + subtitle
+                                                                    : value + subtitle
     // A row with a switch is reached through its switch, one stop, and a
     // screen reader meets the switch and the help button, not a row around
     // them that Tab never stops at.
@@ -107,7 +108,9 @@ ItemDelegate {
         HalvexSwitch {
             objectName: tile.objectName + "Switch"
             Accessible.name: tile.title
-            Accessible.description: [tile.subtitle, tile.helpBody].filter(text => text.length > 0).join(" ")
+            Accessible.description: tile.subtitle.length > 0 && tile.helpBody.length > 0
+                                    ? tile.subtitle + L10n.listSeparator + tile.helpBody
+                                    : tile.subtitle + tile.helpBody
             Layout.alignment: Qt.AlignVCenter
             visible: tile.hasSwitch
             enabled: tile.switchEnabled

@@ -92,9 +92,11 @@ SupportPage {
         property var ticket
         property string age
         readonly property string numberText: "#" + ticket.number
+        readonly property string subject: ticket.subject.length > 0 ? ticket.subject : numberText
 
-        Accessible.name: subject.text
-        Accessible.description: [numberText, statusChip.label, age].filter(text => text.length > 0).join(", ")
+        Accessible.name: subject
+        Accessible.description: numberText + L10n.listSeparator + statusChip.label
+                                + (age.length > 0 ? L10n.listSeparator + age : "")
 
         padding: 12
         background: Rectangle {
@@ -126,11 +128,10 @@ SupportPage {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
-                    id: subject
                     objectName: "ticketSubject"
                     Accessible.ignored: true
                     Layout.fillWidth: true
-                    text: row.ticket.subject.length > 0 ? row.ticket.subject : row.numberText
+                    text: row.subject
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
