@@ -245,7 +245,7 @@ def usage_choices(audit):
 def audit_login(audit):
     audit.activate_window()
     each(audit, "Login", lambda: audit.audit("Login", choices=LOGIN_CHOICES))
-    for screen, label in (("QR sign-in", "QR"), ("Passphrase sign-in", "Passphrase")):
+    for screen, label in (("QR sign-in", "Sign in via QR"), ("Passphrase sign-in", "Sign in with a passphrase")):
         each(audit, screen, lambda screen=screen, label=label: audit.open_screen(screen, label))
 
 
@@ -313,7 +313,7 @@ def change_location_with_keyboard(audit):
     before = audit.client.status().get("country")
     go_with_keyboard(audit, "Routes")
     country = audit.tab_to("another country's row", lambda n: tree.role(n) in ("list item", "push button", "radio button")
-                           and re.search(r"Germany|Deutschland", tree.name(n)) is not None)
+                           and re.search(r"Germany|Германия", tree.name(n)) is not None)
     del country
     audit.key("Return")
     wait_for("the new location", lambda: audit.client.status().get("country") not in (None, "", before), timeout=20)
