@@ -70,8 +70,10 @@ std::optional<QString> SessionTokens::revokeByRefreshToken(ServerState &state, c
     return id;
 }
 
-void SessionTokens::revoke(ServerState &state, const QString &sessionId)
+void SessionTokens::revoke(ServerState &state, const QString &session)
 {
+    // A copy: the caller may hand the id of the very session erased here.
+    const QString sessionId = session;
     state.sessions.erase(sessionId);
     for (auto it = state.accessTokens.begin(); it != state.accessTokens.end();) {
         if (it->second.sessionId == sessionId)
