@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import accessibility_tree as tree  # noqa: E402
 import screen_reader  # noqa: E402
-from client_run import DEMO_EMAIL, DEMO_PASSWORD, Client, accessible_app, client_environment, start_server  # noqa: E402
+from client_run import (DEMO_EMAIL, DEMO_PASSWORD, Client, accessible_app, client_environment,  # noqa: E402
+                        end_run, start_server)
 from desktop_session import DesktopSession, SessionError, temporary_folder, wait_for  # noqa: E402
 
 SETTLE = 0.8
@@ -387,15 +388,7 @@ def main():
             return 1
         audit.failures.append(str(error))
     finally:
-        if client:
-            client.kill()
-        if server:
-            server.terminate()
-            server.wait(5)
-        session.close()
-        for entry in os.listdir(os.path.join(work, "logs")):
-            shutil.copy(os.path.join(work, "logs", entry), args.out)
-        shutil.rmtree(work, ignore_errors=True)
+        end_run(session, work, args.out, client, server)
     if audit.rows:
         print(audit.table())
     for failure in audit.failures:

@@ -4,6 +4,7 @@
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 
@@ -138,3 +139,20 @@ def client_environment(session, work):
 
 def accessible_app(client):
     return wait_for("the client in the accessibility tree", lambda: screen_reader.application("halvex"), timeout=20)
+
+
+def end_run(session, work, out, client=None, server=None):
+    """Stops the client, the server and the session, and keeps the run's
+    logs in out; the run's folder goes unless HALVEX_SESSION_KEEP is set."""
+    if client:
+        client.kill()
+    if server:
+        server.terminate()
+        server.wait(5)
+    session.close()
+    for name in os.listdir(os.path.join(work, "logs")):
+        shutil.copy(os.path.join(work, "logs", name), out)
+    if os.environ.get("HALVEX_SESSION_KEEP"):
+        print(f"kept {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)

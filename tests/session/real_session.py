@@ -22,7 +22,7 @@ import qml_imports  # noqa: E402
 import screen_reader  # noqa: E402
 import tray_menu  # noqa: E402
 from client_run import (DEMO_EMAIL, DEMO_PASSWORD, Client, accessible_app, alive, client_environment,  # noqa: E402
-                        command_line, start_server)
+                        command_line, end_run, start_server)
 from desktop_session import DesktopSession, SessionError, temporary_folder, wait_for  # noqa: E402
 
 QUIT_LIMIT = 5.0
@@ -224,18 +224,7 @@ def main():
     except (SessionError, RuntimeError, subprocess.SubprocessError) as error:
         check.fail(str(error))
     finally:
-        if client:
-            client.kill()
-        if server:
-            server.terminate()
-            server.wait(5)
-        SESSION.close()
-        for name in os.listdir(os.path.join(work, "logs")):
-            shutil.copy(os.path.join(work, "logs", name), args.out)
-        if os.environ.get("HALVEX_SESSION_KEEP"):
-            print(f"kept {work}")
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        end_run(SESSION, work, args.out, client, server)
     if check.failures:
         print(f"\n{len(check.failures)} failure(s); logs in {args.out}")
         return 1
