@@ -54,7 +54,7 @@ struct TunnelTiming
 // overlapping calls, their states in TunnelStateMachine), the statistics
 // feed, the connectivity watch, wake recovery and auto-connect. The
 // settings (TunnelSettings) and the saved configurations
-// (SavedConfigsModel) are parts of their own; the names below that reach
+// (SavedConfigsModel) are classes of their own; the names below that reach
 // them are the ones screens and the rest of the client have always used.
 // Everything runs on the UI thread; blocking core calls run on workers
 // inside the bridge.
