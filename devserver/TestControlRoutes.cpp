@@ -73,6 +73,7 @@ void TestControlRoutes::registerOn(httplib::Server &server)
         HttpJson::reply(res, 200, m_context.streams.snapshot());
     });
     server.Post("/__control/streams/drop", handler(this, &TestControlRoutes::dropStreams));
+    server.Get("/__control/holdings", [this](const auto &, auto &res) { holdings(res); });
     server.Post("/__control/qr/reject", handler(this, &TestControlRoutes::rejectQr));
     server.Get("/__control/support/tickets", [this](const auto &, auto &res) { tickets(res); });
     server.Post(R"(/__control/support/tickets/([^/]+)/reply)", handler(this, &TestControlRoutes::operatorReply));
@@ -491,6 +492,14 @@ void TestControlRoutes::deleteAnnouncement(const httplib::Request &req, httplib:
         return;
     }
     HttpJson::noContent(res);
+}
+
+void TestControlRoutes::holdings(httplib::Response &res)
+{
+    QJsonObject held = m_context.store.access([](ServerState &state) { return state.heldCounts(); });
+    held.insert(QLatin1String("streams"), m_context.streams.openCount());
+    held.insert(QLatin1String("request_paths"), m_context.faults.pathsKept());
+    HttpJson::reply(res, 200, held);
 }
 
 void TestControlRoutes::reset(httplib::Response &res)

@@ -36,6 +36,7 @@ private:
     void setRelease(const httplib::Request &req, httplib::Response &res);
     void putAnnouncement(const httplib::Request &req, httplib::Response &res);
     void deleteAnnouncement(const httplib::Request &req, httplib::Response &res);
+    void holdings(httplib::Response &res);
     void reset(httplib::Response &res);
 
     static QJsonObject settingsJson(const RuntimeSettings &settings);
