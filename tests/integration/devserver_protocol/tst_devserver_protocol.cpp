@@ -777,6 +777,16 @@ private slots:
                                         << 400 << "invalid_json";
         QTest::addRow("empty body") << QByteArray("POST") << "/api/v1/auth/logout" << QByteArray() << 400
                                     << "invalid_json";
+        QTest::addRow("array body") << QByteArray("POST") << "/api/v1/auth/refresh" << QByteArray("[]") << 400
+                                    << "invalid_json";
+        QTest::addRow("field of another type") << QByteArray("POST") << "/api/v1/auth/refresh"
+                                               << QByteArray(R"({"refresh_token":5})") << 400 << "invalid_input";
+        // The bearer is checked before the body is read.
+        QTest::addRow("malformed body without a bearer") << QByteArray("POST") << "/api/v1/me/promo/redeem"
+                                                         << QByteArray("{") << 401 << "unauthorized";
+        // A route whose fields are all optional takes an empty body.
+        QTest::addRow("empty body, every field optional") << QByteArray("POST") << "/api/v1/auth/qr/start"
+                                                          << QByteArray() << 200 << "";
         QTest::addRow("control absent path") << QByteArray("GET") << "/__control/nothing" << QByteArray() << 404
                                              << "not_found";
     }
