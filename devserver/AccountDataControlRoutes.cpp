@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "StateStore.h"
 #include "TestControlRoutes.h"
@@ -31,19 +32,17 @@ AccountDataControlRoutes::AccountDataControlRoutes(RouteContext &context)
 
 void AccountDataControlRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/__control/accounts/devices", [this](const auto &req, auto &res) { setDevices(req, res); });
-    server.Post("/__control/accounts/sessions", [this](const auto &req, auto &res) { setSessions(req, res); });
-    server.Post("/__control/accounts/usage", [this](const auto &req, auto &res) { setUsage(req, res); });
+    server.Post("/__control/accounts/devices", JsonRoute::bind(this, &AccountDataControlRoutes::setDevices));
+    server.Post("/__control/accounts/sessions", JsonRoute::bind(this, &AccountDataControlRoutes::setSessions));
+    server.Post("/__control/accounts/usage", JsonRoute::bind(this, &AccountDataControlRoutes::setUsage));
 }
 
-void AccountDataControlRoutes::setDevices(const httplib::Request &req, httplib::Response &res)
+void AccountDataControlRoutes::setDevices(httplib::Response &res, BodyReader &reader)
 {
-    const std::optional<QJsonObject> body = HttpJson::bodyObject(req, res);
-    if (!body)
-        return;
+    const QJsonObject &body = reader.json();
     const QDateTime now = m_context.clock.now();
     std::vector<Device> devices;
-    for (const QJsonValue &value : body->value(QLatin1String("devices")).toArray()) {
+    for (const QJsonValue &value : body.value(QLatin1String("devices")).toArray()) {
         const QJsonObject json = value.toObject();
         Device device;
         device.id = json.value(QLatin1String("id")).toString(Secrets::randomId(QStringLiteral("dev_")));
@@ -60,7 +59,7 @@ void AccountDataControlRoutes::setDevices(const httplib::Request &req, httplib::
         devices.push_back(device);
     }
     const bool found = m_context.store.update([&](ServerState &state) {
-        Account *account = TestControlRoutes::resolveAccount(state, body->value(QLatin1String("account")).toString());
+        Account *account = TestControlRoutes::resolveAccount(state, body.value(QLatin1String("account")).toString());
         if (!account)
             return false;
         account->devices = devices;
@@ -73,15 +72,13 @@ void AccountDataControlRoutes::setDevices(const httplib::Request &req, httplib::
     HttpJson::noContent(res);
 }
 
-void AccountDataControlRoutes::setSessions(const httplib::Request &req, httplib::Response &res)
+void AccountDataControlRoutes::setSessions(httplib::Response &res, BodyReader &reader)
 {
-    const std::optional<QJsonObject> body = HttpJson::bodyObject(req, res);
-    if (!body)
-        return;
+    const QJsonObject &body = reader.json();
     const QDateTime now = m_context.clock.now();
-    const QJsonArray listed = body->value(QLatin1String("sessions")).toArray();
+    const QJsonArray listed = body.value(QLatin1String("sessions")).toArray();
     const bool found = m_context.store.update([&](ServerState &state) {
-        Account *account = TestControlRoutes::resolveAccount(state, body->value(QLatin1String("account")).toString());
+        Account *account = TestControlRoutes::resolveAccount(state, body.value(QLatin1String("account")).toString());
         if (!account)
             return false;
         // Sessions a client is signed in with (a live access token) stay.
@@ -122,18 +119,16 @@ void AccountDataControlRoutes::setSessions(const httplib::Request &req, httplib:
     HttpJson::noContent(res);
 }
 
-void AccountDataControlRoutes::setUsage(const httplib::Request &req, httplib::Response &res)
+void AccountDataControlRoutes::setUsage(httplib::Response &res, BodyReader &reader)
 {
-    const std::optional<QJsonObject> body = HttpJson::bodyObject(req, res);
-    if (!body)
-        return;
+    const QJsonObject &body = reader.json();
     QJsonObject script;
-    if (body->value(QLatin1String("usage")).isObject())
-        script.insert("usage", body->value(QLatin1String("usage")));
-    if (body->value(QLatin1String("rows")).isArray())
-        script.insert("rows", body->value(QLatin1String("rows")));
+    if (body.value(QLatin1String("usage")).isObject())
+        script.insert("usage", body.value(QLatin1String("usage")));
+    if (body.value(QLatin1String("rows")).isArray())
+        script.insert("rows", body.value(QLatin1String("rows")));
     const bool found = m_context.store.update([&](ServerState &state) {
-        Account *account = TestControlRoutes::resolveAccount(state, body->value(QLatin1String("account")).toString());
+        Account *account = TestControlRoutes::resolveAccount(state, body.value(QLatin1String("account")).toString());
         if (!account)
             return false;
         account->usageScript = script;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -15,9 +16,9 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void setDevices(const httplib::Request &req, httplib::Response &res);
-    void setSessions(const httplib::Request &req, httplib::Response &res);
-    void setUsage(const httplib::Request &req, httplib::Response &res);
+    void setDevices(httplib::Response &res, BodyReader &body);
+    void setSessions(httplib::Response &res, BodyReader &body);
+    void setUsage(httplib::Response &res, BodyReader &body);
 
     RouteContext &m_context;
 };

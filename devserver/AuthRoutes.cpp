@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "DeviceRegistry.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Passphrase.h"
 #include "PasswordHasher.h"
 #include "SessionTokens.h"
@@ -50,13 +51,13 @@ AuthRoutes::AuthRoutes(RouteContext &context)
 
 void AuthRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/api/v1/auth/login", [this](const auto &req, auto &res) { login(req, res); });
-    server.Post("/api/v1/auth/register", [this](const auto &req, auto &res) { registerAccount(req, res); });
-    server.Post("/api/v1/auth/passphrase/signup", [this](const auto &req, auto &res) { passphraseSignup(req, res); });
-    server.Post("/api/v1/auth/passphrase/login", [this](const auto &req, auto &res) { passphraseLogin(req, res); });
-    server.Post("/api/v1/auth/oauth/google", [this](const auto &req, auto &res) { oauthGoogle(req, res); });
-    server.Post("/api/v1/auth/refresh", [this](const auto &req, auto &res) { refresh(req, res); });
-    server.Post("/api/v1/auth/logout", [this](const auto &req, auto &res) { logout(req, res); });
+    server.Post("/api/v1/auth/login", JsonRoute::bind(this, &AuthRoutes::login));
+    server.Post("/api/v1/auth/register", JsonRoute::bind(this, &AuthRoutes::registerAccount));
+    server.Post("/api/v1/auth/passphrase/signup", JsonRoute::bind(this, &AuthRoutes::passphraseSignup));
+    server.Post("/api/v1/auth/passphrase/login", JsonRoute::bind(this, &AuthRoutes::passphraseLogin));
+    server.Post("/api/v1/auth/oauth/google", JsonRoute::bind(this, &AuthRoutes::oauthGoogle));
+    server.Post("/api/v1/auth/refresh", JsonRoute::bind(this, &AuthRoutes::refresh));
+    server.Post("/api/v1/auth/logout", JsonRoute::bind(this, &AuthRoutes::logout));
 }
 
 ClientIdentity AuthRoutes::readIdentity(BodyReader &body)
@@ -89,12 +90,8 @@ void AuthRoutes::admitAndOpenSession(const httplib::Request &req, httplib::Respo
     HttpJson::reply(res, status, sessionReply(*issued, accountId));
 }
 
-void AuthRoutes::login(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::login(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString email = Validation::normalizeEmail(body.string("email", true));
     const QString password = body.string("password", true);
     const ClientIdentity identity = readIdentity(body);
@@ -117,12 +114,8 @@ void AuthRoutes::login(const httplib::Request &req, httplib::Response &res)
     admitAndOpenSession(req, res, accountId, identity, 200);
 }
 
-void AuthRoutes::registerAccount(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::registerAccount(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString email = Validation::normalizeEmail(body.string("email", true));
     const QString password = body.string("password", true);
     const QString referralCode = body.string("referral_code").trimmed().toUpper();
@@ -180,12 +173,8 @@ void AuthRoutes::registerAccount(const httplib::Request &req, httplib::Response 
     }
 }
 
-void AuthRoutes::passphraseSignup(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::passphraseSignup(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     body.string("passphrase"); // the client sends "": the server always generates one
     body.string("referral_code");
     const QString language = body.string("language");
@@ -222,12 +211,8 @@ void AuthRoutes::passphraseSignup(const httplib::Request &req, httplib::Response
     HttpJson::reply(res, 201, reply);
 }
 
-void AuthRoutes::passphraseLogin(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::passphraseLogin(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString accountNumber = AccountNumber::normalize(body.string("account_number", true));
     const QString passphrase = Passphrase::normalize(body.string("passphrase", true));
     const ClientIdentity identity = readIdentity(body);
@@ -250,12 +235,8 @@ void AuthRoutes::passphraseLogin(const httplib::Request &req, httplib::Response 
     admitAndOpenSession(req, res, accountId, identity, 200);
 }
 
-void AuthRoutes::oauthGoogle(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::oauthGoogle(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     body.string("id_token", true);
     readIdentity(body);
     if (body.rejectIfInvalid(res))
@@ -264,12 +245,8 @@ void AuthRoutes::oauthGoogle(const httplib::Request &req, httplib::Response &res
                     QStringLiteral("This server cannot verify Google sign-in"));
 }
 
-void AuthRoutes::refresh(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::refresh(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString refreshToken = body.string("refresh_token", true);
     if (body.rejectIfInvalid(res))
         return;
@@ -284,12 +261,8 @@ void AuthRoutes::refresh(const httplib::Request &req, httplib::Response &res)
     HttpJson::reply(res, 200, issued->toJson());
 }
 
-void AuthRoutes::logout(const httplib::Request &req, httplib::Response &res)
+void AuthRoutes::logout(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString refreshToken = body.string("refresh_token", true);
     if (body.rejectIfInvalid(res))
         return;

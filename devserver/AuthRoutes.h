@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -19,13 +20,13 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void login(const httplib::Request &req, httplib::Response &res);
-    void registerAccount(const httplib::Request &req, httplib::Response &res);
-    void passphraseSignup(const httplib::Request &req, httplib::Response &res);
-    void passphraseLogin(const httplib::Request &req, httplib::Response &res);
-    void oauthGoogle(const httplib::Request &req, httplib::Response &res);
-    void refresh(const httplib::Request &req, httplib::Response &res);
-    void logout(const httplib::Request &req, httplib::Response &res);
+    void login(const httplib::Request &req, httplib::Response &res, BodyReader &body);
+    void registerAccount(const httplib::Request &req, httplib::Response &res, BodyReader &body);
+    void passphraseSignup(const httplib::Request &req, httplib::Response &res, BodyReader &body);
+    void passphraseLogin(const httplib::Request &req, httplib::Response &res, BodyReader &body);
+    void oauthGoogle(httplib::Response &res, BodyReader &body);
+    void refresh(httplib::Response &res, BodyReader &body);
+    void logout(httplib::Response &res, BodyReader &body);
 
     static ClientIdentity readIdentity(BodyReader &body);
     // Lets a verified account in from this device: 403 at the device limit,

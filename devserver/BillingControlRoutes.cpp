@@ -5,6 +5,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "StateStore.h"
 #include "TestControlRoutes.h"
@@ -128,17 +129,15 @@ BillingControlRoutes::BillingControlRoutes(RouteContext &context)
 void BillingControlRoutes::registerOn(httplib::Server &server)
 {
     server.Post("/__control/accounts/billing",
-                [this](const auto &req, auto &res) { changeBilling(req, res); });
-    server.Post("/__control/promo-codes", [this](const auto &req, auto &res) { putPromoCode(req, res); });
+                JsonRoute::bind(this, &BillingControlRoutes::changeBilling));
+    server.Post("/__control/promo-codes", JsonRoute::bind(this, &BillingControlRoutes::putPromoCode));
 }
 
 // {"account", "trial_days"?, "lapse_access"?, "subscriptions"?, "payments"?,
 //  "referral_code"?, "invited"?}: each given part replaces the account's.
-void BillingControlRoutes::changeBilling(const httplib::Request &req, httplib::Response &res)
+void BillingControlRoutes::changeBilling(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
+    const QJsonObject &json = body.json();
     const QDateTime now = m_context.clock.now();
     QString key;
     std::optional<QDateTime> trialEnd;
@@ -147,33 +146,33 @@ void BillingControlRoutes::changeBilling(const httplib::Request &req, httplib::R
     std::optional<std::vector<ReferredUser>> invited;
     std::optional<QString> referralCode;
     try {
-        key = text(*json, "account");
+        key = text(json, "account");
         if (key.isEmpty())
             throw Invalid{QStringLiteral("account is required")};
-        if (json->contains(QLatin1String("trial_days")))
-            trialEnd = offset(*json, "trial_days", now, 0);
-        if (flag(*json, "lapse_access", false)) {
+        if (json.contains(QLatin1String("trial_days")))
+            trialEnd = offset(json, "trial_days", now, 0);
+        if (flag(json, "lapse_access", false)) {
             // Access lapses: the trial ended a day ago and no subscription is left.
             trialEnd = now.addDays(-1);
             subscriptions.emplace();
         }
-        if (json->contains(QLatin1String("subscriptions"))) {
+        if (json.contains(QLatin1String("subscriptions"))) {
             subscriptions.emplace();
-            for (const QJsonObject &entry : objects(json->value(QLatin1String("subscriptions")), "subscriptions"))
+            for (const QJsonObject &entry : objects(json.value(QLatin1String("subscriptions")), "subscriptions"))
                 subscriptions->push_back(subscriptionFrom(entry, now));
         }
-        if (json->contains(QLatin1String("payments"))) {
+        if (json.contains(QLatin1String("payments"))) {
             payments.emplace();
-            for (const QJsonObject &entry : objects(json->value(QLatin1String("payments")), "payments"))
+            for (const QJsonObject &entry : objects(json.value(QLatin1String("payments")), "payments"))
                 payments->push_back(paymentFrom(entry, now));
         }
-        if (json->contains(QLatin1String("invited"))) {
+        if (json.contains(QLatin1String("invited"))) {
             invited.emplace();
-            for (const QJsonObject &entry : objects(json->value(QLatin1String("invited")), "invited"))
+            for (const QJsonObject &entry : objects(json.value(QLatin1String("invited")), "invited"))
                 invited->push_back(invitedFrom(entry, now));
         }
-        if (json->contains(QLatin1String("referral_code")))
-            referralCode = text(*json, "referral_code");
+        if (json.contains(QLatin1String("referral_code")))
+            referralCode = text(json, "referral_code");
     } catch (const Invalid &invalid) {
         HttpJson::error(res, 400, QStringLiteral("invalid_input"), invalid.problem);
         return;
@@ -204,20 +203,18 @@ void BillingControlRoutes::changeBilling(const httplib::Request &req, httplib::R
 // {"code", "benefit_days"?, "kind"? ("days", "checkout_only", "expired"),
 //  "plan"?, "redeemed_by"? (accounts that used it already)}: adds or
 // replaces a code.
-void BillingControlRoutes::putPromoCode(const httplib::Request &req, httplib::Response &res)
+void BillingControlRoutes::putPromoCode(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
+    const QJsonObject &json = body.json();
     PromoCode promo;
     QStringList redeemedBy;
     try {
-        promo.code = text(*json, "code").trimmed().toUpper();
-        promo.kind = text(*json, "kind", QStringLiteral("days"));
-        promo.benefitDays = static_cast<int>(number(*json, "benefit_days", 0));
-        promo.plan = text(*json, "plan", QStringLiteral("pro"));
-        if (json->contains(QLatin1String("redeemed_by"))) {
-            const QJsonValue list = json->value(QLatin1String("redeemed_by"));
+        promo.code = text(json, "code").trimmed().toUpper();
+        promo.kind = text(json, "kind", QStringLiteral("days"));
+        promo.benefitDays = static_cast<int>(number(json, "benefit_days", 0));
+        promo.plan = text(json, "plan", QStringLiteral("pro"));
+        if (json.contains(QLatin1String("redeemed_by"))) {
+            const QJsonValue list = json.value(QLatin1String("redeemed_by"));
             if (!list.isArray())
                 throw Invalid{QStringLiteral("redeemed_by must be a list of accounts")};
             for (const QJsonValue &entry : list.toArray()) {

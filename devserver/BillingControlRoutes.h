@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 #include "ServerState.h"
 
@@ -17,8 +18,8 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void changeBilling(const httplib::Request &req, httplib::Response &res);
-    void putPromoCode(const httplib::Request &req, httplib::Response &res);
+    void changeBilling(httplib::Response &res, BodyReader &body);
+    void putPromoCode(httplib::Response &res, BodyReader &body);
 
     RouteContext &m_context;
 };

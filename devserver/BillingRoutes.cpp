@@ -6,6 +6,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "StateStore.h"
 #include "TimeText.h"
@@ -27,7 +28,7 @@ void BillingRoutes::registerOn(httplib::Server &server)
     server.Get("/api/v1/me/referrals",
                auth.wrap([this](const auto &, auto &res, const Principal &p) { referrals(res, p); }));
     server.Post("/api/v1/me/promo/redeem",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { redeemPromo(req, res, p); }));
+                JsonRoute::bind(auth, this, &BillingRoutes::redeemPromo));
 }
 
 void BillingRoutes::subscriptions(httplib::Response &res, const Principal &principal)
@@ -107,12 +108,8 @@ void BillingRoutes::referrals(httplib::Response &res, const Principal &principal
     HttpJson::reply(res, 200, body);
 }
 
-void BillingRoutes::redeemPromo(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void BillingRoutes::redeemPromo(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString code = body.string("code", true).trimmed().toUpper();
     if (body.rejectIfInvalid(res))
         return;

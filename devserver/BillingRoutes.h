@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -18,7 +19,7 @@ private:
     void subscriptions(httplib::Response &res, const Principal &principal);
     void payments(httplib::Response &res, const Principal &principal);
     void referrals(httplib::Response &res, const Principal &principal);
-    void redeemPromo(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void redeemPromo(httplib::Response &res, BodyReader &body, const Principal &principal);
 
     RouteContext &m_context;
 };

@@ -24,6 +24,8 @@ public:
     std::optional<QJsonArray> array(const char *key, bool required = false);
     std::optional<QJsonObject> object(const char *key, bool required = false);
     bool has(const char *key) const;
+    // The whole body, for the few routes that take parts of it as they are.
+    const QJsonObject &json() const { return m_body; }
 
     bool valid() const { return m_problem.isEmpty(); }
     // Answers 400 and gives true when a read failed.

@@ -5,6 +5,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "StateStore.h"
 
@@ -22,15 +23,11 @@ ClientErrorRoutes::ClientErrorRoutes(RouteContext &context)
 void ClientErrorRoutes::registerOn(httplib::Server &server)
 {
     server.Post("/api/v1/support/client-errors",
-                m_context.auth.wrap([this](const auto &req, auto &res, const Principal &p) { receive(req, res, p); }));
+                JsonRoute::bind(m_context.auth, this, &ClientErrorRoutes::receive));
 }
 
-void ClientErrorRoutes::receive(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void ClientErrorRoutes::receive(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     QJsonObject report;
     for (const char *key : {"message", "server_addr", "sni", "client_version", "platform"}) {
         const QString value = body.string(key, qstrcmp(key, "message") == 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -16,7 +17,7 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void receive(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void receive(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal);
 
     RouteContext &m_context;
 };

@@ -20,6 +20,9 @@
 #include "UsageRoutes.h"
 #include "WebPages.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -94,6 +97,9 @@ bool DevServer::start(QString *error)
     m_server.set_socket_options([](socket_t sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        // Accepted connections inherit it: an answer written in parts
+        // would otherwise wait for the peer's delayed acknowledgement.
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
     });
     m_server.set_payload_max_length(MaxBodyBytes);
     m_server.set_keep_alive_timeout(5);

@@ -107,6 +107,12 @@ std::optional<QJsonObject> FaultInjector::lastRequest(const QString &path) const
 }
 
 
+int FaultInjector::pathsKept() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return static_cast<int>(m_byRequest.size() + m_lastByPath.size());
+}
+
 bool FaultInjector::intercept(const httplib::Request &req, httplib::Response &res)
 {
     const QString method = QString::fromStdString(req.method);

@@ -47,6 +47,8 @@ public:
     // (the word before the credentials, never the credentials) and "body"
     // (as text); none before the first one.
     std::optional<QJsonObject> lastRequest(const QString &path) const;
+    // How many paths the counters and the recorded requests keep.
+    int pathsKept() const;
     // Keeps the request as the last one of its path (called once the body
     // has been read; a forced answer leaves the body unread and empty).
     void record(const httplib::Request &req);

@@ -6,6 +6,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "StateStore.h"
 #include "StreamHub.h"
 
@@ -25,7 +26,7 @@ void PolicyRoutes::registerOn(httplib::Server &server)
     AuthGuard &auth = m_context.auth;
     server.Get("/api/v1/me/policy", auth.wrap([this](const auto &, auto &res, const Principal &p) { get(res, p); }));
     server.Put("/api/v1/me/policy",
-               auth.wrap([this](const auto &req, auto &res, const Principal &p) { put(req, res, p); }));
+               JsonRoute::bind(auth, this, &PolicyRoutes::put));
 }
 
 QJsonObject PolicyRoutes::policyJson(const PolicyPref &policy)
@@ -69,12 +70,8 @@ void PolicyRoutes::get(httplib::Response &res, const Principal &principal)
     HttpJson::reply(res, 200, *policy);
 }
 
-void PolicyRoutes::put(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void PolicyRoutes::put(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     PolicyPref policy;
     policy.overrideProfile = body.string("override_profile");
     policy.disabled = body.boolean("disabled", false);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Records.h"
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -22,7 +23,7 @@ public:
 
 private:
     void get(httplib::Response &res, const Principal &principal);
-    void put(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void put(httplib::Response &res, BodyReader &body, const Principal &principal);
 
     RouteContext &m_context;
 };

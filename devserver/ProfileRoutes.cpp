@@ -7,6 +7,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Passphrase.h"
 #include "PasswordHasher.h"
 #include "Secrets.h"
@@ -55,13 +56,13 @@ void ProfileRoutes::registerOn(httplib::Server &server)
     AuthGuard &auth = m_context.auth;
     server.Get("/api/v1/me", auth.wrap([this](const auto &, auto &res, const Principal &p) { me(res, p); }));
     server.Post("/api/v1/auth/web-handoff",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { webHandoff(req, res, p); }));
+                JsonRoute::bind(auth, this, &ProfileRoutes::webHandoff));
     server.Post("/api/v1/me/auth/email",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { attachEmail(req, res, p); }));
+                JsonRoute::bind(auth, this, &ProfileRoutes::attachEmail));
     server.Delete("/api/v1/me/auth/email",
                   auth.wrap([this](const auto &, auto &res, const Principal &p) { detachEmail(res, p); }));
     server.Post("/api/v1/me/auth/passphrase",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { attachPassphrase(req, res, p); }));
+                JsonRoute::bind(auth, this, &ProfileRoutes::attachPassphrase, JsonRoute::EmptyBody::NoFields));
     server.Delete("/api/v1/me/auth/passphrase",
                   auth.wrap([this](const auto &, auto &res, const Principal &p) { detachPassphrase(res, p); }));
 }
@@ -82,12 +83,8 @@ void ProfileRoutes::me(httplib::Response &res, const Principal &principal)
     HttpJson::reply(res, 200, *profile);
 }
 
-void ProfileRoutes::webHandoff(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void ProfileRoutes::webHandoff(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     QString returnTo = body.string("return_to");
     if (body.rejectIfInvalid(res))
         return;
@@ -118,12 +115,8 @@ void ProfileRoutes::webHandoff(const httplib::Request &req, httplib::Response &r
                                {"ttl_seconds", ttl}});
 }
 
-void ProfileRoutes::attachEmail(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void ProfileRoutes::attachEmail(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString email = Validation::normalizeEmail(body.string("email", true));
     const QString password = body.string("password", true);
     if (body.rejectIfInvalid(res))
@@ -178,18 +171,11 @@ void ProfileRoutes::detachEmail(httplib::Response &res, const Principal &princip
     replyMethodChange(res, outcome);
 }
 
-void ProfileRoutes::attachPassphrase(const httplib::Request &req, httplib::Response &res,
-                                     const Principal &principal)
+void ProfileRoutes::attachPassphrase(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    if (!req.body.empty()) {
-        const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-        if (!json)
-            return;
-        BodyReader body(*json);
-        body.string("passphrase"); // the client sends "": a new one is always generated
-        if (body.rejectIfInvalid(res))
-            return;
-    }
+    body.string("passphrase"); // the client sends "": a new one is always generated
+    if (body.rejectIfInvalid(res))
+        return;
     const QString passphrase = Passphrase::generate();
     const QString passphraseHash = m_context.hasher.hash(passphrase);
     const std::optional<QString> accountNumber = m_context.store.update([&](ServerState &state) -> std::optional<QString> {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -17,10 +18,10 @@ public:
 
 private:
     void me(httplib::Response &res, const Principal &principal);
-    void webHandoff(const httplib::Request &req, httplib::Response &res, const Principal &principal);
-    void attachEmail(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void webHandoff(httplib::Response &res, BodyReader &body, const Principal &principal);
+    void attachEmail(httplib::Response &res, BodyReader &body, const Principal &principal);
     void detachEmail(httplib::Response &res, const Principal &principal);
-    void attachPassphrase(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void attachPassphrase(httplib::Response &res, BodyReader &body, const Principal &principal);
     void detachPassphrase(httplib::Response &res, const Principal &principal);
 
     RouteContext &m_context;

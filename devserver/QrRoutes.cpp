@@ -5,6 +5,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "SessionTokens.h"
 #include "StateStore.h"
@@ -34,24 +35,14 @@ QrRoutes::QrRoutes(RouteContext &context)
 
 void QrRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/api/v1/auth/qr/start", [this](const auto &req, auto &res) { start(req, res); });
+    server.Post("/api/v1/auth/qr/start", JsonRoute::bind(this, &QrRoutes::start, JsonRoute::EmptyBody::NoFields));
     server.Get("/api/v1/auth/qr/poll", [this](const auto &req, auto &res) { poll(req, res); });
     server.Post("/api/v1/auth/qr/approve",
-                m_context.auth.wrap([this](const auto &req, auto &res, const Principal &principal) {
-                    approve(req, res, principal);
-                }));
+                JsonRoute::bind(m_context.auth, this, &QrRoutes::approve));
 }
 
-void QrRoutes::start(const httplib::Request &req, httplib::Response &res)
+void QrRoutes::start(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    QJsonObject json;
-    if (!req.body.empty()) {
-        const std::optional<QJsonObject> parsed = HttpJson::bodyObject(req, res);
-        if (!parsed)
-            return;
-        json = *parsed;
-    }
-    BodyReader body(json);
     body.string("device_label");
     if (body.rejectIfInvalid(res))
         return;
@@ -142,12 +133,8 @@ void QrRoutes::poll(const httplib::Request &req, httplib::Response &res)
     }
 }
 
-void QrRoutes::approve(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void QrRoutes::approve(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString nonce = body.string("nonce", true);
     const QString deviceLabel = body.string("device_label");
     if (body.rejectIfInvalid(res))

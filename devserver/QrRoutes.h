@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -15,9 +16,9 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void start(const httplib::Request &req, httplib::Response &res);
+    void start(const httplib::Request &req, httplib::Response &res, BodyReader &body);
     void poll(const httplib::Request &req, httplib::Response &res);
-    void approve(const httplib::Request &req, httplib::Response &res, const struct Principal &principal);
+    void approve(httplib::Response &res, BodyReader &body, const struct Principal &principal);
 
     RouteContext &m_context;
 };

@@ -57,3 +57,13 @@ bool ServerState::allowRate(const QString &key, int perMinute, const QDateTime &
     ++window.count;
     return window.count <= perMinute;
 }
+
+QJsonObject ServerState::heldCounts() const
+{
+    return {{"sessions", static_cast<int>(sessions.size())},
+            {"access_tokens", static_cast<int>(accessTokens.size())},
+            {"qr_logins", static_cast<int>(qrLogins.size())},
+            {"handoffs", static_cast<int>(handoffs.size())},
+            {"rate_windows", static_cast<int>(rateWindows.size())},
+            {"client_errors", static_cast<int>(clientErrors.size())}};
+}

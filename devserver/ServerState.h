@@ -3,6 +3,8 @@
 
 #include "Records.h"
 
+#include <QJsonObject>
+
 #include <deque>
 #include <map>
 
@@ -77,4 +79,8 @@ struct ServerState
     Ticket *ticketById(const QString &id);
     // Counts one event against a per-minute limit; false once it is exceeded.
     bool allowRate(const QString &key, int perMinute, const QDateTime &now);
+
+    // How many entries each collection that only lives for the run holds,
+    // and the sessions: what must stay flat however long the server runs.
+    QJsonObject heldCounts() const;
 };

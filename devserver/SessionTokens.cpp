@@ -123,16 +123,21 @@ void SessionTokens::pruneExpired(ServerState &state, const QDateTime &now)
     }
     for (const QString &id : lapsed)
         revoke(state, id);
-    for (auto it = state.accessTokens.begin(); it != state.accessTokens.end();) {
-        if (it->second.expiresAt <= now)
-            it = state.accessTokens.erase(it);
-        else
-            ++it;
-    }
+    forgetExpiredAccess(state, now);
+}
+
+void SessionTokens::forgetExpiredAccess(ServerState &state, const QDateTime &now)
+{
+    std::erase_if(state.accessTokens, [&](const auto &entry) { return entry.second.expiresAt <= now; });
 }
 
 QString SessionTokens::issueAccessToken(ServerState &state, const Session &session, const QDateTime &now)
 {
+    // Rotation leaves the previous access token valid until it expires, and
+    // a token nobody presents again is not looked up again: without this a
+    // client that only ever refreshes leaves one grant behind per refresh
+    // for as long as the server runs.
+    forgetExpiredAccess(state, now);
     const QString token = Secrets::randomToken();
     state.accessTokens.emplace(Secrets::sha256Hex(token),
                                AccessGrant{session.id, session.accountId,

@@ -49,5 +49,6 @@ public:
     static void pruneExpired(ServerState &state, const QDateTime &now);
 
 private:
+    static void forgetExpiredAccess(ServerState &state, const QDateTime &now);
     static QString issueAccessToken(ServerState &state, const Session &session, const QDateTime &now);
 };

@@ -5,6 +5,7 @@
 #include "BodyReader.h"
 #include "Clock.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "Secrets.h"
 #include "StateStore.h"
 #include "TimeText.h"
@@ -49,13 +50,13 @@ void SupportRoutes::registerOn(httplib::Server &server)
     server.Get("/api/v1/support/tickets",
                auth.wrap([this](const auto &req, auto &res, const Principal &p) { list(req, res, p); }));
     server.Post("/api/v1/support/tickets",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { create(req, res, p); }));
+                JsonRoute::bind(auth, this, &SupportRoutes::create));
     server.Get("/api/v1/support/unread-count",
                auth.wrap([this](const auto &, auto &res, const Principal &p) { unreadCount(res, p); }));
     server.Get(R"(/api/v1/support/tickets/([^/]+))",
                auth.wrap([this](const auto &req, auto &res, const Principal &p) { thread(req, res, p); }));
     server.Post(R"(/api/v1/support/tickets/([^/]+)/messages)",
-                auth.wrap([this](const auto &req, auto &res, const Principal &p) { reply(req, res, p); }));
+                JsonRoute::bind(auth, this, &SupportRoutes::reply));
 }
 
 QJsonObject SupportRoutes::summaryJson(const Ticket &ticket)
@@ -126,12 +127,8 @@ void SupportRoutes::thread(const httplib::Request &req, httplib::Response &res, 
     HttpJson::reply(res, 200, *thread);
 }
 
-void SupportRoutes::reply(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void SupportRoutes::reply(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString text = body.string("body", true);
     if (body.rejectIfInvalid(res))
         return;
@@ -168,12 +165,8 @@ void SupportRoutes::reply(const httplib::Request &req, httplib::Response &res, c
     }
 }
 
-void SupportRoutes::create(const httplib::Request &req, httplib::Response &res, const Principal &principal)
+void SupportRoutes::create(httplib::Response &res, BodyReader &body, const Principal &principal)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString subject = body.string("subject", true).trimmed();
     const QString category = body.string("category", true);
     const QString text = body.string("body", true);

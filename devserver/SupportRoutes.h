@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 
 #include <httplib.h>
@@ -29,8 +30,8 @@ public:
 private:
     void list(const httplib::Request &req, httplib::Response &res, const Principal &principal);
     void thread(const httplib::Request &req, httplib::Response &res, const Principal &principal);
-    void reply(const httplib::Request &req, httplib::Response &res, const Principal &principal);
-    void create(const httplib::Request &req, httplib::Response &res, const Principal &principal);
+    void reply(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal);
+    void create(httplib::Response &res, BodyReader &body, const Principal &principal);
     void unreadCount(httplib::Response &res, const Principal &principal);
 
     RouteContext &m_context;

@@ -9,6 +9,7 @@
 #include "DemoData.h"
 #include "FaultInjector.h"
 #include "HttpJson.h"
+#include "JsonRoute.h"
 #include "PasswordHasher.h"
 #include "PolicyRoutes.h"
 #include "Secrets.h"
@@ -44,7 +45,7 @@ TestControlRoutes::TestControlRoutes(RouteContext &context)
 
 void TestControlRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/__control/faults", handler(this, &TestControlRoutes::addFault));
+    server.Post("/__control/faults", JsonRoute::bind(this, &TestControlRoutes::addFault));
     server.Delete("/__control/faults", handler(this, &TestControlRoutes::clearFaults));
     server.Get("/__control/faults", [this](const auto &, auto &res) {
         HttpJson::reply(res, 200, {{"rules", m_context.faults.rules()}});
@@ -64,22 +65,26 @@ void TestControlRoutes::registerOn(httplib::Server &server)
         }
         HttpJson::reply(res, 200, *last);
     });
-    server.Get("/__control/settings", handler(this, &TestControlRoutes::settings));
-    server.Post("/__control/settings", handler(this, &TestControlRoutes::settings));
-    server.Post("/__control/clock", handler(this, &TestControlRoutes::advanceClock));
+    server.Get("/__control/settings", [this](const auto &, auto &res) {
+        BodyReader nothing{QJsonObject()};
+        settings(res, nothing);
+    });
+    server.Post("/__control/settings", JsonRoute::bind(this, &TestControlRoutes::settings));
+    server.Post("/__control/clock", JsonRoute::bind(this, &TestControlRoutes::advanceClock));
     server.Get("/__control/accounts", [this](const auto &, auto &res) { accounts(res); });
-    server.Post("/__control/accounts/config", handler(this, &TestControlRoutes::changeConfig));
+    server.Post("/__control/accounts/config", JsonRoute::bind(this, &TestControlRoutes::changeConfig));
     server.Get("/__control/streams", [this](const auto &, auto &res) {
         HttpJson::reply(res, 200, m_context.streams.snapshot());
     });
-    server.Post("/__control/streams/drop", handler(this, &TestControlRoutes::dropStreams));
-    server.Post("/__control/qr/reject", handler(this, &TestControlRoutes::rejectQr));
+    server.Post("/__control/streams/drop", JsonRoute::bind(this, &TestControlRoutes::dropStreams, JsonRoute::EmptyBody::NoFields));
+    server.Get("/__control/holdings", [this](const auto &, auto &res) { holdings(res); });
+    server.Post("/__control/qr/reject", JsonRoute::bind(this, &TestControlRoutes::rejectQr));
     server.Get("/__control/support/tickets", [this](const auto &, auto &res) { tickets(res); });
-    server.Post(R"(/__control/support/tickets/([^/]+)/reply)", handler(this, &TestControlRoutes::operatorReply));
+    server.Post(R"(/__control/support/tickets/([^/]+)/reply)", JsonRoute::bind(this, &TestControlRoutes::operatorReply));
     server.Get("/__control/client-errors", [this](const auto &, auto &res) { clientErrors(res); });
     server.Delete("/__control/client-errors", [this](const auto &, auto &res) { clearClientErrors(res); });
-    server.Post(R"(/__control/updates/([^/]+))", handler(this, &TestControlRoutes::setRelease));
-    server.Post("/__control/announcements", handler(this, &TestControlRoutes::putAnnouncement));
+    server.Post(R"(/__control/updates/([^/]+))", JsonRoute::bind(this, &TestControlRoutes::setRelease));
+    server.Post("/__control/announcements", JsonRoute::bind(this, &TestControlRoutes::putAnnouncement));
     server.Delete(R"(/__control/announcements/([^/]+))", handler(this, &TestControlRoutes::deleteAnnouncement));
     server.Post("/__control/reset", [this](const auto &, auto &res) { reset(res); });
 }
@@ -105,12 +110,8 @@ QJsonObject TestControlRoutes::settingsJson(const RuntimeSettings &settings)
             {"stream_heartbeat_ms", settings.streamHeartbeatMs}};
 }
 
-void TestControlRoutes::addFault(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::addFault(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     FaultRule rule;
     rule.method = body.string("method").toUpper();
     rule.path = body.string("path", true);
@@ -118,7 +119,7 @@ void TestControlRoutes::addFault(const httplib::Request &req, httplib::Response 
     rule.delayMs = static_cast<int>(body.integer("delay_ms").value_or(0));
     rule.remaining = static_cast<int>(body.integer("count").value_or(-1));
     rule.contentType = body.string("content_type");
-    const QJsonValue bodyValue = json->value(QLatin1String("body"));
+    const QJsonValue bodyValue = body.json().value(QLatin1String("body"));
     if (body.rejectIfInvalid(res))
         return;
     if (!rule.path.startsWith(QLatin1Char('/')) || (rule.status != 0 && (rule.status < 100 || rule.status > 599))
@@ -145,15 +146,8 @@ void TestControlRoutes::clearFaults(const httplib::Request &req, httplib::Respon
     HttpJson::reply(res, 200, {{"removed", m_context.faults.clear(HttpJson::param(req, "path"))}});
 }
 
-void TestControlRoutes::settings(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::settings(httplib::Response &res, BodyReader &body)
 {
-    BodyReader body{QJsonObject()};
-    if (req.method == "POST") {
-        const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-        if (!json)
-            return;
-        body = BodyReader(*json);
-    }
     struct Knob
     {
         const char *key;
@@ -192,12 +186,8 @@ void TestControlRoutes::settings(const httplib::Request &req, httplib::Response 
     HttpJson::reply(res, 200, current);
 }
 
-void TestControlRoutes::advanceClock(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::advanceClock(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const std::optional<qint64> seconds = body.integer("advance_seconds", true);
     if (body.rejectIfInvalid(res))
         return;
@@ -227,17 +217,13 @@ void TestControlRoutes::accounts(httplib::Response &res)
     HttpJson::reply(res, 200, {{"accounts", list}});
 }
 
-void TestControlRoutes::changeConfig(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::changeConfig(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString key = body.string("account", true);
     const QString psk = body.string("psk");
     const QString userId = body.string("user_id");
     const bool rotatePsk = body.boolean("rotate_psk", false);
-    const bool clearNodes = json->value(QLatin1String("nodes")).isNull();
+    const bool clearNodes = body.json().value(QLatin1String("nodes")).isNull();
     const std::optional<QJsonArray> nodes = body.array("nodes");
     const bool hasDisabled = body.has("policy_disabled");
     const bool disabled = body.boolean("policy_disabled", false);
@@ -289,16 +275,8 @@ void TestControlRoutes::changeConfig(const httplib::Request &req, httplib::Respo
                                {"notified", notified}});
 }
 
-void TestControlRoutes::dropStreams(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::dropStreams(httplib::Response &res, BodyReader &body)
 {
-    QJsonObject json;
-    if (!req.body.empty()) {
-        const std::optional<QJsonObject> parsed = HttpJson::bodyObject(req, res);
-        if (!parsed)
-            return;
-        json = *parsed;
-    }
-    BodyReader body(json);
     const QString key = body.string("account");
     const bool abort = body.boolean("abort", false);
     if (body.rejectIfInvalid(res))
@@ -317,12 +295,8 @@ void TestControlRoutes::dropStreams(const httplib::Request &req, httplib::Respon
     HttpJson::reply(res, 200, {{"dropped", m_context.streams.drop(accountId, abort)}});
 }
 
-void TestControlRoutes::rejectQr(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::rejectQr(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString nonce = body.string("nonce", true);
     if (body.rejectIfInvalid(res))
         return;
@@ -367,12 +341,8 @@ void TestControlRoutes::tickets(httplib::Response &res)
     HttpJson::reply(res, 200, {{"tickets", list}});
 }
 
-void TestControlRoutes::operatorReply(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::operatorReply(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString text = body.string("body", true);
     QString status = body.string("status");
     const QString authorType = body.string("author_type").isEmpty() ? QStringLiteral("operator")
@@ -422,12 +392,8 @@ void TestControlRoutes::clearClientErrors(httplib::Response &res)
     HttpJson::noContent(res);
 }
 
-void TestControlRoutes::setRelease(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::setRelease(const httplib::Request &req, httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     const QString version = body.string("version", true);
     const QString url = body.string("url");
     const QString displayName = body.string("display_name");
@@ -445,12 +411,8 @@ void TestControlRoutes::setRelease(const httplib::Request &req, httplib::Respons
     HttpJson::reply(res, 200, {{"platform", platform}, {"release", release.toState()}});
 }
 
-void TestControlRoutes::putAnnouncement(const httplib::Request &req, httplib::Response &res)
+void TestControlRoutes::putAnnouncement(httplib::Response &res, BodyReader &body)
 {
-    const std::optional<QJsonObject> json = HttpJson::bodyObject(req, res);
-    if (!json)
-        return;
-    BodyReader body(*json);
     Announcement announcement;
     announcement.id = body.string("id", true);
     announcement.style = body.string("style");
@@ -491,6 +453,14 @@ void TestControlRoutes::deleteAnnouncement(const httplib::Request &req, httplib:
         return;
     }
     HttpJson::noContent(res);
+}
+
+void TestControlRoutes::holdings(httplib::Response &res)
+{
+    QJsonObject held = m_context.store.access([](ServerState &state) { return state.heldCounts(); });
+    held.insert(QLatin1String("streams"), m_context.streams.openCount());
+    held.insert(QLatin1String("request_paths"), m_context.faults.pathsKept());
+    HttpJson::reply(res, 200, held);
 }
 
 void TestControlRoutes::reset(httplib::Response &res)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyReader.h"
 #include "RouteContext.h"
 #include "ServerState.h"
 
@@ -21,21 +22,22 @@ public:
     static Account *resolveAccount(ServerState &state, const QString &key);
 
 private:
-    void addFault(const httplib::Request &req, httplib::Response &res);
+    void addFault(httplib::Response &res, BodyReader &body);
     void clearFaults(const httplib::Request &req, httplib::Response &res);
-    void settings(const httplib::Request &req, httplib::Response &res);
-    void advanceClock(const httplib::Request &req, httplib::Response &res);
+    void settings(httplib::Response &res, BodyReader &body);
+    void advanceClock(httplib::Response &res, BodyReader &body);
     void accounts(httplib::Response &res);
-    void changeConfig(const httplib::Request &req, httplib::Response &res);
-    void dropStreams(const httplib::Request &req, httplib::Response &res);
-    void rejectQr(const httplib::Request &req, httplib::Response &res);
+    void changeConfig(httplib::Response &res, BodyReader &body);
+    void dropStreams(httplib::Response &res, BodyReader &body);
+    void rejectQr(httplib::Response &res, BodyReader &body);
     void tickets(httplib::Response &res);
-    void operatorReply(const httplib::Request &req, httplib::Response &res);
+    void operatorReply(const httplib::Request &req, httplib::Response &res, BodyReader &body);
     void clientErrors(httplib::Response &res);
     void clearClientErrors(httplib::Response &res);
-    void setRelease(const httplib::Request &req, httplib::Response &res);
-    void putAnnouncement(const httplib::Request &req, httplib::Response &res);
+    void setRelease(const httplib::Request &req, httplib::Response &res, BodyReader &body);
+    void putAnnouncement(httplib::Response &res, BodyReader &body);
     void deleteAnnouncement(const httplib::Request &req, httplib::Response &res);
+    void holdings(httplib::Response &res);
     void reset(httplib::Response &res);
 
     static QJsonObject settingsJson(const RuntimeSettings &settings);

@@ -60,12 +60,24 @@ public:
         AwaitTask::run(secure.write(AccountProvider::RefreshTokenKey, QStringLiteral("refresh-token")));
     }
 
+    // A new root, built but not started, as main() holds it before start():
+    // a test can hand it what a first start brings (a link, say).
+    HalvexApp &build()
+    {
+        app.reset();
+        app = std::make_unique<HalvexApp>(
+            HalvexApp::Services{bridge, prefs, *secureStore, host, events, lifecycle, accountSettings,
+                                speedTestParameters, speedTestConnectWait});
+        return *app;
+    }
+
+    // Starts the root build() made.
+    bool startBuilt() { return app && app->start() && window() != nullptr; }
+
     bool start()
     {
-        app = std::make_unique<HalvexApp>(
-            HalvexApp::Services{bridge, prefs, secure, host, events, lifecycle, accountSettings,
-                                speedTestParameters, speedTestConnectWait});
-        return app->start() && window() != nullptr;
+        build();
+        return startBuilt();
     }
 
     QQuickWindow *window() const { return app ? app->window() : nullptr; }
@@ -104,6 +116,9 @@ public:
     HalvexBridge bridge;
     MemoryPreferencesStore prefs;
     MemorySecureStore secure;
+    // The secure store the app is given: `secure`, unless a test hands it
+    // one of its own (that holds reads back, say), which must outlive app.
+    SecureStore *secureStore = &secure;
     // The account server the client uses (a test points it at its emulator).
     AccountProviderSettings accountSettings;
     // The speed test screen's engine and waits (a test shortens them).

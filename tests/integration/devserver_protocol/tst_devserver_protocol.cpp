@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 const QString DemoEmail = QStringLiteral("demo@halvex.test");
@@ -45,7 +47,12 @@ Tokens tokensOf(const ApiReply &reply)
             reply.json.value(QLatin1String("refresh_token")).toString()};
 }
 
+// What a long-running client does over and over.
+enum class Churn { StreamDroppedByServer, StreamClosedByClient, ConfigChanged, Refreshed, SignedInAndOut };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Churn)
 
 class TestDevServerProtocol : public QObject
 {
@@ -95,6 +102,61 @@ private:
     void advanceClock(int seconds)
     {
         QCOMPARE(m_control->post(QStringLiteral("/clock"), {{"advance_seconds", seconds}}).status, 200);
+    }
+
+    QJsonObject holdings()
+    {
+        const ApiReply reply = m_control->get(QStringLiteral("/holdings"));
+        [&] { QCOMPARE(reply.status, 200); }();
+        return reply.json;
+    }
+
+    // A stream the server has greeted, so it counts as open there.
+    QNetworkReply *greetedStream(const QString &access)
+    {
+        QNetworkReply *stream = m_api->openStream(QStringLiteral("/v1/me/config/stream"), access);
+        QByteArray received;
+        connect(stream, &QIODevice::readyRead, this, [&] { received += stream->readAll(); });
+        [&] { QVERIFY(QTest::qWaitFor([&] { return received.contains(": connected"); }, 5000)); }();
+        disconnect(stream, &QIODevice::readyRead, this, nullptr);
+        return stream;
+    }
+
+    // One round of churn. The rounds that issue tokens also let the access
+    // tokens' lifetime (60 s here) pass, as it does many times in a long run.
+    void churnOnce(Churn churn, Tokens &session)
+    {
+        switch (churn) {
+        case Churn::StreamDroppedByServer: {
+            std::unique_ptr<QNetworkReply> stream(greetedStream(session.access));
+            QCOMPARE(m_control->post(QStringLiteral("/streams/drop"), {}).json.value(QLatin1String("dropped")).toInt(), 1);
+            QVERIFY(QTest::qWaitFor([&] { return stream->isFinished(); }, 5000));
+            return;
+        }
+        case Churn::StreamClosedByClient: {
+            std::unique_ptr<QNetworkReply> stream(greetedStream(session.access));
+            stream->abort();
+            return;
+        }
+        case Churn::ConfigChanged:
+            QCOMPARE(m_control->post(QStringLiteral("/accounts/config"), {{"account", "acc_demo"}, {"rotate_psk", true}})
+                         .status,
+                     200);
+            QCOMPARE(m_api->get(QStringLiteral("/v1/me/config"), session.access).status, 200);
+            return;
+        case Churn::Refreshed: {
+            const ApiReply renewed = m_api->post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", session.refresh}});
+            QCOMPARE(renewed.status, 200);
+            session = tokensOf(renewed);
+            advanceClock(61);
+            return;
+        }
+        case Churn::SignedInAndOut:
+            QCOMPARE(m_api->post(QStringLiteral("/v1/auth/logout"), {{"refresh_token", session.refresh}}).status, 204);
+            session = demoSession();
+            advanceClock(61);
+            return;
+        }
     }
 
 private slots:
@@ -715,6 +777,16 @@ private slots:
                                         << 400 << "invalid_json";
         QTest::addRow("empty body") << QByteArray("POST") << "/api/v1/auth/logout" << QByteArray() << 400
                                     << "invalid_json";
+        QTest::addRow("array body") << QByteArray("POST") << "/api/v1/auth/refresh" << QByteArray("[]") << 400
+                                    << "invalid_json";
+        QTest::addRow("field of another type") << QByteArray("POST") << "/api/v1/auth/refresh"
+                                               << QByteArray(R"({"refresh_token":5})") << 400 << "invalid_input";
+        // The bearer is checked before the body is read.
+        QTest::addRow("malformed body without a bearer") << QByteArray("POST") << "/api/v1/me/promo/redeem"
+                                                         << QByteArray("{") << 401 << "unauthorized";
+        // A route whose fields are all optional takes an empty body.
+        QTest::addRow("empty body, every field optional") << QByteArray("POST") << "/api/v1/auth/qr/start"
+                                                          << QByteArray() << 200 << "";
         QTest::addRow("control absent path") << QByteArray("GET") << "/__control/nothing" << QByteArray() << 404
                                              << "not_found";
     }
@@ -1060,6 +1132,37 @@ private slots:
                      .status,
                  200);
         QCOMPARE(api.post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", tokens.refresh}}).status, 200);
+    }
+
+    void churnLeavesNothingBehind_data()
+    {
+        QTest::addColumn<Churn>("churn");
+        QTest::newRow("stream dropped by the server") << Churn::StreamDroppedByServer;
+        QTest::newRow("stream closed by the client") << Churn::StreamClosedByClient;
+        QTest::newRow("configuration changed") << Churn::ConfigChanged;
+        QTest::newRow("token refreshed") << Churn::Refreshed;
+        QTest::newRow("signed in and out") << Churn::SignedInAndOut;
+    }
+
+    // Guards the emulator's memory over a long run: whatever it keeps for
+    // the run (sessions, access tokens, streams, nonces, rate windows,
+    // recorded requests) is what it kept after the first few rounds of the
+    // same churn, not one more entry per round.
+    void churnLeavesNothingBehind()
+    {
+        QFETCH(Churn, churn);
+        setting({{"access_ttl_seconds", 60}, {"stream_heartbeat_ms", 50}});
+        Tokens session = demoSession();
+        for (int round = 0; round < 3; ++round)
+            churnOnce(churn, session);
+        QTRY_COMPARE_WITH_TIMEOUT(holdings().value(QLatin1String("streams")).toInt(), 0, 5000);
+        const QJsonObject settled = holdings();
+        for (int round = 0; round < 100; ++round) {
+            churnOnce(churn, session);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(holdings(), settled, 5000);
     }
 
     // Guards against a stop that waits for an idle keep-alive connection to

@@ -3,23 +3,16 @@
 // holders load, and as the session and the lock change.
 #include "HeldSecureStore.h"
 
-#include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
-#include "services/core/HalvexBridge.h"
-#include "services/core/HalvexFFI.h"
 #include "services/lock/LockProvider.h"
 #include "services/lock/PinDigest.h"
-#include "services/storage/MemoryPreferencesStore.h"
-#include "services/system/AppLifecycle.h"
-#include "services/system/SystemEventService.h"
 
 #include "support/AwaitTask.h"
-#include "support/FakeHostPlatform.h"
+#include "support/UiAppRig.h"
 
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -52,44 +45,29 @@ private:
     void startApp();
     QString page() const { return QQmlProperty::read(m_gate, QStringLiteral("page")).toString(); }
 
-    QTemporaryDir m_folder;
-    HalvexFFI m_ffi{QStringLiteral("halvex_absent_in_gate_test"), QStringLiteral("/nonexistent")};
-    std::unique_ptr<HalvexBridge> m_bridge;
-    std::unique_ptr<MemoryPreferencesStore> m_prefs;
+    // The store outlives the rig, whose app reads it.
     std::unique_ptr<HeldSecureStore> m_store;
-    std::unique_ptr<FakeHostPlatform> m_host;
-    std::unique_ptr<SystemEventService> m_events;
-    std::unique_ptr<AppLifecycle> m_lifecycle;
-    std::unique_ptr<HalvexApp> m_app;
+    std::unique_ptr<UiAppRig> m_rig;
     QObject *m_gate = nullptr;
     QStringList m_pages;
 };
 
 void TestAppGate::init()
 {
-    m_bridge = std::make_unique<HalvexBridge>(m_ffi);
-    m_prefs = std::make_unique<MemoryPreferencesStore>();
+    m_store = std::make_unique<HeldSecureStore>();
+    m_rig = std::make_unique<UiAppRig>();
+    m_rig->secureStore = m_store.get();
     // Nothing listens on the discard port: profile pulls fail as a network
     // error, which keeps the stored session.
-    m_prefs->setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
-    m_store = std::make_unique<HeldSecureStore>();
-    m_host = std::make_unique<FakeHostPlatform>();
-    m_host->hostTag = QStringLiteral("linux");
-    m_host->folder = m_folder.path();
-    m_events = std::make_unique<SystemEventService>();
-    m_lifecycle = std::make_unique<AppLifecycle>();
+    m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
     m_pages.clear();
     m_gate = nullptr;
 }
 
 void TestAppGate::cleanup()
 {
-    m_app.reset();
-    m_lifecycle.reset();
-    m_events.reset();
+    m_rig.reset();
     m_store.reset();
-    m_prefs.reset();
-    m_bridge.reset();
 }
 
 void TestAppGate::seedSession()
@@ -107,13 +85,8 @@ void TestAppGate::seedPin()
 
 void TestAppGate::startApp()
 {
-    AccountProviderSettings settings;
-    settings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
-    m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
-                                                            *m_lifecycle,
-                                                            settings});
-    QVERIFY(m_app->start());
-    m_gate = m_app->window()->findChild<QObject *>(QStringLiteral("authGate"));
+    QVERIFY(m_rig->start());
+    m_gate = m_rig->window()->findChild<QObject *>(QStringLiteral("authGate"));
     QVERIFY(m_gate);
     m_pages.append(page());
     QVERIFY(QQmlProperty(m_gate, QStringLiteral("page")).connectNotifySignal(this, SLOT(recordPage())));
@@ -128,7 +101,7 @@ void TestAppGate::signedOutShowsSignIn()
 {
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("login"));
-    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("login-email")));
+    QVERIFY(m_rig->window()->findChild<QObject *>(QStringLiteral("login-email")));
     QVERIFY(!m_pages.contains(QStringLiteral("main")));
 }
 
@@ -143,12 +116,12 @@ void TestAppGate::lockedSessionShowsLockNeverMain()
 
     // The account loads first: the session is known, the lock is not yet.
     m_store->release(kAccountKeys);
-    QTRY_VERIFY(m_app->account().loaded());
+    QTRY_VERIFY(m_rig->app->account().loaded());
     QCOMPARE(page(), QStringLiteral("progress"));
 
     m_store->release(kLockKeys);
     QTRY_COMPARE(page(), QStringLiteral("lock"));
-    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("pinLockScreen")));
+    QVERIFY(m_rig->window()->findChild<QObject *>(QStringLiteral("pinLockScreen")));
     QVERIFY2(!m_pages.contains(QStringLiteral("main")), qPrintable(m_pages.join(u',')));
 }
 
@@ -159,16 +132,16 @@ void TestAppGate::correctPinOpensMainWrongPinStays()
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("lock"));
 
-    QSignalSpy checked(&m_app->lock(), &LockProvider::pinChecked);
-    const int wrong = m_app->lock().checkPinFromUi(QStringLiteral("0000"));
+    QSignalSpy checked(&m_rig->app->lock(), &LockProvider::pinChecked);
+    const int wrong = m_rig->app->lock().checkPinFromUi(QStringLiteral("0000"));
     QTRY_COMPARE(checked.size(), 1);
     QCOMPARE(checked.at(0).at(0).toInt(), wrong);
     QCOMPARE(checked.at(0).at(1).toBool(), false);
     QCOMPARE(page(), QStringLiteral("lock"));
 
-    const int right = m_app->lock().checkPinFromUi(kPin);
+    const int right = m_rig->app->lock().checkPinFromUi(kPin);
     QTRY_COMPARE(page(), QStringLiteral("main"));
-    QVERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("connectScreen")));
+    QVERIFY(m_rig->window()->findChild<QObject *>(QStringLiteral("connectScreen")));
     QTRY_COMPARE(checked.size(), 2);
     QCOMPARE(checked.at(1).at(0).toInt(), right);
     QCOMPARE(checked.at(1).at(1).toBool(), true);
@@ -180,9 +153,9 @@ void TestAppGate::signingOutWhileLockedShowsSignIn()
     seedPin();
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("lock"));
-    m_app->account().logoutFromUi();
+    m_rig->app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
-    QVERIFY(m_app->lock().locked());
+    QVERIFY(m_rig->app->lock().locked());
 }
 
 void TestAppGate::unlockedSessionShowsMain()
@@ -191,7 +164,7 @@ void TestAppGate::unlockedSessionShowsMain()
     startApp();
     QTRY_COMPARE(page(), QStringLiteral("main"));
     // The main screen builds its sections once it has its size.
-    QTRY_VERIFY(m_app->window()->findChild<QObject *>(QStringLiteral("powerButton")));
+    QTRY_VERIFY(m_rig->window()->findChild<QObject *>(QStringLiteral("powerButton")));
     QVERIFY(!m_pages.contains(QStringLiteral("login")) && !m_pages.contains(QStringLiteral("lock")));
 }
 

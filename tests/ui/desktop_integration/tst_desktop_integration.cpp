@@ -227,13 +227,9 @@ void TestDesktopIntegration::linkFromOutsideIsImportedOnTheConnectScreen()
 void TestDesktopIntegration::linkDeliveredBeforeTheWindowIsImportedOnceSignedIn()
 {
     m_rig->seedSession();
-    m_rig->app.reset();
     // Delivered through a root built but not started, as main() does.
-    m_rig->app = std::make_unique<HalvexApp>(HalvexApp::Services{
-        m_rig->bridge, m_rig->prefs, m_rig->secure, m_rig->host, m_rig->events, m_rig->lifecycle,
-        m_rig->accountSettings});
-    m_rig->app->links().deliver(kLink);
-    QVERIFY(m_rig->app->start());
+    m_rig->build().links().deliver(kLink);
+    QVERIFY(m_rig->startBuilt());
     QTRY_VERIFY(m_rig->click(QStringLiteral("linkQuestionAdd")));
     QTRY_VERIFY(hasConfig(kImportedServer));
     QVERIFY(!m_rig->app->links().pending());

@@ -5,23 +5,18 @@
 // formatting, the one-time disclosure and its file) and QR sign-in approved
 // from a second client, each ending where the gate leaves the sign-in screen.
 #include "AppLocalizations.h"
-#include "app/HalvexApp.h"
 #include "services/locale/LocaleProvider.h"
 #include "theme/ThemeProvider.h"
 #include "services/account/AccountProvider.h"
-#include "services/core/HalvexBridge.h"
-#include "services/core/HalvexFFI.h"
 #include "services/host/UserAgent.h"
 #include "services/storage/MemoryPreferencesStore.h"
 #include "services/storage/MemorySecureStore.h"
-#include "services/system/AppLifecycle.h"
-#include "services/system/SystemEventService.h"
 
 #include "support/AwaitTask.h"
 #include "support/DevServer.h"
-#include "support/FakeHostPlatform.h"
 #include "support/InstantTheme.h"
 #include "support/StubHostPlatform.h"
+#include "support/UiAppRig.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -109,15 +104,7 @@ private:
                                                         StubHostPlatform &host);
 
     DevServer m_server;
-    QTemporaryDir m_folder;
-    HalvexFFI m_ffi{QStringLiteral("halvex_absent_in_login_test"), QStringLiteral("/nonexistent")};
-    std::unique_ptr<HalvexBridge> m_bridge;
-    std::unique_ptr<MemoryPreferencesStore> m_prefs;
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<FakeHostPlatform> m_host;
-    std::unique_ptr<SystemEventService> m_events;
-    std::unique_ptr<AppLifecycle> m_lifecycle;
-    std::unique_ptr<HalvexApp> m_app;
+    std::unique_ptr<UiAppRig> m_rig;
     int m_accounts = 0;
 };
 
@@ -131,37 +118,21 @@ void TestLoginScreens::initTestCase()
 void TestLoginScreens::init()
 {
     m_server.reset();
-    m_bridge = std::make_unique<HalvexBridge>(m_ffi);
-    m_prefs = std::make_unique<MemoryPreferencesStore>();
-    m_store = std::make_unique<MemorySecureStore>();
-    m_host = std::make_unique<FakeHostPlatform>();
-    m_host->hostTag = QStringLiteral("linux");
-    m_host->folder = m_folder.path();
-    m_events = std::make_unique<SystemEventService>();
-    m_lifecycle = std::make_unique<AppLifecycle>();
+    m_rig = std::make_unique<UiAppRig>();
+    m_rig->accountSettings.defaultBaseUrl = m_server.apiBaseUrl();
     startApp();
 }
 
 void TestLoginScreens::cleanup()
 {
-    m_app.reset();
-    m_lifecycle.reset();
-    m_events.reset();
-    m_host.reset();
-    m_store.reset();
-    m_prefs.reset();
-    m_bridge.reset();
+    m_rig.reset();
 }
 
 void TestLoginScreens::startApp()
 {
-    AccountProviderSettings settings;
-    settings.defaultBaseUrl = m_server.apiBaseUrl();
-    m_app = std::make_unique<HalvexApp>(
-        HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events, *m_lifecycle, settings});
-    QVERIFY(m_app->start());
-    QVERIFY(makeThemeChangesInstant(m_app->engine()));
-    QQuickWindow *window = m_app->window();
+    QVERIFY(m_rig->start());
+    QVERIFY(makeThemeChangesInstant(m_rig->app->engine()));
+    QQuickWindow *window = m_rig->window();
     // Tall enough that every form element is on screen without scrolling.
     window->resize(1000, 1100);
     window->requestActivate();
@@ -172,16 +143,16 @@ void TestLoginScreens::startApp()
 
 QString TestLoginScreens::page() const
 {
-    QObject *gate = m_app->window()->findChild<QObject *>(QStringLiteral("authGate"));
+    QObject *gate = m_rig->window()->findChild<QObject *>(QStringLiteral("authGate"));
     return gate ? read(gate, "page").toString() : QString();
 }
 
 QQuickItem *TestLoginScreens::item(const QString &name, QObject *within) const
 {
-    QQuickItem *root = within ? qobject_cast<QQuickItem *>(within) : m_app->window()->contentItem();
+    QQuickItem *root = within ? qobject_cast<QQuickItem *>(within) : m_rig->window()->contentItem();
     if (QQuickItem *found = findItem(root, name))
         return found;
-    return (within ? within : static_cast<QObject *>(m_app->window()))->findChild<QQuickItem *>(name);
+    return (within ? within : static_cast<QObject *>(m_rig->window()))->findChild<QQuickItem *>(name);
 }
 
 int TestLoginScreens::stackDepth() const
@@ -211,7 +182,7 @@ void TestLoginScreens::clickAt(QQuickItem *target)
         QTest::qWait(40);
         centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     }
-    QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
 void TestLoginScreens::setText(const QString &field, const QString &text)
@@ -227,7 +198,7 @@ void TestLoginScreens::typeInto(QQuickItem *field, const QString &keys)
     field->forceActiveFocus();
     QTRY_VERIFY(field->hasActiveFocus());
     for (const QChar key : keys)
-        QTest::keyClick(m_app->window(), key.toLatin1());
+        QTest::keyClick(m_rig->window(), key.toLatin1());
 }
 
 void TestLoginScreens::submitEmailForm(const QString &prefix, const QString &email, const QString &password)
@@ -242,7 +213,7 @@ std::unique_ptr<AccountProvider> TestLoginScreens::signedInDemoClient(MemoryPref
 {
     AccountProviderSettings settings;
     settings.defaultBaseUrl = m_server.apiBaseUrl();
-    auto account = std::make_unique<AccountProvider>(prefs, secure, *m_bridge, host, AccountProvider::Clock(), settings);
+    auto account = std::make_unique<AccountProvider>(prefs, secure, m_rig->bridge, host, AccountProvider::Clock(), settings);
     AwaitTask::run(account->load());
     if (!AwaitTask::run(account->login(DemoEmail, QStringLiteral("en"), DemoPassword)))
         return nullptr;
@@ -271,9 +242,9 @@ void TestLoginScreens::emailSignInTrimsTheAddressAndEnterSubmits()
 {
     setText(QStringLiteral("login-email"), QStringLiteral("  ") + DemoEmail + QStringLiteral(" \t"));
     typeInto(item(QStringLiteral("login-password")), DemoPassword);
-    QTest::keyClick(m_app->window(), Qt::Key_Return);
+    QTest::keyClick(m_rig->window(), Qt::Key_Return);
     QTRY_COMPARE(page(), QStringLiteral("main"));
-    QCOMPARE(m_app->account().me()->email, DemoEmail);
+    QCOMPARE(m_rig->app->account().me()->email, DemoEmail);
     QCOMPARE(m_server.requestCount(LoginPath), 1);
 }
 
@@ -312,12 +283,12 @@ void TestLoginScreens::emailSignUpSignOutSignInAgain()
     submitEmailForm(QStringLiteral("signup"), email, password);
     QTRY_COMPARE(page(), QStringLiteral("main"));
 
-    m_app->account().logoutFromUi();
+    m_rig->app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
     QTRY_VERIFY(item(QStringLiteral("login-submit")));
     submitEmailForm(QStringLiteral("login"), email, password);
     QTRY_COMPARE(page(), QStringLiteral("main"));
-    QCOMPARE(m_app->account().me()->email, email);
+    QCOMPARE(m_rig->app->account().me()->email, email);
 }
 
 // While the request is held by the server the button shows its progress,
@@ -328,7 +299,7 @@ void TestLoginScreens::busySignInShowsProgressAndInertMethods()
     m_server.delay(LoginPath, 3000, 1);
     m_server.resetCounters();
     submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
-    QTRY_VERIFY(m_app->account().busy());
+    QTRY_VERIFY(m_rig->app->account().busy());
 
     QQuickItem *submit = item(QStringLiteral("login-submit"));
     QVERIFY(read(submit, "loading").toBool());
@@ -340,7 +311,7 @@ void TestLoginScreens::busySignInShowsProgressAndInertMethods()
 
     clickAt(item(QStringLiteral("method-qrLogin"), methods));
     item(QStringLiteral("login-password"))->forceActiveFocus();
-    QTest::keyClick(m_app->window(), Qt::Key_Return);
+    QTest::keyClick(m_rig->window(), Qt::Key_Return);
     QCOMPARE(stackDepth(), 0);
 
     QTRY_COMPARE(page(), QStringLiteral("main"));
@@ -356,11 +327,11 @@ void TestLoginScreens::stalledSignInIsCancelled()
     QVERIFY(!cancel->isVisible());
     m_server.delay(LoginPath, 10000, 1);
     submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
-    QTRY_VERIFY(m_app->account().busy());
+    QTRY_VERIFY(m_rig->app->account().busy());
     QTRY_VERIFY(cancel->isVisible());
     shoot(QStringLiteral("login-cancel"));
     clickAt(cancel);
-    QTRY_VERIFY(!m_app->account().busy());
+    QTRY_VERIFY(!m_rig->app->account().busy());
     QVERIFY(!cancel->isVisible());
     QVERIFY(!item(QStringLiteral("login-error"))->isVisible());
     QVERIFY(item(QStringLiteral("login-submit"))->isEnabled());
@@ -382,7 +353,7 @@ void TestLoginScreens::tabChangeRemovesTheErrorBanner()
     click(item(QStringLiteral("loginTab1")));
     QTRY_VERIFY(!banner->isVisible());
     QVERIFY(!item(QStringLiteral("signup-error"))->isVisible());
-    QVERIFY(!m_app->account().loginError());
+    QVERIFY(!m_rig->app->account().loginError());
     // The form keeps what was typed.
     QCOMPARE(read(item(QStringLiteral("login-email")), "text").toString(), DemoEmail);
 }
@@ -400,7 +371,7 @@ void TestLoginScreens::passphraseSignInFormatsTheNumber()
     click(item(QStringLiteral("passphrase-submit")));
     QTRY_COMPARE(page(), QStringLiteral("main"));
     QTRY_COMPARE(stackDepth(), 0);
-    QCOMPARE(m_app->account().me()->email, DemoEmail);
+    QCOMPARE(m_rig->app->account().me()->email, DemoEmail);
 }
 
 void TestLoginScreens::passphraseSignInErrorStaysOnScreen()
@@ -443,15 +414,15 @@ void TestLoginScreens::otherWayInStartsWithoutTheEarlierError()
     click(item(QStringLiteral("screenBack")));
     QTRY_COMPARE(stackDepth(), 0);
     QVERIFY(!item(QStringLiteral("login-error"))->isVisible());
-    QVERIFY(!m_app->account().loginError());
+    QVERIFY(!m_rig->app->account().loginError());
 }
 
 // A fresh home has no downloads folder yet: "Save as file" must make it
 // rather than fail with "No such file or directory".
 void TestLoginScreens::savingThePassphraseCreatesTheDownloadsFolder()
 {
-    m_host->folder += QStringLiteral("/fresh-home");
-    const QString downloads = m_host->downloadsDir();
+    m_rig->host.folder += QStringLiteral("/fresh-home");
+    const QString downloads = m_rig->host.downloadsDir();
     QVERIFY(!QFileInfo::exists(downloads));
     click(item(QStringLiteral("loginTab1")));
     click(item(QStringLiteral("method-passphraseSignup")));
@@ -473,7 +444,7 @@ void TestLoginScreens::savingThePassphraseCreatesTheDownloadsFolder()
 // them works.
 void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
 {
-    QVERIFY(QDir().mkpath(m_host->downloadsDir()));
+    QVERIFY(QDir().mkpath(m_rig->host.downloadsDir()));
     click(item(QStringLiteral("loginTab1")));
     click(item(QStringLiteral("method-passphraseSignup")));
     QTRY_COMPARE(stackDepth(), 1);
@@ -491,7 +462,7 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
     QCOMPARE(read(item(QStringLiteral("passphrase-phrase-card-value"), screen), "text").toString(), phrase);
 
     click(item(QStringLiteral("passphrase-save-file"), screen));
-    const QString path = m_host->downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
+    const QString path = m_rig->host.downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
     // The passphrase screen's own message (the main page under it has one too).
     QTRY_COMPARE(read(item(QStringLiteral("snackbarText"), screen), "text").toString(),
                  lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
@@ -512,7 +483,7 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
     click(proceed);
     QTRY_COMPARE(stackDepth(), 0);
 
-    m_app->account().logoutFromUi();
+    m_rig->app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
     QTRY_VERIFY(item(QStringLiteral("method-passphraseLogin")));
     click(item(QStringLiteral("method-passphraseLogin")));
@@ -527,7 +498,7 @@ void TestLoginScreens::qrSignInApprovedFromASecondClient()
 {
     click(item(QStringLiteral("method-qrLogin")));
     QTRY_COMPARE(stackDepth(), 1);
-    QObject *session = m_app->window()->findChild<QObject *>(QStringLiteral("qrLoginSession"));
+    QObject *session = m_rig->window()->findChild<QObject *>(QStringLiteral("qrLoginSession"));
     QVERIFY(session);
     QVERIFY(QQmlProperty::write(session, QStringLiteral("pollInterval"), 50));
     QTRY_VERIFY(item(QStringLiteral("qrWaiting"))->isVisible());
@@ -547,7 +518,7 @@ void TestLoginScreens::qrSignInApprovedFromASecondClient()
 
     QTRY_COMPARE(page(), QStringLiteral("main"));
     QTRY_COMPARE(stackDepth(), 0);
-    QCOMPARE(m_app->account().me()->email, DemoEmail);
+    QCOMPARE(m_rig->app->account().me()->email, DemoEmail);
 }
 
 void TestLoginScreens::qrStartAnswered404ShowsUnsupportedAndGoesBack()
@@ -570,11 +541,11 @@ void TestLoginScreens::loginScreenMovesBackToTheBuiltInServer()
 {
     submitEmailForm(QStringLiteral("login"), DemoEmail, DemoPassword);
     QTRY_COMPARE(page(), QStringLiteral("main"));
-    AwaitTask::run(m_app->account().setServerUrl(QStringLiteral("http://127.0.0.1:9/api")));
-    QCOMPARE(m_app->account().serverUrlText(), QStringLiteral("http://127.0.0.1:9/api"));
+    AwaitTask::run(m_rig->app->account().setServerUrl(QStringLiteral("http://127.0.0.1:9/api")));
+    QCOMPARE(m_rig->app->account().serverUrlText(), QStringLiteral("http://127.0.0.1:9/api"));
     QTRY_COMPARE(page(), QStringLiteral("login"));
-    QTRY_COMPARE(m_app->account().serverUrlText(), m_server.apiBaseUrl());
-    QVERIFY(!m_app->account().signedIn());
+    QTRY_COMPARE(m_rig->app->account().serverUrlText(), m_server.apiBaseUrl());
+    QVERIFY(!m_rig->app->account().signedIn());
 }
 
 // Saves a picture of the window when HALVEX_SCREENSHOT_DIR names a folder
@@ -582,11 +553,11 @@ void TestLoginScreens::loginScreenMovesBackToTheBuiltInServer()
 QImage TestLoginScreens::shoot(const QString &name)
 {
     QTest::qWait(350); // page transitions and the blinking caret settle
-    const QImage image = m_app->window()->grabWindow();
+    const QImage image = m_rig->window()->grabWindow();
     const QString folder = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        const QString language = m_app->locale().languageCode();
-        const QString look = m_app->theme().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString language = m_rig->app->locale().languageCode();
+        const QString look = m_rig->app->theme().isDark() ? QStringLiteral("dark") : QStringLiteral("light");
         image.save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, language, look));
     }
     return image;
@@ -610,8 +581,8 @@ void TestLoginScreens::everyScreenInEachLookAndLanguage()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
-    m_app->locale().setLocale(language);
-    m_app->theme().setMode(dark ? ThemeProvider::Mode::Dark : ThemeProvider::Mode::Light);
+    m_rig->app->locale().setLocale(language);
+    m_rig->app->theme().setMode(dark ? ThemeProvider::Mode::Dark : ThemeProvider::Mode::Light);
     const auto strings = lookupAppLocalizations(language);
     const auto backgroundIsDark = [](const QImage &image) {
         return QColor(image.pixel(4, image.height() - 4)).lightness() < 100;
@@ -636,7 +607,7 @@ void TestLoginScreens::everyScreenInEachLookAndLanguage()
     click(item(QStringLiteral("passphrase-saved-check"), signup));
     click(item(QStringLiteral("passphrase-continue"), signup));
     QTRY_COMPARE(stackDepth(), 0);
-    m_app->account().logoutFromUi();
+    m_rig->app->account().logoutFromUi();
     QTRY_COMPARE(page(), QStringLiteral("login"));
     QTRY_VERIFY(item(QStringLiteral("method-passphraseLogin")));
 

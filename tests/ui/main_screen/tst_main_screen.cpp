@@ -2,23 +2,15 @@
 // The main screen as a signed-in user sees it, driven through the window
 // with the real holders on the fake core.
 #include "AppLocalizations.h"
-#include "app/HalvexApp.h"
 #include "services/account/AccountProvider.h"
-#include "services/core/HalvexBridge.h"
-#include "services/core/HalvexFFI.h"
 #include "services/locale/LocaleProvider.h"
-#include "services/storage/MemoryPreferencesStore.h"
-#include "services/storage/MemorySecureStore.h"
-#include "services/system/AppLifecycle.h"
-#include "services/system/SystemEventService.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
 
 #include "support/AwaitTask.h"
-#include "support/CoreCallDrain.h"
 #include "support/FakeCore.h"
-#include "support/FakeHostPlatform.h"
 #include "support/ItemTree.h"
+#include "support/UiAppRig.h"
 
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -71,76 +63,61 @@ private:
     }
     void click(const QString &name);
 
-    QTemporaryDir m_folder;
-    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), QStringLiteral("/nonexistent")};
+    // A new rig on a core library of the test's choice (the fake core by
+    // default), signed in with a stored session.
+    void makeRig(const QString &coreLibrary = QStringLiteral("halvex_fakecore"),
+                 const QString &coreFolder = QStringLiteral("/nonexistent"));
+
     FakeCore m_core;
-    std::unique_ptr<HalvexBridge> m_bridge;
-    std::unique_ptr<MemoryPreferencesStore> m_prefs;
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<FakeHostPlatform> m_host;
-    std::unique_ptr<SystemEventService> m_events;
-    std::unique_ptr<AppLifecycle> m_lifecycle;
-    std::unique_ptr<HalvexApp> m_app;
-    // A binding of a test's own in place of m_ffi, kept until the app goes.
-    std::unique_ptr<HalvexFFI> m_otherFfi;
+    // Where a test puts a core library of its own.
+    QTemporaryDir m_coreFolder;
+    std::unique_ptr<UiAppRig> m_rig;
 };
+
+void TestMainScreen::makeRig(const QString &coreLibrary, const QString &coreFolder)
+{
+    m_rig.reset();
+    m_rig = std::make_unique<UiAppRig>(coreLibrary, coreFolder);
+    // Nothing listens on the discard port: account calls fail as network
+    // errors and the stored session stays.
+    m_rig->prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    m_rig->seedSession();
+}
 
 void TestMainScreen::init()
 {
     m_core.reset();
-    m_bridge = std::make_unique<HalvexBridge>(m_ffi);
-    m_prefs = std::make_unique<MemoryPreferencesStore>();
-    // Nothing listens on the discard port: account calls fail as network
-    // errors and the stored session stays.
-    m_prefs->setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
-    m_store = std::make_unique<MemorySecureStore>();
-    AwaitTask::run(m_store->write(AccountProvider::AccessTokenKey, QStringLiteral("access-token")));
-    AwaitTask::run(m_store->write(AccountProvider::RefreshTokenKey, QStringLiteral("refresh-token")));
-    m_host = std::make_unique<FakeHostPlatform>();
-    m_host->hostTag = QStringLiteral("linux");
-    m_host->folder = m_folder.path();
-    m_events = std::make_unique<SystemEventService>();
-    m_lifecycle = std::make_unique<AppLifecycle>();
+    makeRig();
 }
 
 void TestMainScreen::cleanup()
 {
     // A core call a failed test left held must not outlive it.
     m_core.reset();
-    m_app.reset();
+    m_rig->app.reset();
     QVERIFY(drainCoreCalls());
-    m_lifecycle.reset();
-    m_events.reset();
-    m_store.reset();
-    m_prefs.reset();
-    m_bridge.reset();
-    m_otherFfi.reset();
+    m_rig.reset();
 }
 
 void TestMainScreen::seedConfig(const QString &server)
 {
     TunnelConfig config;
     config.server = server;
-    m_prefs->setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
 }
 
 void TestMainScreen::startApp()
 {
-    AccountProviderSettings settings;
-    settings.defaultBaseUrl = QStringLiteral("http://127.0.0.1:9/api");
-    m_app = std::make_unique<HalvexApp>(HalvexApp::Services{*m_bridge, *m_prefs, *m_store, *m_host, *m_events,
-                                                            *m_lifecycle,
-                                                            settings});
-    QVERIFY(m_app->start());
+    QVERIFY(m_rig->start());
     QTRY_VERIFY(item(QStringLiteral("mainScreen")));
-    QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
 }
 
 QQuickItem *TestMainScreen::item(const QString &name) const
 {
     QList<QQuickItem *> items;
-    collectItems(m_app->window()->contentItem(), name, items);
-    const auto popupItems = m_app->window()->findChildren<QQuickItem *>(name);
+    collectItems(m_rig->window()->contentItem(), name, items);
+    const auto popupItems = m_rig->window()->findChildren<QQuickItem *>(name);
     for (QQuickItem *extra : popupItems) {
         if (!items.contains(extra))
             items.append(extra);
@@ -159,9 +136,9 @@ void TestMainScreen::click(const QString &name)
     QTRY_VERIFY(target->isVisible() && target->width() > 0);
     // An item that has just appeared (the status strip) is placed by its
     // layout's next polish; until then its centre is not where it will be.
-    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_rig->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
 void TestMainScreen::withoutConfigurationsPowerOpensRoutes()
@@ -171,7 +148,7 @@ void TestMainScreen::withoutConfigurationsPowerOpensRoutes()
     QCOMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 0);
     click(QStringLiteral("powerButton"));
     QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 1);
-    QCOMPARE(m_app->tunnel().state(), TunnelState::Disconnected);
+    QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Disconnected);
     QCOMPARE(m_core.callCount("HalvexStartDesktopVPN") + m_core.callCount("HalvexStartTunnel"), 0);
 }
 
@@ -179,7 +156,7 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
 {
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
-    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     click(QStringLiteral("railDestination2"));
     QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 2);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
@@ -187,7 +164,7 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     // The core is slow to start: the strip shows the attempt.
     m_core.hold("HalvexStartDesktopVPN");
     m_core.hold("HalvexStartTunnel");
-    m_app->tunnel().connectFromUi();
+    m_rig->app->tunnel().connectFromUi();
     QTRY_VERIFY(read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
     const QString text = read(QStringLiteral("statusStripText"), "text").toString();
     QVERIFY2(text.startsWith(QStringLiteral("Connecting...")) && text.contains(QStringLiteral("de1.example:443")),
@@ -197,12 +174,12 @@ void TestMainScreen::stripWhileConnectingCancelsAndHidesOnceConnected()
     // The cancel waits for the start the core is still busy with.
     m_core.release("HalvexStartDesktopVPN");
     m_core.release("HalvexStartTunnel");
-    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Disconnected);
+    QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Disconnected);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
 
     m_core.setResult("HalvexGetStats", kConnectedSample);
-    m_app->tunnel().connectFromUi();
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->tunnel().state(), TunnelState::Connected, 5000);
+    m_rig->app->tunnel().connectFromUi();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->app->tunnel().state(), TunnelState::Connected, 5000);
     QVERIFY(!read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
 }
 
@@ -231,8 +208,8 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
     QFETCH(QString, title);
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
-    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
-    m_app->window()->resize(size);
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
+    m_rig->window()->resize(size);
     QTRY_COMPARE(read(QStringLiteral("mainScreen"), "wide").toBool(), size.width() >= 720);
     QObject *main = item(QStringLiteral("mainScreen"));
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section)));
@@ -240,9 +217,9 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
 
     m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
     m_core.setResult("HalvexStartTunnel", "handshake failed");
-    m_app->tunnel().connectFromUi();
-    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
-    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    m_rig->app->tunnel().connectFromUi();
+    QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Error);
+    QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
 
     if (section == 0) {
         QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
@@ -259,7 +236,7 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
     QTRY_VERIFY((heading = item(title)) && heading->isVisible()
                 && heading->mapToScene(QPointF(0, 0)).x() >= 0
                 && heading->mapToScene(QPointF(0, 0)).x() < size.width());
-    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
     const QRectF stripRect = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
     const QRectF titleRect = heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height()));
     QVERIFY2(!stripRect.intersects(titleRect),
@@ -332,12 +309,11 @@ void TestMainScreen::coreThatCannotWorkIsNamedAtStartAndOnConnect()
     QFETCH(QByteArray, fileContent);
     QFETCH(QString, expected);
     if (!fileContent.isEmpty()) {
-        QFile file(m_folder.filePath(QStringLiteral("lib%1.so").arg(library)));
+        QFile file(m_coreFolder.filePath(QStringLiteral("lib%1.so").arg(library)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(fileContent);
     }
-    m_otherFfi = std::make_unique<HalvexFFI>(library, m_folder.path());
-    m_bridge = std::make_unique<HalvexBridge>(*m_otherFfi);
+    makeRig(library, m_coreFolder.path());
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
 
@@ -346,7 +322,7 @@ void TestMainScreen::coreThatCannotWorkIsNamedAtStartAndOnConnect()
     QVERIFY2(shown.contains(expected), qPrintable(shown));
     for (int press = 0; press < 2; ++press) {
         click(QStringLiteral("powerButton"));
-        QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
+        QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Error);
         QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
         // Short under the button: the banner above holds the details.
         QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(),
@@ -360,27 +336,27 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
 {
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
-    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     m_core.setResult("HalvexGetStats", kConnectedSample);
-    m_app->tunnel().connectFromUi();
-    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Connected);
-    QObject *ticker = m_app->window()->findChild<QObject *>(QStringLiteral("uptimeTicker"));
+    m_rig->app->tunnel().connectFromUi();
+    QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Connected);
+    QObject *ticker = m_rig->window()->findChild<QObject *>(QStringLiteral("uptimeTicker"));
     QVERIFY(ticker);
     QTRY_VERIFY(ticker->property("running").toBool());
     // The counters come every second while the connect screen is seen...
-    TunnelProvider &tunnel = m_app->tunnel();
+    TunnelProvider &tunnel = m_rig->app->tunnel();
     QTRY_VERIFY(tunnel.countersWatched());
     // The stream may start just after the state turns connected.
     QTRY_COMPARE(tunnel.statsPeriod(), std::chrono::milliseconds(std::chrono::seconds(1)));
 
-    m_app->window()->hide();
+    m_rig->window()->hide();
     QTRY_VERIFY(!ticker->property("running").toBool());
     // ...and only for a tunnel that went down while nobody sees them.
     QTRY_VERIFY(!tunnel.countersWatched());
     QCOMPARE(tunnel.statsPeriod(), TunnelProvider::Timing{}.unwatchedStatsPeriod);
 
     const QDateTime shownAt = QDateTime::currentDateTime();
-    m_app->window()->showNormal();
+    m_rig->window()->showNormal();
     QTRY_VERIFY(ticker->property("running").toBool());
     QTRY_VERIFY(read(QStringLiteral("connectScreen"), "now").toDateTime() >= shownAt.addMSecs(-1));
     QTRY_VERIFY(tunnel.countersWatched());
@@ -409,7 +385,7 @@ void TestMainScreen::uptimeTicksOnlyWhileTheWindowCanBeSeen()
 
     // The narrow layout keeps every page built, the connect page beside the
     // one in front.
-    m_app->window()->resize(400, 760);
+    m_rig->window()->resize(400, 760);
     QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
     QTRY_VERIFY(tunnel.countersWatched());
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2)));
@@ -428,7 +404,7 @@ void TestMainScreen::layoutChangesKeepThePagesInStep()
     startApp();
     QObject *main = item(QStringLiteral("mainScreen"));
     const auto pageIndexes = [this] {
-        QObject *pages = m_app->window()->findChild<QObject *>(QStringLiteral("sectionPages"));
+        QObject *pages = m_rig->window()->findChild<QObject *>(QStringLiteral("sectionPages"));
         QObject *strip = pages ? pages->property("contentItem").value<QObject *>() : nullptr;
         return strip ? std::pair(pages->property("currentIndex").toInt(), strip->property("currentIndex").toInt())
                      : std::pair(-2, -2);
@@ -437,7 +413,7 @@ void TestMainScreen::layoutChangesKeepThePagesInStep()
     const QList<int> frontPages{0, 2, 3};
     for (qsizetype round = 0; round < frontPages.size(); ++round) {
         const int before = frontPages.at(round);
-        m_app->window()->resize(400, 760);
+        m_rig->window()->resize(400, 760);
         QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
         QTRY_VERIFY(item(QStringLiteral("bottomBar")));
         // The narrow pages open at the section the wide layout had.
@@ -449,7 +425,7 @@ void TestMainScreen::layoutChangesKeepThePagesInStep()
         QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, before)));
         QTRY_COMPARE(pageIndexes(), std::pair(before, before));
 
-        m_app->window()->resize(1100, 760);
+        m_rig->window()->resize(1100, 760);
         QTRY_VERIFY(read(QStringLiteral("mainScreen"), "wide").toBool());
         QTRY_VERIFY(item(QStringLiteral("navigationRail")));
         click(QStringLiteral("railDestination3"));
@@ -476,18 +452,18 @@ void TestMainScreen::narrowPagesShowTheSelectedSection()
 {
     QFETCH(QString, language);
     QFETCH(int, wideSection);
-    m_prefs->setString(QStringLiteral("locale"), language);
+    m_rig->prefs.setString(QStringLiteral("locale"), language);
     startApp();
-    m_app->window()->resize(1000, 640);
+    m_rig->window()->resize(1000, 640);
     QObject *main = item(QStringLiteral("mainScreen"));
     QTRY_VERIFY(read(QStringLiteral("mainScreen"), "wide").toBool());
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, wideSection)));
-    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
 
-    m_app->window()->resize(360, 560);
+    m_rig->window()->resize(360, 560);
     QTRY_VERIFY(!read(QStringLiteral("mainScreen"), "wide").toBool());
     QTRY_VERIFY(item(QStringLiteral("bottomBar")));
-    const QRectF window(QPointF(0, 0), m_app->window()->size());
+    const QRectF window(QPointF(0, 0), m_rig->window()->size());
     const auto pageInWindow = [&] {
         for (int index = 0; index < 4; ++index) {
             QQuickItem *page = item(QStringLiteral("sectionPage") + QString::number(index));
@@ -512,15 +488,15 @@ void TestMainScreen::narrowPagesShowTheSelectedSection()
     };
     QCOMPARE(pageX(1) < pageX(0), language == QLatin1String("fa"));
     // A narrow window that changes its width keeps them in place.
-    m_app->window()->resize(420, 560);
+    m_rig->window()->resize(420, 560);
     QTRY_COMPARE(item(QStringLiteral("sectionPage0"))->width(), 420.0);
     visitAll();
     // So does a change to a language of the other direction.
     QVERIFY(QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2)));
     QTRY_COMPARE(pageInWindow(), 2);
-    m_app->locale().setLocale(language == QLatin1String("fa") ? QStringLiteral("en") : QStringLiteral("fa"));
+    m_rig->app->locale().setLocale(language == QLatin1String("fa") ? QStringLiteral("en") : QStringLiteral("fa"));
     // At once, not sliding in across the other pages.
-    QVERIFY(QQuickTest::qWaitForPolish(m_app->window()));
+    QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
     QCOMPARE(pageX(2), 0.0);
     QCOMPARE(pageInWindow(), 2);
     QCOMPARE(main->property("selectedIndex").toInt(), 2);
@@ -533,25 +509,25 @@ void TestMainScreen::killSwitchBannerDisablesTheSetting()
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
     QVERIFY(!read(QStringLiteral("killSwitchBanner"), "visible").toBool());
-    m_app->tunnel().setKillSwitchFromUi(true);
-    QTRY_VERIFY(m_app->tunnel().killSwitch());
+    m_rig->app->tunnel().setKillSwitchFromUi(true);
+    QTRY_VERIFY(m_rig->app->tunnel().killSwitch());
     QTRY_VERIFY(read(QStringLiteral("killSwitchBanner"), "visible").toBool());
 
     click(QStringLiteral("killSwitchDisableTemporarily"));
-    QObject *dialog = m_app->window()->findChild<QObject *>(QStringLiteral("killSwitchConfirmDialog"));
+    QObject *dialog = m_rig->window()->findChild<QObject *>(QStringLiteral("killSwitchConfirmDialog"));
     QVERIFY(dialog);
     QTRY_VERIFY(QQmlProperty::read(dialog, QStringLiteral("opened")).toBool());
     click(QStringLiteral("killSwitchConfirmDisable"));
-    QTRY_VERIFY(!m_app->tunnel().killSwitch());
+    QTRY_VERIFY(!m_rig->app->tunnel().killSwitch());
     QTRY_VERIFY(!read(QStringLiteral("killSwitchBanner"), "visible").toBool());
 }
 
 void TestMainScreen::russianUsesInlineTextsAndTheRussianTable()
 {
     seedConfig(QStringLiteral("de1.example:443"));
-    m_prefs->setString(QStringLiteral("locale"), QStringLiteral("ru"));
+    m_rig->prefs.setString(QStringLiteral("locale"), QStringLiteral("ru"));
     startApp();
-    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     QTRY_COMPARE(read(QStringLiteral("trustExit"), "label").toString(), QStringLiteral("Выход"));
     QCOMPARE(read(QStringLiteral("trustExit"), "value").toString(), QStringLiteral("de1.example:443"));
     QCOMPARE(read(QStringLiteral("trustProtocol"), "value").toString().section(QStringLiteral(" · "), 1),
@@ -569,23 +545,23 @@ void TestMainScreen::russianUsesInlineTextsAndTheRussianTable()
 void TestMainScreen::farsiLaysTheWindowOutRightToLeft()
 {
     seedConfig(QStringLiteral("de1.example:443"));
-    m_prefs->setString(QStringLiteral("locale"), QStringLiteral("fa"));
+    m_rig->prefs.setString(QStringLiteral("locale"), QStringLiteral("fa"));
     startApp();
     QQuickItem *rail = item(QStringLiteral("navigationRail"));
     QVERIFY(rail);
-    QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_app->window()->width() / 2);
+    QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_rig->window()->width() / 2);
 
     // Left to right again as soon as the language changes.
-    m_app->locale().setLocale(QStringLiteral("en"));
+    m_rig->app->locale().setLocale(QStringLiteral("en"));
     QTRY_COMPARE(rail->mapToScene(QPointF(0, 0)).x(), 0.0);
 
     // A picture for visual checks when asked for.
     const QString folder = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        m_app->locale().setLocale(QStringLiteral("fa"));
-        QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_app->window()->width() / 2);
+        m_rig->app->locale().setLocale(QStringLiteral("fa"));
+        QTRY_VERIFY(rail->mapToScene(QPointF(0, 0)).x() > m_rig->window()->width() / 2);
         QTest::qWait(300); // the theme and layout animations settle
-        QVERIFY(m_app->window()->grabWindow().save(folder + QStringLiteral("/main-farsi-rtl.png")));
+        QVERIFY(m_rig->window()->grabWindow().save(folder + QStringLiteral("/main-farsi-rtl.png")));
     }
 }
 
