@@ -110,6 +110,24 @@ private:
     int m_pictures = 0;
 };
 
+// The paint checks read the display, which shows a frame only once the
+// renderer has drawn and swapped it: with OpenGL that is on the render
+// thread and may come well after the scene settled (the first dim of a
+// run waits for its shaders). The second swap after a request for a
+// frame shows the scene as it is now, whatever frame was in flight.
+static bool framePresented(QQuickWindow *window)
+{
+    int swapped = 0;
+    QObject context;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    window->update();
+    return QTest::qWaitFor([&] {
+        if (swapped == 1)
+            window->update();
+        return swapped >= 2;
+    }, 5000);
+}
+
 QString TestLayoutAudit::folder() const
 {
     // Beside the test in the build tree (ctest's working folder), one
@@ -263,7 +281,7 @@ void TestLayoutAudit::plantedFaultsAreFound()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(QQuickTest::qWaitForPolish(&view));
-    QTest::qWait(50);
+    QVERIFY(framePresented(&view));
     const QImage before = LayoutAudit::screenPixels(&view);
     const auto popups = view.rootObject()->findChildren<QObject *>();
     for (QObject *popup : popups) {
@@ -274,7 +292,10 @@ void TestLayoutAudit::plantedFaultsAreFound()
         return !p->inherits("QQuickPopup") || p->property("opened").toBool();
     }));
     QVERIFY(QQuickTest::qWaitForPolish(&view));
-    QTest::qWait(50);
+    // The dim fades in with the popup: the display shows it only once a
+    // frame drawn after the opening is swapped (a fixed wait lost that race
+    // under load).
+    QVERIFY(framePresented(&view));
 
     LayoutAudit audit(&view);
     const QList<LayoutAudit::Finding> findings = audit.inspect(before);
@@ -387,23 +408,7 @@ bool TestLayoutAudit::settle()
 
 bool TestLayoutAudit::presented()
 {
-    // The paint checks read the display, which shows a frame only once the
-    // renderer has drawn and swapped it: with OpenGL that is on the render
-    // thread and may come well after the scene settled (the first dim of a
-    // run waits for its shaders). The second swap after a request for a
-    // frame shows the scene as it is now, whatever frame was in flight.
-    QQuickWindow *window = m_ui->rig->window();
-    int swapped = 0;
-    QObject context;
-    connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
-    window->update();
-    if (!QTest::qWaitFor([&] {
-            if (swapped == 1)
-                window->update();
-            return swapped >= 2;
-        }, 5000))
-        return false;
-    return true;
+    return framePresented(m_ui->rig->window());
 }
 
 bool TestLayoutAudit::onScreen(const QString &name) const
