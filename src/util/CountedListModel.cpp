@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#include "CountedListModel.h"
+
+CountedListModel::CountedListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    // Every change of the row count passes through one of these.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &CountedListModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &CountedListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &CountedListModel::countChanged);
+}

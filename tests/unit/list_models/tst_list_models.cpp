@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: MIT
+#include "ModelEvents.h"
+#include "screens/devices/DeviceListModel.h"
+#include "screens/devices/SessionListModel.h"
+#include "screens/routes/LocationCountryModel.h"
+#include "screens/support/SupportMessageListModel.h"
+#include "screens/support/SupportTicketListModel.h"
+#include "util/RowListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct KeyedValue
+{
+    QString key;
+    int value = 0;
+    bool operator==(const KeyedValue &) const = default;
+};
+
+// "a1 b2" → rows a=1, b=2.
+QList<KeyedValue> keyedValues(const QString &text)
+{
+    QList<KeyedValue> rows;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        rows.append({word.left(1), word.mid(1).toInt()});
+    return rows;
+}
+
+class KeyedValueModel : public RowListModel<KeyedValue>
+{
+public:
+    using RowListModel::RowListModel;
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "value"}}; }
+
+protected:
+    QString rowKey(const KeyedValue &row) const override { return row.key; }
+    QVariant roleValue(const KeyedValue &row, int role) const override
+    {
+        return role == Qt::UserRole ? QVariant(row.value) : QVariant();
+    }
+};
+
+LocationServer server(const QString &id, int score)
+{
+    LocationServer server;
+    server.id = id;
+    server.host = id + QStringLiteral(".example:443");
+    server.hostname = id + QStringLiteral(".example");
+    server.score = score;
+    server.jurisdiction = QStringLiteral("ch");
+    return server;
+}
+
+LocationCountry country(const QString &code, int bestScore, const QList<LocationCity> &cities)
+{
+    LocationCountry country;
+    country.code = code;
+    country.nodeCount = 3;
+    country.bestScore = bestScore;
+    country.cities = cities;
+    return country;
+}
+
+// de (two cities, three servers), nl (one), fr (one); best score de, nl, fr.
+QList<LocationCountry> catalogue()
+{
+    return {country(QStringLiteral("fr"), 40, {{QStringLiteral("Paris"), {server(QStringLiteral("fr-1"), 40)}}}),
+            country(QStringLiteral("de"), 90,
+                    {{QStringLiteral("Berlin"), {server(QStringLiteral("de-1"), 90), server(QStringLiteral("de-2"), 60)}},
+                     {QStringLiteral("Munich"), {server(QStringLiteral("de-3"), 70)}}}),
+            country(QStringLiteral("nl"), 75, {{QStringLiteral("Amsterdam"), {server(QStringLiteral("nl-1"), 75)}}})};
+}
+
+QVariant role(const QAbstractItemModel &model, int row, const QByteArray &name)
+{
+    return model.data(model.index(row, 0), model.roleNames().key(name, -1));
+}
+
+QStringList column(const QAbstractItemModel &model, const QByteArray &name)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(role(model, row, name).toString());
+    return values;
+}
+
+TunnelDevice device(const QString &id, const QString &name, qint64 lastSeen)
+{
+    return {id, name, QDateTime::fromSecsSinceEpoch(lastSeen, Qt::UTC)};
+}
+
+DeviceSession session(const QString &id, const QString &label, const QString &userAgent,
+                      std::optional<qint64> lastUsed)
+{
+    DeviceSession session;
+    session.id = id;
+    session.deviceLabel = label;
+    session.ipAddress = QStringLiteral("203.0.113.7");
+    session.userAgent = userAgent;
+    session.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    if (lastUsed)
+        session.lastUsedAt = QDateTime::fromSecsSinceEpoch(*lastUsed, Qt::UTC);
+    return session;
+}
+
+SupportTicketMessage message(const QString &id, const QString &author, const QString &body)
+{
+    SupportTicketMessage message;
+    message.id = id;
+    message.authorType = author;
+    message.body = body;
+    message.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    return message;
+}
+
+} // namespace
+
+class TestListModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsUpdateInPlace_data();
+    void rowsUpdateInPlace();
+    void countFollowsTheRows();
+
+    void countriesByScoreWithTheirServers();
+    void pingsChangeOnlyTheirRows();
+    void catalogueChangesTouchOnlyChangedCountries();
+
+    void devicesByRole();
+    void devicesReloadInPlace();
+    void sessionsByRole();
+
+    void ticketsByRole();
+    void aReplyInsertsOneMessage();
+};
+
+// Each update must leave exactly the new rows and tell the views no more
+// than what changed: a reset or a change on an untouched row would make a
+// delegate lose its state, a missing signal would leave it stale.
+void TestListModels::rowsUpdateInPlace_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::addRow("same rows") << "a1 b2" << "a1 b2" << QStringList{};
+    QTest::addRow("one value changes") << "a1 b2 c3" << "a1 b9 c3" << QStringList{"change 1-1"};
+    QTest::addRow("append") << "a1" << "a1 b2" << QStringList{"insert 1-1"};
+    QTest::addRow("prepend") << "b2" << "a1 b2" << QStringList{"insert 0-0"};
+    QTest::addRow("from empty") << "" << "a1 b2" << QStringList{"insert 0-0", "insert 1-1"};
+    QTest::addRow("remove the middle") << "a1 b2 c3" << "a1 c3" << QStringList{"remove 1-1"};
+    QTest::addRow("remove a run") << "a1 b2 c3 d4" << "a1 d4" << QStringList{"remove 1-2"};
+    QTest::addRow("remove apart") << "a1 b2 c3 d4" << "b2 d4" << QStringList{"remove 2-2", "remove 0-0"};
+    QTest::addRow("clear") << "a1 b2" << "" << QStringList{"remove 0-1"};
+    QTest::addRow("last to front") << "a1 b2 c3" << "c3 a1 b2" << QStringList{"move 2>0"};
+    QTest::addRow("move and change") << "a1 b2" << "b5 a1" << QStringList{"move 1>0", "change 0-0"};
+    QTest::addRow("remove, insert, move, change")
+        << "a1 b2 c3" << "d4 c3 a7" << QStringList{"remove 1-1", "insert 0-0", "move 2>1", "change 2-2"};
+    QTest::addRow("a key twice resets") << "a1" << "a1 a2" << QStringList{"reset"};
+    QTest::addRow("from a key twice resets") << "a1 a2" << "a1" << QStringList{"reset"};
+}
+
+void TestListModels::rowsUpdateInPlace()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QStringList, events);
+
+    KeyedValueModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.replaceRows(keyedValues(before));
+    ModelEvents seen(&model);
+    model.replaceRows(keyedValues(after));
+
+    QCOMPARE(seen.take(), events);
+    QCOMPARE(model.rows(), keyedValues(after));
+    QStringList values;
+    for (const KeyedValue &row : keyedValues(after))
+        values.append(QString::number(row.value));
+    QCOMPARE(column(model, "value"), values);
+}
+
+void TestListModels::countFollowsTheRows()
+{
+    KeyedValueModel model;
+    QSignalSpy counted(&model, &CountedListModel::countChanged);
+    model.replaceRows(keyedValues(QStringLiteral("a1 b2 c3")));
+    QCOMPARE(model.property("count").toInt(), 3);
+    QVERIFY(!counted.isEmpty());
+    counted.clear();
+    model.replaceRows(keyedValues(QStringLiteral("a5 b2 c3")));
+    QCOMPARE(counted.count(), 0);
+    model.replaceRows(keyedValues(QStringLiteral("a1 a2")));
+    QCOMPARE(model.property("count").toInt(), 2);
+    QVERIFY(!counted.isEmpty());
+}
+
+void TestListModels::countriesByScoreWithTheirServers()
+{
+    LocationCountryModel countries;
+    QAbstractItemModelTester tester(&countries, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    countries.setCatalogue(catalogue(), {});
+
+    QCOMPARE(column(countries, "code"), (QStringList{"de", "nl", "fr"}));
+    QCOMPARE(column(countries, "serverCount"), (QStringList{"3", "1", "1"}));
+    QCOMPARE(column(countries, "bestScore"), (QStringList{"90", "75", "40"}));
+    QCOMPARE(column(countries, "nodeCount"), (QStringList{"3", "3", "3"}));
+    QCOMPARE(column(countries, "bestPing"), (QStringList{"-2", "-2", "-2"}));
+
+    auto *servers = role(countries, 0, "servers").value<LocationServerModel *>();
+    QVERIFY(servers);
+    QCOMPARE(servers, countries.servers(QStringLiteral("de")));
+    QAbstractItemModelTester serverTester(servers, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(column(*servers, "serverId"), (QStringList{"de-1", "de-2", "de-3"}));
+    QCOMPARE(column(*servers, "city"), (QStringList{"Berlin", "Berlin", "Munich"}));
+    QCOMPARE(column(*servers, "score"), (QStringList{"90", "60", "70"}));
+    QCOMPARE(column(*servers, "hostname"), (QStringList{"de-1.example", "de-2.example", "de-3.example"}));
+    QCOMPARE(column(*servers, "host"), (QStringList{"de-1.example:443", "de-2.example:443", "de-3.example:443"}));
+    QCOMPARE(column(*servers, "jurisdiction"), (QStringList{"ch", "ch", "ch"}));
+    QCOMPARE(column(*servers, "ping"), (QStringList{"-2", "-2", "-2"}));
+}
+
+// A ping pass changes the rows of measured servers and of the countries
+// whose best ping moved; nothing else is redrawn.
+void TestListModels::pingsChangeOnlyTheirRows()
+{
+    LocationCountryModel countries;
+    QAbstractItemModelTester tester(&countries, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    countries.setCatalogue(catalogue(), {});
+    LocationServerModel *de = countries.servers(QStringLiteral("de"));
+    LocationServerModel *nl = countries.servers(QStringLiteral("nl"));
+    ModelEvents countryEvents(&countries);
+    ModelEvents deEvents(de);
+    ModelEvents nlEvents(nl);
+
+    // A failure is no best ping; the fastest success is.
+    countries.setCatalogue(catalogue(), {{QStringLiteral("de-2"), 48}, {QStringLiteral("de-3"), 31},
+                                         {QStringLiteral("de-1"), -1}});
+    QCOMPARE(countryEvents.take(), QStringList{"change 0-0"});
+    QCOMPARE(deEvents.take(), (QStringList{"change 0-0", "change 1-1", "change 2-2"}));
+    QCOMPARE(nlEvents.take(), QStringList{});
+    QCOMPARE(column(countries, "bestPing"), (QStringList{"31", "-2", "-2"}));
+    QCOMPARE(column(*de, "ping"), (QStringList{"-1", "48", "31"}));
+
+    // One server slower, still not the best: only its row.
+    countries.setCatalogue(catalogue(), {{QStringLiteral("de-2"), 52}, {QStringLiteral("de-3"), 31},
+                                         {QStringLiteral("de-1"), -1}});
+    QCOMPARE(countryEvents.take(), QStringList{});
+    QCOMPARE(deEvents.take(), QStringList{"change 1-1"});
+    QCOMPARE(countries.servers(QStringLiteral("de")), de);
+}
+
+// A new catalogue keeps the rows of unchanged countries (and their server
+// models), and drops the server model of a country that left.
+void TestListModels::catalogueChangesTouchOnlyChangedCountries()
+{
+    LocationCountryModel countries;
+    QAbstractItemModelTester tester(&countries, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    countries.setCatalogue(catalogue(), {});
+    const QPointer<LocationServerModel> de = countries.servers(QStringLiteral("de"));
+    const QPointer<LocationServerModel> nl = countries.servers(QStringLiteral("nl"));
+    ModelEvents countryEvents(&countries);
+    ModelEvents nlEvents(nl);
+
+    QList<LocationCountry> next = catalogue();
+    next.removeAt(1); // de
+    next[1].cities[0].servers.append(server(QStringLiteral("nl-2"), 50));
+    countries.setCatalogue(next, {});
+
+    QCOMPARE(countryEvents.take(), (QStringList{"remove 0-0", "change 0-0"}));
+    QCOMPARE(nlEvents.take(), QStringList{"insert 1-1"});
+    QCOMPARE(column(countries, "code"), (QStringList{"nl", "fr"}));
+    QCOMPARE(column(countries, "serverCount"), (QStringList{"2", "1"}));
+    QCOMPARE(countries.servers(QStringLiteral("nl")), nl.data());
+    QVERIFY(!countries.servers(QStringLiteral("de")));
+    QTRY_VERIFY(!de);
+
+    // Back to the old order by score: fr rises above nothing, de returns.
+    countries.setCatalogue(catalogue(), {});
+    QCOMPARE(countryEvents.take(), (QStringList{"insert 0-0", "change 1-1"}));
+    QCOMPARE(column(countries, "code"), (QStringList{"de", "nl", "fr"}));
+}
+
+void TestListModels::devicesByRole()
+{
+    DeviceListModel devices;
+    QAbstractItemModelTester tester(&devices, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    devices.replaceRows({device(QStringLiteral("dev_a"), QStringLiteral("Work laptop"), 1'700'000'000),
+                         device(QStringLiteral("dev_b"), QString(), 1'700'003'600)});
+    QCOMPARE(column(devices, "deviceId"), (QStringList{"dev_a", "dev_b"}));
+    QCOMPARE(column(devices, "name"), (QStringList{"Work laptop", ""}));
+    QCOMPARE(role(devices, 1, "lastSeen").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'003'600, Qt::UTC));
+}
+
+// A reload where one machine was seen again and another removed tells the
+// list exactly that; the unchanged machine's row is left alone.
+void TestListModels::devicesReloadInPlace()
+{
+    DeviceListModel devices;
+    QAbstractItemModelTester tester(&devices, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    devices.replaceRows({device(QStringLiteral("dev_a"), QStringLiteral("A"), 100),
+                         device(QStringLiteral("dev_b"), QStringLiteral("B"), 200),
+                         device(QStringLiteral("dev_c"), QStringLiteral("C"), 300)});
+    ModelEvents seen(&devices);
+    devices.replaceRows({device(QStringLiteral("dev_a"), QStringLiteral("A"), 100),
+                         device(QStringLiteral("dev_c"), QStringLiteral("C"), 900)});
+    QCOMPARE(seen.take(), (QStringList{"remove 1-1", "change 1-1"}));
+    QCOMPARE(role(devices, 1, "lastSeen").toDateTime(), QDateTime::fromSecsSinceEpoch(900, Qt::UTC));
+}
+
+void TestListModels::sessionsByRole()
+{
+    SessionListModel sessions;
+    QAbstractItemModelTester tester(&sessions, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    sessions.replaceRows(
+        {session(QStringLiteral("ses_used"), QStringLiteral("Phone"), QStringLiteral("Halvex/1.0 (Android 14)"),
+                 1'700'050'000),
+         session(QStringLiteral("ses_new"), QString(), QStringLiteral("Halvex/1.0 (Windows 11)"), std::nullopt)});
+    QCOMPARE(column(sessions, "sessionId"), (QStringList{"ses_used", "ses_new"}));
+    QCOMPARE(column(sessions, "deviceLabel"), (QStringList{"Phone", ""}));
+    QCOMPARE(column(sessions, "ipAddress"), (QStringList{"203.0.113.7", "203.0.113.7"}));
+    QCOMPARE(column(sessions, "userAgent"),
+             (QStringList{"Halvex/1.0 (Android 14)", "Halvex/1.0 (Windows 11)"}));
+    // The age runs from the last use, and from the creation without one.
+    QCOMPARE(role(sessions, 0, "ageFrom").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'050'000, Qt::UTC));
+    QCOMPARE(role(sessions, 1, "ageFrom").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    QVERIFY(!role(sessions, 1, "lastUsedAt").toDateTime().isValid());
+    QCOMPARE(role(sessions, 0, "createdAt").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    QCOMPARE(column(sessions, "platformIcon"), (QStringList{"android", "laptop-windows"}));
+}
+
+void TestListModels::ticketsByRole()
+{
+    SupportTicketSummary dated;
+    dated.id = QStringLiteral("t_1");
+    dated.number = 4'294'967'301; // past 32 bits
+    dated.subject = QStringLiteral("Slow in Berlin");
+    dated.status = QStringLiteral("pending");
+    dated.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    SupportTicketSummary undated;
+    undated.id = QStringLiteral("t_2");
+    undated.number = 7;
+
+    SupportTicketListModel tickets;
+    QAbstractItemModelTester tester(&tickets, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    tickets.replaceRows({dated, undated});
+    QCOMPARE(column(tickets, "ticketId"), (QStringList{"t_1", "t_2"}));
+    QCOMPARE(role(tickets, 0, "number").toLongLong(), 4'294'967'301);
+    QCOMPARE(column(tickets, "subject"), (QStringList{"Slow in Berlin", ""}));
+    QCOMPARE(column(tickets, "status"), (QStringList{"pending", "open"}));
+    QCOMPARE(role(tickets, 0, "updatedAt").toDateTime(), *dated.updatedAt);
+    QVERIFY(!role(tickets, 1, "updatedAt").toDateTime().isValid());
+
+    // The first ticket answered: its row alone changes.
+    ModelEvents seen(&tickets);
+    dated.status = QStringLiteral("open");
+    tickets.replaceRows({dated, undated});
+    QCOMPARE(seen.take(), QStringList{"change 0-0"});
+    QCOMPARE(column(tickets, "status"), (QStringList{"open", "open"}));
+}
+
+// The thread reloaded after a reply gains that reply at the end and keeps
+// the rows before it; a thread whose messages carry no ids is reset.
+void TestListModels::aReplyInsertsOneMessage()
+{
+    SupportMessageListModel messages;
+    QAbstractItemModelTester tester(&messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<SupportTicketMessage> thread{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("Hi")),
+                                             message(QStringLiteral("m2"), QStringLiteral("system"), QStringLiteral("Assigned"))};
+    messages.replaceRows(thread);
+    QCOMPARE(column(messages, "messageId"), (QStringList{"m1", "m2"}));
+    QCOMPARE(column(messages, "authorType"), (QStringList{"user", "system"}));
+    QCOMPARE(column(messages, "body"), (QStringList{"Hi", "Assigned"}));
+    QCOMPARE(column(messages, "isUser"), (QStringList{"true", "false"}));
+    QCOMPARE(column(messages, "isSystem"), (QStringList{"false", "true"}));
+    QCOMPARE(role(messages, 0, "createdAt").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+
+    ModelEvents seen(&messages);
+    QList<SupportTicketMessage> replied = thread;
+    replied.append(message(QStringLiteral("m3"), QStringLiteral("user"), QStringLiteral("Thanks")));
+    messages.replaceRows(replied);
+    QCOMPARE(seen.take(), QStringList{"insert 2-2"});
+
+    QList<SupportTicketMessage> withoutIds = replied;
+    for (SupportTicketMessage &each : withoutIds)
+        each.id.clear();
+    messages.replaceRows(withoutIds);
+    QCOMPARE(seen.take(), QStringList{"reset"});
+    QCOMPARE(column(messages, "body"), (QStringList{"Hi", "Assigned", "Thanks"}));
+}
+
+QTEST_GUILESS_MAIN(TestListModels)
+#include "tst_list_models.moc"
