@@ -307,6 +307,7 @@ Page {
                                     text: controller.running ? L10n.speedTestStop : L10n.speedTestStart
                                     enabled: controller.running || screen.connected
                                     contentItem: Item {
+                                        id: startFace
                                         implicitWidth: startContent.implicitWidth
                                         implicitHeight: startContent.implicitHeight
                                         readonly property color tint: startButton.enabled
@@ -320,13 +321,13 @@ Page {
                                                 folder: "screens/speedtest/icons"
                                                 iconName: controller.running ? "stop" : "play"
                                                 size: 20
-                                                color: startContent.parent.tint
+                                                color: startFace.tint
                                                 anchors.verticalCenter: parent.verticalCenter
                                             }
                                             Text {
                                                 text: startButton.text
                                                 font: startButton.font
-                                                color: startContent.parent.tint
+                                                color: startFace.tint
                                                 anchors.verticalCenter: parent.verticalCenter
                                             }
                                         }

@@ -198,6 +198,7 @@ SupportPage {
                 }
             }
             Rectangle {
+                id: rewardChip
                 visible: tile.granted || tile.pending
                 readonly property color tone: tile.granted ? Theme.primary : Theme.onSurfaceVariant
                 readonly property color toneText: tile.granted ? Theme.primaryText : Theme.onSurfaceVariant
@@ -213,12 +214,12 @@ SupportPage {
                         folder: "screens/subscription/icons"
                         iconName: tile.granted ? "check" : "clock"
                         size: 14
-                        color: parent.parent.tone
+                        color: rewardChip.tone
                     }
                     Label {
                         objectName: "invitedReward"
                         text: tile.granted ? L10n.referralRewardDays(tile.user.rewardAmount) : L10n.referralRewardPending
-                        color: parent.parent.toneText
+                        color: rewardChip.toneText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: Font.DemiBold

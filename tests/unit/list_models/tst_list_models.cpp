@@ -5,6 +5,8 @@
 #include "screens/routes/LocationCountryModel.h"
 #include "screens/support/SupportMessageListModel.h"
 #include "screens/support/SupportTicketListModel.h"
+#include "services/policy/PersonalRuleModel.h"
+#include "services/policy/PolicyCategoryModel.h"
 #include "util/RowListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -117,6 +119,21 @@ SupportTicketMessage message(const QString &id, const QString &author, const QSt
     return message;
 }
 
+PolicyCategory category(const QString &code, bool serverEnabled, std::optional<bool> userOverride,
+                        const QString &actionOverride = {})
+{
+    PolicyCategory category;
+    category.code = code;
+    category.name = code.toUpper();
+    category.description = QStringLiteral("About ") + code;
+    category.defaultAction = QStringLiteral("bypass");
+    category.serverEnabled = serverEnabled;
+    category.userOverride = userOverride;
+    category.actionOverride = actionOverride;
+    category.ruleCount = 12;
+    return category;
+}
+
 } // namespace
 
 class TestListModels : public QObject
@@ -138,6 +155,11 @@ private slots:
 
     void ticketsByRole();
     void aReplyInsertsOneMessage();
+
+    void categoriesByRole_data();
+    void categoriesByRole();
+    void aSwitchChangesOneCategory();
+    void personalRulesAddAndRemoveRows();
 };
 
 // Each update must leave exactly the new rows and tell the views no more
@@ -351,7 +373,7 @@ void TestListModels::ticketsByRole()
     QAbstractItemModelTester tester(&tickets, QAbstractItemModelTester::FailureReportingMode::QtTest);
     tickets.replaceRows({dated, undated});
     QCOMPARE(column(tickets, "ticketId"), (QStringList{"t_1", "t_2"}));
-    QCOMPARE(role(tickets, 0, "number").toLongLong(), 4'294'967'301);
+    QCOMPARE(role(tickets, 0, "number").toLongLong(), qint64(4'294'967'301));
     QCOMPARE(column(tickets, "subject"), (QStringList{"Slow in Berlin", ""}));
     QCOMPARE(column(tickets, "status"), (QStringList{"pending", "open"}));
     QCOMPARE(role(tickets, 0, "updatedAt").toDateTime(), *dated.updatedAt);
@@ -393,6 +415,84 @@ void TestListModels::aReplyInsertsOneMessage()
     messages.replaceRows(withoutIds);
     QCOMPARE(seen.take(), QStringList{"reset"});
     QCOMPARE(column(messages, "body"), (QStringList{"Hi", "Assigned", "Thanks"}));
+}
+
+void TestListModels::categoriesByRole_data()
+{
+    QTest::addColumn<bool>("serverEnabled");
+    QTest::addColumn<std::optional<bool>>("userOverride");
+    QTest::addColumn<QString>("actionOverride");
+    QTest::addColumn<bool>("hasOverride");
+    QTest::addColumn<bool>("inForce");
+    QTest::addColumn<QString>("effectiveAction");
+
+    QTest::addRow("server on, no choice") << true << std::optional<bool>() << "" << false << true << "bypass";
+    QTest::addRow("server off, no choice") << false << std::optional<bool>() << "" << false << false << "bypass";
+    QTest::addRow("user turned it off") << true << std::optional<bool>(false) << "" << true << false << "bypass";
+    QTest::addRow("user turned it on") << false << std::optional<bool>(true) << "" << true << true << "bypass";
+    QTest::addRow("action overridden") << true << std::optional<bool>() << "block" << false << true << "block";
+}
+
+void TestListModels::categoriesByRole()
+{
+    QFETCH(bool, serverEnabled);
+    QFETCH(std::optional<bool>, userOverride);
+    QFETCH(QString, actionOverride);
+
+    PolicyCategoryModel categories;
+    QAbstractItemModelTester tester(&categories, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    categories.replaceRows({category(QStringLiteral("streaming"), serverEnabled, userOverride, actionOverride)});
+    QCOMPARE(role(categories, 0, "code").toString(), QStringLiteral("streaming"));
+    QCOMPARE(role(categories, 0, "name").toString(), QStringLiteral("STREAMING"));
+    QCOMPARE(role(categories, 0, "description").toString(), QStringLiteral("About streaming"));
+    QCOMPARE(role(categories, 0, "defaultAction").toString(), QStringLiteral("bypass"));
+    QCOMPARE(role(categories, 0, "serverEnabled").toBool(), serverEnabled);
+    QCOMPARE(role(categories, 0, "actionOverride").toString(), actionOverride);
+    QCOMPARE(role(categories, 0, "ruleCount").toLongLong(), qint64(12));
+    QTEST(role(categories, 0, "hasOverride").toBool(), "hasOverride");
+    QTEST(role(categories, 0, "inForce").toBool(), "inForce");
+    QTEST(role(categories, 0, "effectiveAction").toString(), "effectiveAction");
+}
+
+// A poll that brings one changed switch redraws that category alone; the
+// status arrives every few seconds, so anything more would flicker.
+void TestListModels::aSwitchChangesOneCategory()
+{
+    PolicyCategoryModel categories;
+    QAbstractItemModelTester tester(&categories, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<PolicyCategory> status{category(QStringLiteral("ads"), true, std::nullopt),
+                                       category(QStringLiteral("banking"), false, std::nullopt),
+                                       category(QStringLiteral("streaming"), true, std::nullopt)};
+    categories.replaceRows(status);
+    ModelEvents seen(&categories);
+    categories.replaceRows(status);
+    QCOMPARE(seen.take(), QStringList{});
+
+    QList<PolicyCategory> switched = status;
+    switched[1].userOverride = true;
+    categories.replaceRows(switched);
+    QCOMPARE(seen.take(), QStringList{"change 1-1"});
+    QCOMPARE(column(categories, "inForce"), (QStringList{"true", "true", "true"}));
+}
+
+void TestListModels::personalRulesAddAndRemoveRows()
+{
+    PersonalRuleModel rules;
+    QAbstractItemModelTester tester(&rules, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rules.replaceRows({{QStringLiteral("a.example"), QStringLiteral("block")},
+                       {QStringLiteral("b.example"), QStringLiteral("bypass")}});
+    QCOMPARE(column(rules, "domain"), (QStringList{"a.example", "b.example"}));
+    QCOMPARE(column(rules, "action"), (QStringList{"block", "bypass"}));
+
+    ModelEvents seen(&rules);
+    rules.replaceRows({{QStringLiteral("a.example"), QStringLiteral("block")},
+                       {QStringLiteral("b.example"), QStringLiteral("bypass")},
+                       {QStringLiteral("c.example"), QStringLiteral("tunnel")}});
+    QCOMPARE(seen.take(), QStringList{"insert 2-2"});
+    rules.replaceRows({{QStringLiteral("b.example"), QStringLiteral("bypass")},
+                       {QStringLiteral("c.example"), QStringLiteral("tunnel")}});
+    QCOMPARE(seen.take(), QStringList{"remove 0-0"});
+    QCOMPARE(column(rules, "domain"), (QStringList{"b.example", "c.example"}));
 }
 
 QTEST_GUILESS_MAIN(TestListModels)
