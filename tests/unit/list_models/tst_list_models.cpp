@@ -3,6 +3,11 @@
 #include "screens/devices/DeviceListModel.h"
 #include "screens/devices/SessionListModel.h"
 #include "screens/routes/LocationCountryModel.h"
+#include "screens/speedtest/SpeedTestResultModel.h"
+#include "screens/stats/UsageNodeModel.h"
+#include "screens/subscription/PaymentListModel.h"
+#include "screens/subscription/ReferredUserModel.h"
+#include "screens/speedtest/SpeedTestTimestampText.h"
 #include "screens/support/SupportMessageListModel.h"
 #include "screens/support/SupportTicketListModel.h"
 #include "services/policy/PersonalRuleModel.h"
@@ -10,6 +15,8 @@
 #include "util/RowListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +141,21 @@ PolicyCategory category(const QString &code, bool serverEnabled, std::optional<b
     return category;
 }
 
+SpeedTestResult result(qint64 at, const QString &label, const QString &address, double download,
+                       std::optional<QString> error = std::nullopt)
+{
+    SpeedTestResult result;
+    result.timestamp = QDateTime::fromSecsSinceEpoch(at);
+    result.serverLabel = label;
+    result.serverAddress = address;
+    result.sample.downloadMbps = download;
+    result.sample.uploadMbps = download / 2;
+    result.sample.latencyMs = 31;
+    result.sample.jitterMs = 2.5;
+    result.sample.error = error;
+    return result;
+}
+
 } // namespace
 
 class TestListModels : public QObject
@@ -160,6 +182,13 @@ private slots:
     void categoriesByRole();
     void aSwitchChangesOneCategory();
     void personalRulesAddAndRemoveRows();
+
+    void speedTestResultsByRole();
+    void aNewRunTopsTheHistory();
+
+    void usageByServer();
+    void paymentsByRole();
+    void referredUsersByRole();
 };
 
 // Each update must leave exactly the new rows and tell the views no more
@@ -493,6 +522,126 @@ void TestListModels::personalRulesAddAndRemoveRows()
                        {QStringLiteral("c.example"), QStringLiteral("tunnel")}});
     QCOMPARE(seen.take(), QStringList{"remove 0-0"});
     QCOMPARE(column(rules, "domain"), (QStringList{"b.example", "c.example"}));
+}
+
+void TestListModels::speedTestResultsByRole()
+{
+    SpeedTestResultModel results;
+    QAbstractItemModelTester tester(&results, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const SpeedTestResult labelled = result(1'700'000'000, QStringLiteral("Frankfurt"), QStringLiteral("de1.example:443"), 48);
+    results.replaceRows({labelled, result(1'700'000'100, QString(), QStringLiteral("nl1.example:443"), 0,
+                                          QStringLiteral("timed out"))});
+    // A server without a label is titled by its address.
+    QCOMPARE(column(results, "title"), (QStringList{"Frankfurt", "nl1.example:443"}));
+    QCOMPARE(column(results, "serverLabel"), (QStringList{"Frankfurt", ""}));
+    QCOMPARE(column(results, "serverAddress"), (QStringList{"de1.example:443", "nl1.example:443"}));
+    QCOMPARE(column(results, "error"), (QStringList{"", "timed out"}));
+    QCOMPARE(role(results, 0, "downloadMbps").toDouble(), 48.0);
+    QCOMPARE(role(results, 0, "uploadMbps").toDouble(), 24.0);
+    QCOMPARE(role(results, 0, "latencyMs").toDouble(), 31.0);
+    QCOMPARE(role(results, 0, "jitterMs").toDouble(), 2.5);
+    QCOMPARE(role(results, 0, "timestamp").toString(), speedTestTimestampText(labelled.timestamp));
+    QVERIFY(!role(results, 0, "timestamp").toString().isEmpty());
+}
+
+// A finished run is stored first in the history: the list gains one row at
+// the top; the same server measured twice is two rows.
+void TestListModels::aNewRunTopsTheHistory()
+{
+    SpeedTestResultModel history;
+    QAbstractItemModelTester tester(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<SpeedTestResult> stored{result(200, QString(), QStringLiteral("a.example:443"), 10),
+                                        result(100, QString(), QStringLiteral("a.example:443"), 12)};
+    history.replaceRows(stored);
+    ModelEvents seen(&history);
+    history.replaceRows(QList<SpeedTestResult>{result(300, QString(), QStringLiteral("b.example:443"), 20)} + stored);
+    QCOMPARE(seen.take(), QStringList{"insert 0-0"});
+    QCOMPARE(column(history, "downloadMbps"), (QStringList{"20", "10", "12"}));
+}
+
+// The rows come from UsageFigures::topNodes, highest first; a reload where
+// one server's total grew changes that row and the shares of the others.
+void TestListModels::usageByServer()
+{
+    auto node = [](const QString &id, const QString &host, qint64 down) {
+        UsageByNode row;
+        row.nodeId = id;
+        row.hostname = host;
+        row.region = QStringLiteral("eu");
+        row.bytesDown = down;
+        return row;
+    };
+    UsageNodeModel usage;
+    QAbstractItemModelTester tester(&usage, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    usage.replaceRows(UsageFigures::topNodes({node(QStringLiteral("n1"), QStringLiteral("de1.example"), 1000),
+                                              node(QStringLiteral("n2"), QString(), 4000)}));
+    QCOMPARE(column(usage, "nodeId"), (QStringList{"n2", "n1"}));
+    QCOMPARE(column(usage, "label"), (QStringList{"n2 · eu", "de1.example · eu"}));
+    QCOMPARE(column(usage, "bytes"), (QStringList{"4000", "1000"}));
+    QCOMPARE(column(usage, "bytesText"),
+             (QStringList{UsageFigures::formatBytes(4000), UsageFigures::formatBytes(1000)}));
+    QCOMPARE(column(usage, "fraction"), (QStringList{"1", "0.25"}));
+
+    ModelEvents seen(&usage);
+    usage.replaceRows(UsageFigures::topNodes({node(QStringLiteral("n1"), QStringLiteral("de1.example"), 2000),
+                                              node(QStringLiteral("n2"), QString(), 4000)}));
+    QCOMPARE(seen.take(), QStringList{"change 1-1"});
+    QCOMPARE(column(usage, "fraction"), (QStringList{"1", "0.5"}));
+}
+
+void TestListModels::paymentsByRole()
+{
+    PaymentRecord card;
+    card.id = QStringLiteral("pay_1");
+    card.provider = QStringLiteral("card");
+    card.amountCents = 1999;
+    card.currency = QStringLiteral("usd");
+    card.status = QStringLiteral("succeeded");
+    card.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    PaymentRecord refund = card;
+    refund.id = QStringLiteral("pay_2");
+    refund.status = QStringLiteral("refunded");
+
+    PaymentListModel payments;
+    QAbstractItemModelTester tester(&payments, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    payments.replaceRows({card, refund});
+    QCOMPARE(column(payments, "paymentId"), (QStringList{"pay_1", "pay_2"}));
+    QCOMPARE(column(payments, "provider"), (QStringList{"card", "card"}));
+    QCOMPARE(column(payments, "amountCents"), (QStringList{"1999", "1999"}));
+    QCOMPARE(column(payments, "currency"), (QStringList{"usd", "usd"}));
+    QCOMPARE(column(payments, "status"), (QStringList{"succeeded", "refunded"}));
+    QCOMPARE(role(payments, 1, "createdAt").toDateTime(), card.createdAt);
+
+    // The payment's id is kept from the server's answer.
+    const QList<PaymentRecord> parsed = PaymentRecord::listFromJson(
+        QJsonDocument::fromJson(R"({"payments":[{"id":"pay_9","created_at":"2026-01-01T00:00:00Z"}]})").object());
+    QCOMPARE(parsed.first().id, QStringLiteral("pay_9"));
+}
+
+void TestListModels::referredUsersByRole()
+{
+    ReferredUser granted;
+    granted.email = QStringLiteral("a@example.com");
+    granted.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    granted.rewardStatus = QStringLiteral("granted");
+    granted.rewardAmount = 7;
+    ReferredUser anonymous;
+    anonymous.rewardStatus = QStringLiteral("pending");
+
+    ReferredUserModel invited;
+    QAbstractItemModelTester tester(&invited, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    invited.replaceRows({granted, anonymous});
+    QCOMPARE(column(invited, "email"), (QStringList{"a@example.com", ""}));
+    QCOMPARE(column(invited, "rewardStatus"), (QStringList{"granted", "pending"}));
+    QCOMPARE(column(invited, "rewardAmount"), (QStringList{"7", "0"}));
+    QCOMPARE(role(invited, 0, "createdAt").toDateTime(), *granted.createdAt);
+    QVERIFY(!role(invited, 1, "createdAt").toDateTime().isValid());
+
+    // The friend's reward granted: that row changes.
+    ModelEvents seen(&invited);
+    anonymous.rewardStatus = QStringLiteral("granted");
+    invited.replaceRows({granted, anonymous});
+    QCOMPARE(seen.take(), QStringList{"change 1-1"});
 }
 
 QTEST_GUILESS_MAIN(TestListModels)

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "PaymentListModel.h"
+
+QHash<int, QByteArray> PaymentListModel::roleNames() const
+{
+    return {{PaymentIdRole, "paymentId"},   {ProviderRole, "provider"}, {AmountCentsRole, "amountCents"},
+            {CurrencyRole, "currency"},     {StatusRole, "status"},     {CreatedAtRole, "createdAt"}};
+}
+
+QVariant PaymentListModel::roleValue(const PaymentRecord &row, int role) const
+{
+    switch (role) {
+    case PaymentIdRole:
+        return row.id;
+    case ProviderRole:
+        return row.provider;
+    case AmountCentsRole:
+        return row.amountCents;
+    case CurrencyRole:
+        return row.currency;
+    case StatusRole:
+        return row.status;
+    case CreatedAtRole:
+        return row.createdAt;
+    default:
+        return {};
+    }
+}
