@@ -516,7 +516,7 @@ void TestSpeedTestScreen::lastServerFailingStillEndsDone()
 
     click(QStringLiteral("speedTestRunAll"));
     QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
-    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 2);
+    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").value<QAbstractItemModel *>()->rowCount(), 2);
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard1Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));
