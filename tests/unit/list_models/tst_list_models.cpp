@@ -3,6 +3,7 @@
 #include "screens/devices/DeviceListModel.h"
 #include "screens/devices/SessionListModel.h"
 #include "screens/routes/LocationCountryModel.h"
+#include "screens/settings/AboutInfo.h"
 #include "screens/speedtest/SpeedTestResultModel.h"
 #include "screens/stats/UsageNodeModel.h"
 #include "screens/subscription/PaymentListModel.h"
@@ -189,6 +190,7 @@ private slots:
     void usageByServer();
     void paymentsByRole();
     void referredUsersByRole();
+    void librariesOfTheLicencesPage();
 };
 
 // Each update must leave exactly the new rows and tell the views no more
@@ -642,6 +644,20 @@ void TestListModels::referredUsersByRole()
     anonymous.rewardStatus = QStringLiteral("granted");
     invited.replaceRows({granted, anonymous});
     QCOMPARE(seen.take(), QStringList{"change 1-1"});
+}
+
+void TestListModels::librariesOfTheLicencesPage()
+{
+    AboutInfo about;
+    const QAbstractItemModel &libraries = *about.libraryModel();
+    QAbstractItemModelTester tester(about.libraryModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(libraries.rowCount(), AboutInfo::libraries().size());
+    QCOMPARE(role(libraries, 0, "name").toString(), QStringLiteral("Qt"));
+    QCOMPARE(role(libraries, 0, "version").toString(), QString::fromLatin1(qVersion()));
+    QCOMPARE(role(libraries, 0, "licence").toString(), QStringLiteral("LGPL-3.0-only"));
+    QVERIFY(column(libraries, "name").contains(QStringLiteral("QCoro")));
+    for (const QString &use : column(libraries, "use"))
+        QVERIFY(!use.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestListModels)
