@@ -8,3 +8,15 @@ CountedListModel::CountedListModel(QObject *parent) : QAbstractListModel(parent)
     connect(this, &QAbstractItemModel::rowsRemoved, this, &CountedListModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &CountedListModel::countChanged);
 }
+
+int CountedListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : storedRowCount();
+}
+
+QVariant CountedListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return roleValue(index.row(), role);
+}

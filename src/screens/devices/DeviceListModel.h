@@ -2,12 +2,12 @@
 #pragma once
 
 #include "services/account/TunnelDevice.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The account's machines in server order.
-class DeviceListModel : public RowListModel<TunnelDevice>
+class DeviceListModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { DeviceIdRole = Qt::UserRole + 1, NameRole, LastSeenRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit DeviceListModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<TunnelDevice> &rows) { m_rows.replace(rows); }
+    const QList<TunnelDevice> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const TunnelDevice &row) const override { return row.id; }
-    QVariant roleValue(const TunnelDevice &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const TunnelDevice &row) { return row.id; }
+
+    RowStore<TunnelDevice> m_rows;
 };

@@ -3,6 +3,8 @@
 
 #include "SessionPlatform.h"
 
+SessionListModel::SessionListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> SessionListModel::roleNames() const
 {
     return {{SessionIdRole, "sessionId"}, {DeviceLabelRole, "deviceLabel"}, {IpAddressRole, "ipAddress"},
@@ -10,8 +12,9 @@ QHash<int, QByteArray> SessionListModel::roleNames() const
             {AgeFromRole, "ageFrom"},     {PlatformIconRole, "platformIcon"}};
 }
 
-QVariant SessionListModel::roleValue(const DeviceSession &row, int role) const
+QVariant SessionListModel::roleValue(int index, int role) const
 {
+    const DeviceSession &row = m_rows.at(index);
     switch (role) {
     case SessionIdRole:
         return row.id;

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "services/account/DeviceSession.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The account's signed-in sessions in server order. A session never used
 // has an invalid lastUsedAt; ageFrom is the time its age is told from, and
 // icon the platform icon its user agent names.
-class SessionListModel : public RowListModel<DeviceSession>
+class SessionListModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,11 +28,19 @@ public:
     };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit SessionListModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<DeviceSession> &rows) { m_rows.replace(rows); }
+    const QList<DeviceSession> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const DeviceSession &row) const override { return row.id; }
-    QVariant roleValue(const DeviceSession &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const DeviceSession &row) { return row.id; }
+
+    RowStore<DeviceSession> m_rows;
 };

@@ -29,14 +29,17 @@ int bestPing(const QList<LocationServerEntry> &servers)
 
 } // namespace
 
+LocationCountryModel::LocationCountryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> LocationCountryModel::roleNames() const
 {
     return {{CodeRole, "code"},       {NodeCountRole, "nodeCount"}, {BestScoreRole, "bestScore"},
             {ServerCountRole, "serverCount"}, {BestPingRole, "bestPing"}, {ServersRole, "servers"}};
 }
 
-QVariant LocationCountryModel::roleValue(const LocationCountryEntry &row, int role) const
+QVariant LocationCountryModel::roleValue(int index, int role) const
 {
+    const LocationCountryEntry &row = m_rows.at(index);
     switch (role) {
     case CodeRole:
         return row.code;

@@ -4,7 +4,7 @@
 #include "LocationCountryEntry.h"
 #include "LocationServerModel.h"
 #include "services/account/LocationCountry.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QHash>
 #include <QtQml/qqmlregistration.h>
@@ -12,7 +12,7 @@
 // The catalogue's countries by best score, highest first, each with a model
 // of its servers. A new catalogue or a new set of pings updates the rows in
 // place, so only the countries and servers whose values changed notify.
-class LocationCountryModel : public RowListModel<LocationCountryEntry>
+class LocationCountryModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +22,10 @@ public:
     enum Role { CodeRole = Qt::UserRole + 1, NodeCountRole, BestScoreRole, ServerCountRole, BestPingRole, ServersRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit LocationCountryModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<LocationCountryEntry> &rows) { m_rows.replace(rows); }
+    const QList<LocationCountryEntry> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
@@ -32,12 +35,14 @@ public:
     LocationServerModel *servers(const QString &code) const { return m_servers.value(code); }
 
 protected:
-    QString rowKey(const LocationCountryEntry &row) const override { return row.code; }
-    QVariant roleValue(const LocationCountryEntry &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
 
 private:
+    static QString keyOf(const LocationCountryEntry &row) { return row.code; }
     LocationServerModel *serverModel(const QString &code);
     void dropServerModelsNotIn(const QList<LocationCountry> &catalogue);
 
     QHash<QString, LocationServerModel *> m_servers;
+    RowStore<LocationCountryEntry> m_rows;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "LocationServerModel.h"
 
+LocationServerModel::LocationServerModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> LocationServerModel::roleNames() const
 {
     return {{ServerIdRole, "serverId"},         {CityRole, "city"},   {HostRole, "host"},
@@ -8,8 +10,9 @@ QHash<int, QByteArray> LocationServerModel::roleNames() const
             {PingRole, "ping"}};
 }
 
-QVariant LocationServerModel::roleValue(const LocationServerEntry &row, int role) const
+QVariant LocationServerModel::roleValue(int index, int role) const
 {
+    const LocationServerEntry &row = m_rows.at(index);
     switch (role) {
     case ServerIdRole:
         return row.id;

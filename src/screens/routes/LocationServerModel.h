@@ -2,12 +2,12 @@
 #pragma once
 
 #include "LocationServerEntry.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The servers of one country, cities in catalogue order.
-class LocationServerModel : public RowListModel<LocationServerEntry>
+class LocationServerModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { ServerIdRole = Qt::UserRole + 1, CityRole, HostRole, HostnameRole, ScoreRole, JurisdictionRole, PingRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit LocationServerModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<LocationServerEntry> &rows) { m_rows.replace(rows); }
+    const QList<LocationServerEntry> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const LocationServerEntry &row) const override { return row.id; }
-    QVariant roleValue(const LocationServerEntry &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const LocationServerEntry &row) { return row.id; }
+
+    RowStore<LocationServerEntry> m_rows;
 };

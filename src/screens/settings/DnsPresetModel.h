@@ -2,12 +2,12 @@
 #pragma once
 
 #include "DnsPreset.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The DNS presets in the order the picker lists them.
-class DnsPresetModel : public RowListModel<DnsPreset>
+class DnsPresetModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { PresetIdRole = Qt::UserRole + 1, AddressRole, NameRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit DnsPresetModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<DnsPreset> &rows) { m_rows.replace(rows); }
+    const QList<DnsPreset> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const DnsPreset &row) const override { return row.id; }
-    QVariant roleValue(const DnsPreset &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const DnsPreset &row) { return row.id; }
+
+    RowStore<DnsPreset> m_rows;
 };

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "ThirdPartyLibrary.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The libraries of the licences page, known by name.
-class ThirdPartyLibraryModel : public RowListModel<ThirdPartyLibrary>
+class ThirdPartyLibraryModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { NameRole = Qt::UserRole + 1, VersionRole, LicenceRole, UseRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit ThirdPartyLibraryModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<ThirdPartyLibrary> &rows) { m_rows.replace(rows); }
+    const QList<ThirdPartyLibrary> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const ThirdPartyLibrary &row) const override { return row.name; }
-    QVariant roleValue(const ThirdPartyLibrary &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const ThirdPartyLibrary &row) { return row.name; }
+
+    RowStore<ThirdPartyLibrary> m_rows;
 };

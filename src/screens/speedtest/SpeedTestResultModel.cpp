@@ -3,6 +3,8 @@
 
 #include "SpeedTestTimestampText.h"
 
+SpeedTestResultModel::SpeedTestResultModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> SpeedTestResultModel::roleNames() const
 {
     return {{ServerLabelRole, "serverLabel"},   {ServerAddressRole, "serverAddress"},
@@ -12,13 +14,14 @@ QHash<int, QByteArray> SpeedTestResultModel::roleNames() const
             {ErrorRole, "error"}};
 }
 
-QString SpeedTestResultModel::rowKey(const SpeedTestResult &row) const
+QString SpeedTestResultModel::keyOf(const SpeedTestResult &row)
 {
     return row.timestamp.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + row.serverAddress;
 }
 
-QVariant SpeedTestResultModel::roleValue(const SpeedTestResult &row, int role) const
+QVariant SpeedTestResultModel::roleValue(int index, int role) const
 {
+    const SpeedTestResult &row = m_rows.at(index);
     switch (role) {
     case ServerLabelRole:
         return row.serverLabel;

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "services/speedtest/SpeedTestResult.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // Speed test results as the screen lists them: title is the server's label,
 // else its address; timestamp is the shown time text (speedTestTimestampText);
 // error is "" for a success. A result is known by its time and server.
-class SpeedTestResultModel : public RowListModel<SpeedTestResult>
+class SpeedTestResultModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,11 +29,19 @@ public:
     };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit SpeedTestResultModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<SpeedTestResult> &rows) { m_rows.replace(rows); }
+    const QList<SpeedTestResult> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const SpeedTestResult &row) const override;
-    QVariant roleValue(const SpeedTestResult &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const SpeedTestResult &row);
+
+    RowStore<SpeedTestResult> m_rows;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UsageNodeModel.h"
 
+UsageNodeModel::UsageNodeModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> UsageNodeModel::roleNames() const
 {
     return {{NodeIdRole, "nodeId"},
@@ -10,8 +12,9 @@ QHash<int, QByteArray> UsageNodeModel::roleNames() const
             {FractionRole, "fraction"}};
 }
 
-QVariant UsageNodeModel::roleValue(const UsageFigures::NodeRow &row, int role) const
+QVariant UsageNodeModel::roleValue(int index, int role) const
 {
+    const UsageFigures::NodeRow &row = m_rows.at(index);
     switch (role) {
     case NodeIdRole:
         return row.nodeId;

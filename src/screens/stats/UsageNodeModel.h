@@ -2,13 +2,13 @@
 #pragma once
 
 #include "UsageFigures.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The usage by server: highest total first (UsageFigures::topNodes), each
 // with its label, its total as text and its share of the first row's total.
-class UsageNodeModel : public RowListModel<UsageFigures::NodeRow>
+class UsageNodeModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -18,11 +18,19 @@ public:
     enum Role { NodeIdRole = Qt::UserRole + 1, LabelRole, BytesRole, BytesTextRole, FractionRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit UsageNodeModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<UsageFigures::NodeRow> &rows) { m_rows.replace(rows); }
+    const QList<UsageFigures::NodeRow> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const UsageFigures::NodeRow &row) const override { return row.nodeId; }
-    QVariant roleValue(const UsageFigures::NodeRow &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const UsageFigures::NodeRow &row) { return row.nodeId; }
+
+    RowStore<UsageFigures::NodeRow> m_rows;
 };

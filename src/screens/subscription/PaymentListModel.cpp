@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "PaymentListModel.h"
 
+PaymentListModel::PaymentListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> PaymentListModel::roleNames() const
 {
     return {{PaymentIdRole, "paymentId"},   {ProviderRole, "provider"}, {AmountCentsRole, "amountCents"},
             {CurrencyRole, "currency"},     {StatusRole, "status"},     {CreatedAtRole, "createdAt"}};
 }
 
-QVariant PaymentListModel::roleValue(const PaymentRecord &row, int role) const
+QVariant PaymentListModel::roleValue(int index, int role) const
 {
+    const PaymentRecord &row = m_rows.at(index);
     switch (role) {
     case PaymentIdRole:
         return row.id;

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "services/billing/PaymentRecord.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The account's payments in server order, known by their ids.
-class PaymentListModel : public RowListModel<PaymentRecord>
+class PaymentListModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { PaymentIdRole = Qt::UserRole + 1, ProviderRole, AmountCentsRole, CurrencyRole, StatusRole, CreatedAtRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit PaymentListModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<PaymentRecord> &rows) { m_rows.replace(rows); }
+    const QList<PaymentRecord> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const PaymentRecord &row) const override { return row.id; }
-    QVariant roleValue(const PaymentRecord &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const PaymentRecord &row) { return row.id; }
+
+    RowStore<PaymentRecord> m_rows;
 };

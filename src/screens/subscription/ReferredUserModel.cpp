@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ReferredUserModel.h"
 
+ReferredUserModel::ReferredUserModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> ReferredUserModel::roleNames() const
 {
     return {{EmailRole, "email"},
@@ -9,13 +11,14 @@ QHash<int, QByteArray> ReferredUserModel::roleNames() const
             {RewardAmountRole, "rewardAmount"}};
 }
 
-QString ReferredUserModel::rowKey(const ReferredUser &row) const
+QString ReferredUserModel::keyOf(const ReferredUser &row)
 {
     return row.email + QLatin1Char(' ') + row.createdAtOrInvalid().toString(Qt::ISODateWithMs);
 }
 
-QVariant ReferredUserModel::roleValue(const ReferredUser &row, int role) const
+QVariant ReferredUserModel::roleValue(int index, int role) const
 {
+    const ReferredUser &row = m_rows.at(index);
     switch (role) {
     case EmailRole:
         return row.email;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "services/billing/ReferredUser.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -10,7 +10,7 @@
 // gives them no id: a friend is known by e-mail and sign-up time, and a list
 // where two share both is reset rather than updated in place. createdAt is
 // an invalid date when unknown.
-class ReferredUserModel : public RowListModel<ReferredUser>
+class ReferredUserModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -20,11 +20,19 @@ public:
     enum Role { EmailRole = Qt::UserRole + 1, CreatedAtRole, RewardStatusRole, RewardAmountRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit ReferredUserModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<ReferredUser> &rows) { m_rows.replace(rows); }
+    const QList<ReferredUser> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const ReferredUser &row) const override;
-    QVariant roleValue(const ReferredUser &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const ReferredUser &row);
+
+    RowStore<ReferredUser> m_rows;
 };

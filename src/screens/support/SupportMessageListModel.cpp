@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "SupportMessageListModel.h"
 
+SupportMessageListModel::SupportMessageListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> SupportMessageListModel::roleNames() const
 {
     return {{MessageIdRole, "messageId"}, {AuthorTypeRole, "authorType"}, {BodyRole, "body"},
             {CreatedAtRole, "createdAt"},  {IsUserRole, "isUser"},         {IsSystemRole, "isSystem"}};
 }
 
-QVariant SupportMessageListModel::roleValue(const SupportTicketMessage &row, int role) const
+QVariant SupportMessageListModel::roleValue(int index, int role) const
 {
+    const SupportTicketMessage &row = m_rows.at(index);
     switch (role) {
     case MessageIdRole:
         return row.id;

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "services/support/SupportTicketSummary.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The user's tickets in server order. updatedAt is an invalid date when the
 // server sent none.
-class SupportTicketListModel : public RowListModel<SupportTicketSummary>
+class SupportTicketListModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -18,11 +18,19 @@ public:
     enum Role { TicketIdRole = Qt::UserRole + 1, NumberRole, SubjectRole, StatusRole, UpdatedAtRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit SupportTicketListModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<SupportTicketSummary> &rows) { m_rows.replace(rows); }
+    const QList<SupportTicketSummary> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const SupportTicketSummary &row) const override { return row.id; }
-    QVariant roleValue(const SupportTicketSummary &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const SupportTicketSummary &row) { return row.id; }
+
+    RowStore<SupportTicketSummary> m_rows;
 };

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "PersonalRuleModel.h"
 
+PersonalRuleModel::PersonalRuleModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> PersonalRuleModel::roleNames() const
 {
     return {{DomainRole, "domain"}, {ActionRole, "action"}};
 }
 
-QVariant PersonalRuleModel::roleValue(const PersonalRule &row, int role) const
+QVariant PersonalRuleModel::roleValue(int index, int role) const
 {
+    const PersonalRule &row = m_rows.at(index);
     switch (role) {
     case DomainRole:
         return row.domain;

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "PersonalRule.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The user's personal domain rules in list order, known by their domains.
-class PersonalRuleModel : public RowListModel<PersonalRule>
+class PersonalRuleModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -17,11 +17,19 @@ public:
     enum Role { DomainRole = Qt::UserRole + 1, ActionRole };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit PersonalRuleModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<PersonalRule> &rows) { m_rows.replace(rows); }
+    const QList<PersonalRule> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const PersonalRule &row) const override { return row.domain; }
-    QVariant roleValue(const PersonalRule &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const PersonalRule &row) { return row.domain; }
+
+    RowStore<PersonalRule> m_rows;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PolicyCategoryModel.h"
 
+PolicyCategoryModel::PolicyCategoryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+
 QHash<int, QByteArray> PolicyCategoryModel::roleNames() const
 {
     return {{CodeRole, "code"},
@@ -15,8 +17,9 @@ QHash<int, QByteArray> PolicyCategoryModel::roleNames() const
             {EffectiveActionRole, "effectiveAction"}};
 }
 
-QVariant PolicyCategoryModel::roleValue(const PolicyCategory &row, int role) const
+QVariant PolicyCategoryModel::roleValue(int index, int role) const
 {
+    const PolicyCategory &row = m_rows.at(index);
     switch (role) {
     case CodeRole:
         return row.code;

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "PolicyCategory.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QtQml/qqmlregistration.h>
 
 // The categories of the core's policy status in its order. hasOverride
 // tells whether the user chose; inForce and effectiveAction are what
 // applies after the user's choice.
-class PolicyCategoryModel : public RowListModel<PolicyCategory>
+class PolicyCategoryModel : public CountedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -30,11 +30,19 @@ public:
     };
     Q_ENUM(Role)
 
-    using RowListModel::RowListModel;
+    explicit PolicyCategoryModel(QObject *parent = nullptr);
+
+    void replaceRows(const QList<PolicyCategory> &rows) { m_rows.replace(rows); }
+    const QList<PolicyCategory> &rows() const { return m_rows.rows(); }
 
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
-    QString rowKey(const PolicyCategory &row) const override { return row.code; }
-    QVariant roleValue(const PolicyCategory &row, int role) const override;
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int index, int role) const override;
+
+private:
+    static QString keyOf(const PolicyCategory &row) { return row.code; }
+
+    RowStore<PolicyCategory> m_rows;
 };

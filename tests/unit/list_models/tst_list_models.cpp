@@ -13,7 +13,7 @@
 #include "screens/support/SupportTicketListModel.h"
 #include "services/policy/PersonalRuleModel.h"
 #include "services/policy/PolicyCategoryModel.h"
-#include "util/RowListModel.h"
+#include "util/RowStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>
@@ -40,18 +40,23 @@ QList<KeyedValue> keyedValues(const QString &text)
     return rows;
 }
 
-class KeyedValueModel : public RowListModel<KeyedValue>
+class KeyedValueModel : public CountedListModel
 {
 public:
-    using RowListModel::RowListModel;
+    KeyedValueModel() : m_rows(*this, [](const KeyedValue &row) { return row.key; }) {}
     QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "value"}}; }
+    void replaceRows(const QList<KeyedValue> &rows) { m_rows.replace(rows); }
+    const QList<KeyedValue> &rows() const { return m_rows.rows(); }
 
 protected:
-    QString rowKey(const KeyedValue &row) const override { return row.key; }
-    QVariant roleValue(const KeyedValue &row, int role) const override
+    int storedRowCount() const override { return m_rows.size(); }
+    QVariant roleValue(int row, int role) const override
     {
-        return role == Qt::UserRole ? QVariant(row.value) : QVariant();
+        return role == Qt::UserRole ? QVariant(m_rows.at(row).value) : QVariant();
     }
+
+private:
+    RowStore<KeyedValue> m_rows;
 };
 
 LocationServer server(const QString &id, int score)
