@@ -18,7 +18,7 @@ Item {
     readonly property var sectionFiles: ["ConnectScreen.qml", "RoutesScreen.qml",
                                          "AccountScreen.qml", "AppSettingsScreen.qml"]
     // The loaded section.
-    readonly property SectionPage page: section.item as SectionPage
+    readonly property SectionPage page: section.item
     // A page of the narrow layout outlives its visits; the section hears
     // of each return to it.
     readonly property bool arrived: host.SwipeView.isCurrentItem
