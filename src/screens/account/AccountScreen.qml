@@ -8,14 +8,12 @@ import Halvex
 // number to quote to support, the entries to the account's other screens,
 // the sign-in methods and the actions card. Empty while signed out; it
 // follows every change of the account holder.
-Page {
+SectionPage {
     id: page
     objectName: "accountScreen"
     // A screen reader names the page it enters by its section.
     Accessible.name: L10n.tabAccount
 
-    // The main screen: `openScreen(component, properties)`.
-    property var navigator: null
 
     readonly property var account: App.account
     readonly property bool signedIn: account.signedIn

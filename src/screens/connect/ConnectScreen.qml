@@ -6,15 +6,12 @@ import Halvex
 
 // The home section: header actions, warnings and banners, then the trust
 // card, the power button with the state and session figures, and the chips.
-Page {
+SectionPage {
     id: screen
     objectName: "connectScreen"
     // A screen reader names the page it enters by its section.
     Accessible.name: L10n.tabServers
 
-    signal openLocations()
-    // The main screen: `openScreen(component, properties)`, `closeScreen()`.
-    property var navigator: null
 
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
@@ -79,9 +76,6 @@ Page {
         id: exposure
         window: screen.Window.window
     }
-    // Set by the section host: false while another page or a screen above
-    // the sections is in front.
-    property bool inFront: true
     readonly property bool onView: screen.visible && screen.inFront && exposure.exposed
     onOnViewChanged: tunnel.setCountersWatched(screen, onView)
     property date now: new Date()

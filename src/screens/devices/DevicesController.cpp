@@ -3,15 +3,12 @@
 
 #include "services/account/AccountProvider.h"
 
-DevicesController::DevicesController(QObject *parent) : LoadingController(parent) {}
+DevicesController::DevicesController(QObject *parent) : LoadingController(parent), m_devices(new DeviceListModel(this)) {}
 
 QCoro::Task<LoadingController::Apply> DevicesController::fetch(AccountProvider &account)
 {
     const QList<TunnelDevice> devices = co_await account.listDevices();
-    QVariantList rows;
-    for (const TunnelDevice &device : devices)
-        rows.append(device.toVariantMap());
-    co_return [this, rows] { m_devices = rows; };
+    co_return [this, devices] { m_devices->replaceRows(devices); };
 }
 
 void DevicesController::remove(const QString &id)

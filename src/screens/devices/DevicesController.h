@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "DeviceListModel.h"
 #include "widgets/LoadingController.h"
 
-#include <QVariantList>
-
-// The devices screen's data: the account's machines in server order (maps
-// with "id", "name", "lastSeen"). A failed load keeps its text for the
-// error view. remove() ends with removeFinished(ok) and then a reload.
+// The devices screen's data: the account's machines, updated in place by
+// each load. A failed load keeps its text for the error view (and the
+// rows of the last good load). remove() ends with removeFinished(ok) and then a reload.
 class DevicesController : public LoadingController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+    Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
 
 public:
     explicit DevicesController(QObject *parent = nullptr);
 
-    QVariantList devices() const { return m_devices; }
+    DeviceListModel *devices() const { return m_devices; }
 
     Q_INVOKABLE void remove(const QString &id);
 
@@ -30,5 +29,5 @@ protected:
 private:
     QCoro::Task<void> runRemove(QString id);
 
-    QVariantList m_devices;
+    DeviceListModel *m_devices;
 };

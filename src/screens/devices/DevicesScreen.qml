@@ -17,9 +17,9 @@ SupportPage {
         return name.length > 0 ? name : L10n.deviceUnknown
     }
 
-    function askRemove(device) {
-        removeDialog.deviceId = device.id
-        removeDialog.body = L10n.deviceRevokeBody(displayName(device.name))
+    function askRemove(deviceId, name) {
+        removeDialog.deviceId = deviceId
+        removeDialog.body = L10n.deviceRevokeBody(displayName(name))
         removeDialog.open()
     }
 
@@ -44,24 +44,26 @@ SupportPage {
         anchors.margins: 16
         visible: devices.loaded
         spacing: 8
-        model: devices.failed ? [] : devices.devices
+        model: devices.failed ? null : devices.devices
         boundsBehavior: Flickable.DragOverBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
 
         delegate: AccountListCard {
-            required property var modelData
+            required property string deviceId
+            required property string name
+            required property date lastSeen
             required property int index
             objectName: "deviceRow" + index
             width: list.width
             iconName: "devices"
-            title: page.displayName(modelData.name)
-            line1: TicketAgeText.of(modelData.lastSeen)
+            title: page.displayName(name)
+            line1: TicketAgeText.of(lastSeen)
             actionIcon: "delete"
             actionTip: L10n.deviceRevokeConfirm
             actionName: L10n.removeNamedDevice(title)
             actionObjectName: "deviceRemove" + index
-            onActionRequested: page.askRemove(modelData)
+            onActionRequested: page.askRemove(deviceId, name)
         }
     }
 
@@ -80,7 +82,7 @@ SupportPage {
         objectName: "devicesEmptyView"
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 420)
-        visible: devices.loaded && !devices.failed && devices.devices.length === 0
+        visible: devices.loaded && !devices.failed && devices.devices.count === 0
         text: L10n.deviceNone
         textObjectName: "devicesEmptyText"
     }

@@ -5,7 +5,7 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/QrLoginLink.h"
 
-SessionsController::SessionsController(QObject *parent) : LoadingController(parent) {}
+SessionsController::SessionsController(QObject *parent) : LoadingController(parent), m_sessions(new SessionListModel(this)) {}
 
 QString SessionsController::loginNonce(const QString &text)
 {
@@ -20,13 +20,7 @@ QString SessionsController::platformIcon(const QString &userAgent)
 QCoro::Task<LoadingController::Apply> SessionsController::fetch(AccountProvider &account)
 {
     const QList<DeviceSession> sessions = co_await account.listSessions();
-    QVariantList rows;
-    for (const DeviceSession &session : sessions) {
-        QVariantMap row = session.toVariantMap();
-        row.insert(QStringLiteral("icon"), sessionPlatformIcon(session.userAgent));
-        rows.append(row);
-    }
-    co_return [this, rows] { m_sessions = rows; };
+    co_return [this, sessions] { m_sessions->replaceRows(sessions); };
 }
 
 void SessionsController::revoke(const QString &id)

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "SessionListModel.h"
 #include "widgets/LoadingController.h"
 
-#include <QVariantList>
-
-// The sessions screen's data: the account's sessions in server order (maps
-// with "id", "deviceLabel", "ipAddress", "userAgent", "createdAt",
-// "lastUsedAt", "ageFrom" and "icon"). Every failure reads as an empty list.
+// The sessions screen's data: the account's sessions, updated in place by
+// each load. Every failure reads as an empty list.
 //
 // revoke() ends with revokeFinished(ok), then reloads; after a success it
 // also pulls the profile, so that ending this client's own session is
@@ -16,12 +14,12 @@ class SessionsController : public LoadingController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
+    Q_PROPERTY(SessionListModel *sessions READ sessions CONSTANT)
 
 public:
     explicit SessionsController(QObject *parent = nullptr);
 
-    QVariantList sessions() const { return m_sessions; }
+    SessionListModel *sessions() const { return m_sessions; }
 
     Q_INVOKABLE void revoke(const QString &id);
     // The sign-in nonce of a scanned QR sign-in link; "" for any other text.
@@ -37,5 +35,5 @@ protected:
 private:
     QCoro::Task<void> runRevoke(QString id);
 
-    QVariantList m_sessions;
+    SessionListModel *m_sessions;
 };

@@ -34,14 +34,14 @@ SupportPage {
         return label.length > 0 ? label : L10n.sessionUnknown
     }
 
-    function detailLine(session) {
-        const age = TicketAgeText.of(session.ageFrom)
-        return session.ipAddress.length > 0 ? session.ipAddress + " · " + age : age
+    function detailLine(ipAddress, ageFrom) {
+        const age = TicketAgeText.of(ageFrom)
+        return ipAddress.length > 0 ? ipAddress + " · " + age : age
     }
 
-    function askRevoke(session) {
-        revokeDialog.sessionId = session.id
-        revokeDialog.body = L10n.sessionRevokeBody(displayLabel(session.deviceLabel))
+    function askRevoke(sessionId, deviceLabel) {
+        revokeDialog.sessionId = sessionId
+        revokeDialog.body = L10n.sessionRevokeBody(displayLabel(deviceLabel))
         revokeDialog.open()
     }
 
@@ -103,19 +103,24 @@ SupportPage {
         clip: true
 
         delegate: AccountListCard {
-            required property var modelData
+            required property string sessionId
+            required property string deviceLabel
+            required property string ipAddress
+            required property string userAgent
+            required property date ageFrom
+            required property string platformIcon
             required property int index
             objectName: "sessionRow" + index
             width: list.width
-            iconName: modelData.icon
-            title: page.displayLabel(modelData.deviceLabel)
-            line1: modelData.userAgent
-            line2: page.detailLine(modelData)
+            iconName: platformIcon
+            title: page.displayLabel(deviceLabel)
+            line1: userAgent
+            line2: page.detailLine(ipAddress, ageFrom)
             actionIcon: "logout"
             actionTip: L10n.sessionRevokeConfirm
             actionName: L10n.endNamedSession(title)
             actionObjectName: "sessionEnd" + index
-            onActionRequested: page.askRevoke(modelData)
+            onActionRequested: page.askRevoke(sessionId, deviceLabel)
         }
     }
 
@@ -123,7 +128,7 @@ SupportPage {
         objectName: "sessionsEmptyView"
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 420)
-        visible: sessions.loaded && sessions.sessions.length === 0
+        visible: sessions.loaded && sessions.sessions.count === 0
         text: L10n.sessionNone
         textObjectName: "sessionsEmptyText"
     }

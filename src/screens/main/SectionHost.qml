@@ -17,10 +17,12 @@ Item {
 
     readonly property var sectionFiles: ["ConnectScreen.qml", "RoutesScreen.qml",
                                          "AccountScreen.qml", "AppSettingsScreen.qml"]
-    // A page of the narrow layout outlives its visits; arriving at the
-    // routes starts them over, as the wide layout's freshly built section does.
+    // The loaded section.
+    readonly property SectionPage page: section.item
+    // A page of the narrow layout outlives its visits; the section hears
+    // of each return to it.
     readonly property bool arrived: host.SwipeView.isCurrentItem
-    onArrivedChanged: if (arrived && sectionIndex === 1 && section.item) section.item.restart()
+    onArrivedChanged: if (arrived && page) page.revisited()
     // Whether the section is the one in front: the current page of the
     // narrow layout (the others stay built beside it), and no screen of the
     // main screen's stack over it.
@@ -47,11 +49,15 @@ Item {
     Loader {
         id: section
         anchors.fill: parent
-        onLoaded: {
-            if (item.openLocations)
-                item.openLocations.connect(host.openLocations)
-            if (item.hasOwnProperty("inFront"))
-                item.inFront = Qt.binding(() => host.inFront)
-        }
+    }
+    Binding {
+        target: host.page
+        property: "inFront"
+        value: host.inFront
+        when: host.page !== null
+    }
+    Connections {
+        target: host.page
+        function onOpenLocations() { host.openLocations() }
     }
 }

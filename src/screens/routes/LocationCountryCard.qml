@@ -11,26 +11,28 @@ import Halvex
 // the expand button as expandable.
 Rectangle {
     id: card
-    objectName: "countryCard_" + (country ? country.code : "")
+    objectName: "countryCard_" + countryCode
 
-    // LocationsViewModel's country map.
-    property var country
+    property string countryCode
+    property int countryNodeCount: 0
+    property int countryBestScore: 0
+    property LocationServerModel countryServers
     property bool wholeCountrySelected: false
     // The selected server id in this country, or "".
     property string selectedServer: ""
     property bool expandable: false
     property bool expanded: false
     // Milliseconds, or -2 when no server of the country has a result.
-    property int bestPing: -2
-    property var pings: ({})
+    property int countryBestPing: -2
     readonly property bool highlighted: wholeCountrySelected || selectedServer.length > 0
     readonly property bool ru: L10n.languageCode === "ru"
-    readonly property string countryName: CountryNames.displayName(country ? country.code : "")
-    readonly property string nodesText: (country ? country.nodeCount : 0) + " " + L10n.pick("узлов", "nodes")
+    readonly property string countryName: CountryNames.displayName(countryCode)
+    readonly property string nodesText: countryNodeCount + " " + L10n.pick("узлов", "nodes")
 
     signal tapped()
     signal toggled()
-    signal serverPicked(var server)
+    // The server's title is its label in messages.
+    signal serverPicked(string serverId, string city, string title)
 
     implicitHeight: column.implicitHeight
     radius: 12
@@ -48,11 +50,11 @@ Rectangle {
             spacing: 0
 
             ItemDelegate {
-                objectName: "countryHeader_" + card.country.code
+                objectName: "countryHeader_" + card.countryCode
                 Accessible.name: card.countryName
-                Accessible.description: card.bestPing < 0 ? card.nodesText
+                Accessible.description: card.countryBestPing < 0 ? card.nodesText
                                         : card.nodesText + L10n.listSeparator
-                                          + LocationPresentation.pingText(card.bestPing, card.ru)
+                                          + LocationPresentation.pingText(card.countryBestPing, card.ru)
                 Accessible.selectable: true
                 Accessible.selected: card.wholeCountrySelected
                 Layout.fillWidth: true
@@ -64,7 +66,7 @@ Rectangle {
                 contentItem: RowLayout {
                     spacing: 10
                     CountryFlag {
-                        code: card.country.code.toUpperCase()
+                        code: card.countryCode.toUpperCase()
                         Layout.preferredWidth: 26
                         Layout.preferredHeight: 18
                     }
@@ -74,7 +76,7 @@ Rectangle {
                         RowLayout {
                             spacing: 6
                             Label {
-                                objectName: "countryName_" + card.country.code
+                                objectName: "countryName_" + card.countryCode
                                 Accessible.ignored: true
                                 Layout.fillWidth: true
                                 // Whole pixels: the layout rounds the width it
@@ -90,9 +92,9 @@ Rectangle {
                                 maximumLineCount: 1
                             }
                             Label {
-                                objectName: "countryCode_" + card.country.code
+                                objectName: "countryCode_" + card.countryCode
                                 Accessible.ignored: true
-                                text: card.country.code.toUpperCase()
+                                text: card.countryCode.toUpperCase()
                                 color: Theme.onSurfaceVariant
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 11
@@ -102,11 +104,11 @@ Rectangle {
                         RowLayout {
                             spacing: 6
                             ScoreDot {
-                                objectName: "countryScore_" + card.country.code
-                                score: card.country.bestScore
+                                objectName: "countryScore_" + card.countryCode
+                                score: card.countryBestScore
                             }
                             Label {
-                                objectName: "countryNodes_" + card.country.code
+                                objectName: "countryNodes_" + card.countryCode
                                 Accessible.ignored: true
                                 text: card.nodesText
                                 color: Theme.onSurfaceVariant
@@ -114,14 +116,14 @@ Rectangle {
                                 font.pixelSize: 12
                             }
                             PingChip {
-                                objectName: "countryPing_" + card.country.code
-                                visible: card.bestPing >= 0
-                                milliseconds: card.bestPing
+                                objectName: "countryPing_" + card.countryCode
+                                visible: card.countryBestPing >= 0
+                                milliseconds: card.countryBestPing
                             }
                         }
                     }
                     RoutesIcon {
-                        objectName: "countryCheck_" + card.country.code
+                        objectName: "countryCheck_" + card.countryCode
                         visible: card.wholeCountrySelected
                         iconName: "check"
                         color: Theme.stateGood
@@ -130,7 +132,7 @@ Rectangle {
             }
 
             ToolButton {
-                objectName: "countryExpand_" + card.country.code
+                objectName: "countryExpand_" + card.countryCode
                 // Expandable and expanded for a screen reader.
                 readonly property bool expanded: card.expanded
                 Accessible.name: L10n.serversOfCountry(card.countryName)
@@ -148,16 +150,13 @@ Rectangle {
         }
 
         Repeater {
-            model: card.expandable && card.expanded ? card.country.servers : []
+            model: card.expandable && card.expanded ? card.countryServers : null
 
             LocationServerRow {
-                required property var modelData
                 Layout.fillWidth: true
-                server: modelData
-                countryCode: card.country.code
-                selected: card.selectedServer === modelData.id
-                ping: card.pings[modelData.id] !== undefined ? card.pings[modelData.id] : -2
-                onPicked: card.serverPicked(modelData)
+                countryCode: card.countryCode
+                selected: card.selectedServer === serverId
+                onPicked: card.serverPicked(serverId, city, hostname.length > 0 ? hostname : host)
             }
         }
     }

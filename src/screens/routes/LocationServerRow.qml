@@ -9,7 +9,7 @@ import Halvex
 // reader reads the row as one choice, selected while it is the location.
 ItemDelegate {
     id: row
-    objectName: "serverRow_" + server.id
+    objectName: "serverRow_" + serverId
     focusPolicy: Qt.StrongFocus
     Accessible.name: title
     Accessible.description: ping === -2 ? subtitle
@@ -17,14 +17,18 @@ ItemDelegate {
     Accessible.selectable: true
     Accessible.selected: selected
 
-    // {"id", "city", "host", "hostname", "score", "jurisdiction"}
-    property var server
+    required property string serverId
+    required property string city
+    required property string host
+    required property string hostname
+    required property int score
+    required property string jurisdiction
+    // Milliseconds, -1 failed, -2 not measured (no chip).
+    required property int ping
     property string countryCode
     property bool selected: false
-    // Milliseconds, -1 failed, -2 not measured (no chip).
-    property int ping: -2
-    readonly property string title: LocationPresentation.serverTitle(server.hostname, server.host)
-    readonly property string subtitle: LocationPresentation.serverSubtitle(server.city, server.jurisdiction, countryCode,
+    readonly property string title: LocationPresentation.serverTitle(hostname, host)
+    readonly property string subtitle: LocationPresentation.serverSubtitle(city, jurisdiction, countryCode,
                                                                           L10n.languageCode === "ru")
 
     signal picked()
@@ -38,12 +42,12 @@ ItemDelegate {
 
     contentItem: RowLayout {
         spacing: 10
-        ScoreDot { score: row.server.score }
+        ScoreDot { score: row.score }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
             Label {
-                objectName: "serverTitle_" + row.server.id
+                objectName: "serverTitle_" + row.serverId
                 Accessible.ignored: true
                 Layout.fillWidth: true
                 text: row.title
@@ -53,7 +57,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Label {
-                objectName: "serverSubtitle_" + row.server.id
+                objectName: "serverSubtitle_" + row.serverId
                 Accessible.ignored: true
                 Layout.fillWidth: true
                 text: row.subtitle
@@ -64,12 +68,12 @@ ItemDelegate {
             }
         }
         PingChip {
-            objectName: "serverPing_" + row.server.id
+            objectName: "serverPing_" + row.serverId
             visible: row.ping !== -2
             milliseconds: row.ping
         }
         RoutesIcon {
-            objectName: "serverCheck_" + row.server.id
+            objectName: "serverCheck_" + row.serverId
             visible: row.selected
             iconName: "check"
             size: 18

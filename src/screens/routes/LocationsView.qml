@@ -118,30 +118,35 @@ Flickable {
         Label {
             objectName: "locationsEmpty"
             Layout.alignment: Qt.AlignHCenter
-            visible: locations.loadState === LocationsViewModel.Ready && locations.countries.length === 0
+            visible: locations.loadState === LocationsViewModel.Ready && locations.countries.count === 0
             text: L10n.pick("Список локаций пуст", "No locations yet")
             color: Theme.onSurfaceVariant
             font.family: Theme.fontFamily
         }
 
         Repeater {
-            model: locations.loadState === LocationsViewModel.Ready ? locations.countries : []
+            model: locations.loadState === LocationsViewModel.Ready ? locations.countries : null
 
             LocationCountryCard {
-                required property var modelData
+                required property string code
+                required property int nodeCount
+                required property int bestScore
+                required property int serverCount
+                required property int bestPing
+                required property LocationServerModel servers
                 Layout.fillWidth: true
-                country: modelData
-                wholeCountrySelected: locations.wholeCountry.length > 0 && locations.wholeCountry === modelData.code
-                selectedServer: locations.selectedCountry === modelData.code ? locations.selectedServer : ""
-                expandable: locations.paidPlan && modelData.serverCount > 1
-                expanded: locations.expanded.indexOf(modelData.code) >= 0
-                bestPing: locations.bestPings[modelData.code] !== undefined ? locations.bestPings[modelData.code] : -2
-                pings: locations.pings
-                onTapped: locations.chooseCountry(modelData.code)
-                onToggled: locations.toggleExpanded(modelData.code)
-                onServerPicked: server => locations.chooseServer(modelData.code, server.city, server.id,
-                                                             server.hostname.length > 0 ? server.hostname
-                                                                                        : server.host)
+                countryCode: code
+                countryNodeCount: nodeCount
+                countryBestScore: bestScore
+                countryServers: servers
+                wholeCountrySelected: locations.wholeCountry.length > 0 && locations.wholeCountry === code
+                selectedServer: locations.selectedCountry === code ? locations.selectedServer : ""
+                expandable: locations.paidPlan && serverCount > 1
+                expanded: locations.expanded.indexOf(code) >= 0
+                countryBestPing: bestPing
+                onTapped: locations.chooseCountry(code)
+                onServerPicked: (serverId, city, title) => locations.chooseServer(code, city, serverId, title)
+                onToggled: locations.toggleExpanded(code)
             }
         }
     }

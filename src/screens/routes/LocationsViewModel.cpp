@@ -8,42 +8,15 @@
 
 #include <QQmlEngine>
 
-#include <algorithm>
 #include <stdexcept>
 
-namespace {
 
-int serverCount(const LocationCountry &country)
+LocationsViewModel::LocationsViewModel(QObject *parent)
+    : QObject(parent), m_countries(new LocationCountryModel(this))
 {
-    int count = 0;
-    for (const LocationCity &city : country.cities)
-        count += int(city.servers.size());
-    return count;
+    connect(this, &LocationsViewModel::catalogueChanged, this, &LocationsViewModel::updateCountries);
+    connect(this, &LocationsViewModel::pingsChanged, this, &LocationsViewModel::updateCountries);
 }
-
-QVariantMap countryValue(const LocationCountry &country)
-{
-    QVariantList servers;
-    for (const LocationCity &city : country.cities) {
-        for (const LocationServer &server : city.servers) {
-            servers.append(QVariantMap{{QStringLiteral("id"), server.id},
-                                       {QStringLiteral("city"), city.name},
-                                       {QStringLiteral("host"), server.host},
-                                       {QStringLiteral("hostname"), server.hostname},
-                                       {QStringLiteral("score"), server.score},
-                                       {QStringLiteral("jurisdiction"), server.jurisdiction}});
-        }
-    }
-    return {{QStringLiteral("code"), country.code},
-            {QStringLiteral("nodeCount"), country.nodeCount},
-            {QStringLiteral("bestScore"), country.bestScore},
-            {QStringLiteral("serverCount"), serverCount(country)},
-            {QStringLiteral("servers"), servers}};
-}
-
-} // namespace
-
-LocationsViewModel::LocationsViewModel(QObject *parent) : QObject(parent) {}
 
 LocationsViewModel::~LocationsViewModel() = default;
 
@@ -116,17 +89,10 @@ void LocationsViewModel::retry()
     load(true);
 }
 
-QVariantList LocationsViewModel::countries() const
+void LocationsViewModel::updateCountries()
 {
-    if (!m_catalogue)
-        return {};
-    QList<LocationCountry> sorted = *m_catalogue;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const LocationCountry &a, const LocationCountry &b) { return a.bestScore > b.bestScore; });
-    QVariantList list;
-    for (const LocationCountry &country : std::as_const(sorted))
-        list.append(countryValue(country));
-    return list;
+    static const QHash<QString, int> none;
+    m_countries->setCatalogue(m_catalogue.value_or(QList<LocationCountry>()), m_pinger ? m_pinger->pings() : none);
 }
 
 bool LocationsViewModel::autoSelected() const
@@ -174,18 +140,6 @@ QVariantMap LocationsViewModel::pings() const
         return map;
     for (auto it = m_pinger->pings().cbegin(); it != m_pinger->pings().cend(); ++it)
         map.insert(it.key(), it.value());
-    return map;
-}
-
-QVariantMap LocationsViewModel::bestPings() const
-{
-    QVariantMap map;
-    if (!m_pinger || !m_catalogue)
-        return map;
-    for (const LocationCountry &country : *m_catalogue) {
-        if (const std::optional<int> best = m_pinger->bestPing(country))
-            map.insert(country.code, *best);
-    }
     return map;
 }
 

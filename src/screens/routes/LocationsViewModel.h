@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "LocationCountryModel.h"
 #include "services/account/AccountProvider.h"
 #include "services/account/LocationCountry.h"
 #include "services/account/LocationPinger.h"
@@ -33,10 +34,8 @@ class LocationsViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(AccountProvider *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(TunnelProvider *tunnel READ tunnel WRITE setTunnel NOTIFY tunnelChanged)
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY catalogueChanged)
-    // Countries by best score, highest first: "code", "nodeCount",
-    // "bestScore", "serverCount" and "servers" (each "id", "city", "host",
-    // "hostname", "score", "jurisdiction"; cities in catalogue order).
-    Q_PROPERTY(QVariantList countries READ countries NOTIFY catalogueChanged)
+    // The loaded catalogue with the pings of this view; empty until loaded.
+    Q_PROPERTY(LocationCountryModel *countries READ countries CONSTANT)
     Q_PROPERTY(bool autoSelected READ autoSelected NOTIFY selectionChanged)
     // The selection's country when it names no server, else "".
     Q_PROPERTY(QString wholeCountry READ wholeCountry NOTIFY selectionChanged)
@@ -47,8 +46,6 @@ class LocationsViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool pinging READ pinging NOTIFY pingsChanged)
     // Server id → milliseconds (-1 failed); only measured servers.
     Q_PROPERTY(QVariantMap pings READ pings NOTIFY pingsChanged)
-    // Country code → best non-negative ping; countries without one are absent.
-    Q_PROPERTY(QVariantMap bestPings READ bestPings NOTIFY pingsChanged)
 
 public:
     enum LoadState { Loading, Failed, Ready };
@@ -63,7 +60,7 @@ public:
     void setTunnel(TunnelProvider *tunnel);
 
     LoadState loadState() const { return m_loadState; }
-    QVariantList countries() const;
+    LocationCountryModel *countries() const { return m_countries; }
     bool autoSelected() const;
     QString wholeCountry() const;
     QString selectedCountry() const;
@@ -72,7 +69,6 @@ public:
     QStringList expanded() const { return m_expanded.values(); }
     bool pinging() const { return m_pinger && m_pinger->pinging(); }
     QVariantMap pings() const;
-    QVariantMap bestPings() const;
 
     void classBegin() override {}
     // Asks for the catalogue once the view is complete.
@@ -108,6 +104,7 @@ private:
     void ensurePinger();
     void setPinger(std::unique_ptr<LocationPinger> pinger);
     QCoro::Task<QList<LocationCountry>> catalogueForPings();
+    void updateCountries();
 
     QPointer<AccountProvider> m_account;
     QPointer<TunnelProvider> m_tunnel;
@@ -118,4 +115,5 @@ private:
     quint64 m_loadNumber = 0;
     QSet<QString> m_expanded;
     std::unique_ptr<LocationPinger> m_pinger;
+    LocationCountryModel *m_countries;
 };

@@ -14,9 +14,9 @@ Flickable {
     property var navigator: null
     signal message(string text)
 
-    readonly property var policy: App.policy
+    readonly property PolicyProvider policy: App.policy
     readonly property var split: App.split
-    readonly property var categories: policy.status.categories || []
+    readonly property PolicyCategoryModel categories: policy.categories
     readonly property var domains: split.excludedDomains
 
     // Changed rules apply at the next connect; a tunnel that is up is
@@ -126,7 +126,7 @@ Flickable {
         Label {
             objectName: "noRulesText"
             Layout.fillWidth: true
-            visible: !view.policy.status.active && view.categories.length === 0 && view.domains.length === 0
+            visible: !view.policy.statusActive && view.categories.count === 0 && view.domains.length === 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: L10n.pick("Правил нет. «+ правило» — отправить домен напрямую, мимо VPN.",
@@ -141,26 +141,30 @@ Flickable {
 
             PolicyRow {
                 id: categoryRow
-                required property var modelData
-                objectName: "categoryRow_" + modelData.code
+                required property string code
+                required property string name
+                required property string description
+                required property string effectiveAction
+                required property bool inForce
+                objectName: "categoryRow_" + code
                 Layout.fillWidth: true
-                iconName: PolicyPresentation.categoryIcon(modelData.code)
-                title: modelData.name
-                subtitle: modelData.description
-                action: modelData.effective_action
+                iconName: PolicyPresentation.categoryIcon(code)
+                title: name
+                subtitle: description
+                action: effectiveAction
                 HalvexSwitch {
                     id: categorySwitch
-                    objectName: "categorySwitch_" + modelData.code
+                    objectName: "categorySwitch_" + categoryRow.code
                     Accessible.name: categoryRow.title
                     Accessible.description: categoryRow.subtitle
-                    checked: modelData.in_force
-                    onToggled: view.policy.setCategoryEnabledFromUi(modelData.code, checked)
+                    checked: categoryRow.inForce
+                    onToggled: view.policy.setCategoryEnabledFromUi(categoryRow.code, checked)
                     // A refused switch is not reported here; it just shows the
                     // state the core kept.
                     Connections {
                         target: view.policy
                         function onOperationFailed() {
-                            categorySwitch.checked = Qt.binding(() => modelData.in_force)
+                            categorySwitch.checked = Qt.binding(() => categoryRow.inForce)
                         }
                     }
                 }
@@ -172,7 +176,7 @@ Flickable {
 
             PolicyRow {
                 id: domainRow
-                required property var modelData
+                required property string modelData
                 objectName: "domainRow_" + modelData
                 Layout.fillWidth: true
                 iconName: "domain"

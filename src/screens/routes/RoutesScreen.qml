@@ -8,18 +8,20 @@ import Halvex
 // segmented control. It always opens on Locations; each segment's view is
 // built when shown and dropped when left (pings and expanded countries go
 // with it).
-Page {
+SectionPage {
     id: screen
     objectName: "routesScreen"
     // A screen reader names the page it enters by its section.
     Accessible.name: L10n.pick("Маршруты", "Routes")
 
-    // The main screen: `openScreen(component, properties)`, `closeScreen()`.
-    property var navigator: null
     property int segment: 0
     // The main screen's layout (the window's, not this section's narrower size).
     readonly property bool wide: navigator && navigator.wide !== undefined ? navigator.wide
                                                                            : Theme.isWideLayout(Window.width, Window.height)
+
+    // Each visit of the narrow layout's kept page starts over, as the wide
+    // layout's freshly built section does.
+    onRevisited: restart()
 
     // Back to Locations with a fresh view (no pings, nothing expanded).
     function restart() {

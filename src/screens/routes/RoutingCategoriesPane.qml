@@ -10,9 +10,9 @@ Item {
     id: pane
     objectName: "routingCategoriesPane"
 
-    property var policy
-    property var texts
-    readonly property var categories: policy.status.categories || []
+    property PolicyProvider policy
+    property RoutingTexts texts
+    readonly property PolicyCategoryModel categories: policy.categories
 
     signal toggled(string code, bool on)
 
@@ -25,7 +25,7 @@ Item {
     BusyIndicator {
         objectName: "categoriesLoading"
         anchors.centerIn: parent
-        visible: pane.policy.loading && pane.categories.length === 0
+        visible: pane.policy.loading && pane.categories.count === 0
         running: visible
     }
 
@@ -33,7 +33,7 @@ Item {
         objectName: "noCategoriesText"
         anchors.centerIn: parent
         width: parent.width - 32
-        visible: !pane.policy.loading && pane.categories.length === 0
+        visible: !pane.policy.loading && pane.categories.count === 0
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: pane.texts.noCategories
@@ -45,7 +45,7 @@ Item {
         id: list
         objectName: "categoriesList"
         anchors.fill: parent
-        visible: pane.categories.length > 0
+        visible: pane.categories.count > 0
         clip: true
         model: pane.categories
         ScrollBar.vertical: ScrollBar {}
@@ -53,10 +53,16 @@ Item {
 
         delegate: ColumnLayout {
             id: row
-            required property var modelData
+            required property string code
+            required property string name
+            required property string description
+            required property string defaultAction
+            required property real ruleCount
+            required property bool hasOverride
+            required property bool inForce
             required property int index
-            objectName: "categoryEntry_" + modelData.code
-            readonly property string categoryName: modelData.name.length > 0 ? modelData.name : modelData.code
+            objectName: "categoryEntry_" + code
+            readonly property string categoryName: name.length > 0 ? name : code
             width: list.width
             spacing: 0
 
@@ -80,33 +86,33 @@ Item {
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                         }
-                        ActionChip { action: row.modelData.default_action }
+                        ActionChip { action: row.defaultAction }
                     }
                     Label {
                         Layout.fillWidth: true
-                        visible: row.modelData.description.length > 0
-                        text: row.modelData.description
+                        visible: row.description.length > 0
+                        text: row.description
                         color: Theme.onSurfaceVariant
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
                     Label {
-                        objectName: "categoryRules_" + row.modelData.code
-                        text: pane.texts.rules(row.modelData.rule_count)
+                        objectName: "categoryRules_" + row.code
+                        text: pane.texts.rules(row.ruleCount)
                         color: Theme.onSurfaceVariant
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                     }
                     HalvexTextButton {
                         id: clearButton
-                        objectName: "clearOverride_" + row.modelData.code
+                        objectName: "clearOverride_" + row.code
                         // Says which category's override it clears.
                         Accessible.name: L10n.clearNamedOverride(row.categoryName)
-                        visible: row.modelData.user_override !== undefined && row.modelData.user_override !== null
+                        visible: row.hasOverride
                         leftPadding: 0
                         text: pane.texts.clearOverride
-                        onClicked: pane.policy.clearCategoryOverrideFromUi(row.modelData.code)
+                        onClicked: pane.policy.clearCategoryOverrideFromUi(row.code)
                         contentItem: RowLayout {
                             spacing: 4
                             RoutesIcon { iconName: "replay"; size: 16; color: Theme.textButtonForeground }
@@ -120,16 +126,16 @@ Item {
                 }
                 HalvexSwitch {
                     id: categoryToggle
-                    objectName: "categoryToggle_" + row.modelData.code
+                    objectName: "categoryToggle_" + row.code
                     Accessible.name: row.categoryName
-                    Accessible.description: row.modelData.description
-                    checked: row.modelData.in_force
-                    onToggled: pane.toggled(row.modelData.code, checked)
+                    Accessible.description: row.description
+                    checked: row.inForce
+                    onToggled: pane.toggled(row.code, checked)
                     Connections {
                         target: pane
                         function onKeptStateShown(code) {
-                            if (code === row.modelData.code)
-                                categoryToggle.checked = Qt.binding(() => row.modelData.in_force)
+                            if (code === row.code)
+                                categoryToggle.checked = Qt.binding(() => row.inForce)
                         }
                     }
                 }

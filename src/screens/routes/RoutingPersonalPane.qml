@@ -10,8 +10,8 @@ Item {
     id: pane
     objectName: "routingPersonalPane"
 
-    property var policy
-    property var texts
+    property PolicyProvider policy
+    property RoutingTexts texts
     readonly property var actions: ["bypass", "tunnel", "block"]
 
     signal addRequested(string domain, string action)
@@ -61,7 +61,7 @@ Item {
             objectName: "noPersonalText"
             Layout.fillWidth: true
             Layout.topMargin: 16
-            visible: pane.policy.personal.length === 0
+            visible: pane.policy.personalRules.count === 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: pane.texts.noPersonal
@@ -75,14 +75,15 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: pane.policy.personal
+            model: pane.policy.personalRules
             ScrollBar.vertical: ScrollBar {}
 
             delegate: ColumnLayout {
                 id: row
-                required property var modelData
+                required property string domain
+                required property string action
                 required property int index
-                objectName: "personalRule_" + modelData.domain
+                objectName: "personalRule_" + domain
                 width: list.width
                 spacing: 0
                 HalvexDivider { Layout.fillWidth: true; visible: row.index > 0 }
@@ -91,19 +92,19 @@ Item {
                     spacing: 8
                     Label {
                         Layout.fillWidth: true
-                        text: row.modelData.domain
+                        text: row.domain
                         color: Theme.onSurface
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                         elide: Text.ElideRight
                     }
-                    ActionChip { action: row.modelData.action }
+                    ActionChip { action: row.action }
                     ToolButton {
-                        objectName: "removePersonal_" + row.modelData.domain
+                        objectName: "removePersonal_" + row.domain
                         // Says which rule it removes.
-                        Accessible.name: L10n.removeNamedRule(row.modelData.domain)
+                        Accessible.name: L10n.removeNamedRule(row.domain)
                         contentItem: RoutesIcon { iconName: "delete"; size: 20; color: Theme.onSurfaceVariant }
-                        onClicked: pane.policy.removePersonalRuleFromUi(row.modelData.domain)
+                        onClicked: pane.policy.removePersonalRuleFromUi(row.domain)
                     }
                 }
             }

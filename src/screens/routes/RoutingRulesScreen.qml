@@ -15,9 +15,7 @@ Page {
     // The main screen, which opened this one.
     property var navigator: null
 
-    readonly property var policy: App.policy
-    readonly property var status: policy.status
-    readonly property var categories: status.categories || []
+    readonly property PolicyProvider policy: App.policy
 
     background: Rectangle { color: Theme.windowBackground }
 
@@ -108,7 +106,7 @@ Page {
         Rectangle {
             objectName: "policyReasonBanner"
             Layout.fillWidth: true
-            visible: !screen.status.active
+            visible: !screen.policy.statusActive
             implicitHeight: reasonText.implicitHeight + 20
             radius: 10
             color: Qt.rgba(Theme.stateFair.r, Theme.stateFair.g, Theme.stateFair.b, 0.12)
@@ -122,7 +120,7 @@ Page {
                 y: 10
                 width: parent.width - 24
                 wrapMode: Text.Wrap
-                text: routingTexts.reason(screen.status.reason || "")
+                text: routingTexts.reason(screen.policy.statusReason)
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 13

@@ -3,7 +3,6 @@
 
 #include "services/host/UserAgent.h"
 
-#include <QVariantMap>
 #include <QtGlobal>
 
 QString AboutInfo::version()
@@ -12,15 +11,15 @@ QString AboutInfo::version()
     return agent.mid(agent.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QVariantList AboutInfo::libraries()
+AboutInfo::AboutInfo(QObject *parent) : QObject(parent), m_libraries(new ThirdPartyLibraryModel(this))
+{
+    m_libraries->replaceRows(libraries());
+}
+
+QList<ThirdPartyLibrary> AboutInfo::libraries()
 {
     const auto entry = [](const QString &name, const QString &version, const QString &licence,
-                          const QString &use) {
-        return QVariantMap{{QStringLiteral("name"), name},
-                           {QStringLiteral("version"), version},
-                           {QStringLiteral("licence"), licence},
-                           {QStringLiteral("use"), use}};
-    };
+                          const QString &use) { return ThirdPartyLibrary{name, version, licence, use}; };
     // Everything halvex_client links or bundles; keep in step with its
     // target_link_libraries and resources.
     return {

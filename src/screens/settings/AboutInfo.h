@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ThirdPartyLibraryModel.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // What the about rows and the licences page show: the application version
@@ -14,13 +16,16 @@ class AboutInfo : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString version READ version CONSTANT)
-    // [{ "name": "Qt", "version": "6.4.2", "licence": "LGPL-3.0-only", "use": "…" }, …]
-    Q_PROPERTY(QVariantList libraries READ libraries CONSTANT)
+    Q_PROPERTY(ThirdPartyLibraryModel *libraries READ libraryModel CONSTANT)
 
 public:
-    using QObject::QObject;
+    explicit AboutInfo(QObject *parent = nullptr);
 
     // The user agent's text after its last "/": the application version.
     static QString version();
-    static QVariantList libraries();
+    static QList<ThirdPartyLibrary> libraries();
+    ThirdPartyLibraryModel *libraryModel() const { return m_libraries; }
+
+private:
+    ThirdPartyLibraryModel *m_libraries;
 };

@@ -6,14 +6,12 @@ import Halvex
 
 // The settings section of the main screen: one scrolling page of grouped
 // tunnel and application settings, with the entries to other screens.
-Page {
+SectionPage {
     id: screen
     objectName: "appSettingsScreen"
     // A screen reader names the page it enters by its section.
     Accessible.name: L10n.tabSettings
 
-    // The main screen: `openScreen(componentOrUrl, properties)`.
-    property var navigator: null
 
     readonly property var tunnel: App.tunnel
     readonly property var lock: App.lock

@@ -45,12 +45,13 @@ HalvexBottomSheet {
     Repeater {
         model: DnsPresets.presets
         SettingsChoice {
-            required property var modelData
-            objectName: "dnsPreset_" + modelData.id
-            text: sheet.presetTexts[modelData.id]
-            iconName: sheet.presetIcons[modelData.id]
-            selected: sheet.shownUpstream === modelData.address
-            onClicked: sheet.choose(modelData.address)
+            required property string presetId
+            required property string address
+            objectName: "dnsPreset_" + presetId
+            text: sheet.presetTexts[presetId]
+            iconName: sheet.presetIcons[presetId]
+            selected: sheet.shownUpstream === address
+            onClicked: sheet.choose(address)
         }
     }
     HalvexDivider {

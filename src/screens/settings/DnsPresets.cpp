@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DnsPresets.h"
 
-#include <QVariantMap>
-
 namespace {
 
 struct Preset
@@ -21,13 +19,17 @@ constexpr Preset kPresets[] = {
 
 } // namespace
 
-QVariantList DnsPresets::presets()
+DnsPresets::DnsPresets(QObject *parent) : QObject(parent), m_presets(new DnsPresetModel(this))
 {
-    QVariantList list;
+    m_presets->replaceRows(presets());
+}
+
+QList<DnsPreset> DnsPresets::presets()
+{
+    QList<DnsPreset> list;
     for (const Preset &preset : kPresets) {
-        list.append(QVariantMap{{QStringLiteral("id"), QString::fromLatin1(preset.id)},
-                                {QStringLiteral("address"), QString::fromLatin1(preset.address)},
-                                {QStringLiteral("name"), QString::fromLatin1(preset.name)}});
+        list.append({QString::fromLatin1(preset.id), QString::fromLatin1(preset.address),
+                     QString::fromLatin1(preset.name)});
     }
     return list;
 }

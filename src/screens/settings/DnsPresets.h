@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "DnsPresetModel.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The DNS upstreams the settings offer by name, and the rules for showing
@@ -14,14 +16,14 @@ class DnsPresets : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // [{ "id": "cloudflare", "address": "1.1.1.1:53", "name": "Cloudflare" }, …]
-    // in the order the picker lists them.
-    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    Q_PROPERTY(DnsPresetModel *presets READ presetModel CONSTANT)
 
 public:
-    using QObject::QObject;
+    explicit DnsPresets(QObject *parent = nullptr);
 
-    static QVariantList presets();
+    // In the order the picker lists them.
+    static QList<DnsPreset> presets();
+    DnsPresetModel *presetModel() const { return m_presets; }
     // The name of the first preset with this address; otherwise the address
     // without a final ":53".
     Q_INVOKABLE static QString displayName(const QString &upstream);
@@ -29,4 +31,7 @@ public:
     // (nothing to change), the trimmed entry when it names a port, else the
     // trimmed entry on port 53.
     Q_INVOKABLE static QString customUpstream(const QString &entry);
+
+private:
+    DnsPresetModel *m_presets;
 };

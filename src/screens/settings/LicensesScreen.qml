@@ -51,7 +51,11 @@ Page {
         }
 
         delegate: HalvexCard {
-            required property var modelData
+            id: library
+            required property string name
+            required property string version
+            required property string licence
+            required property string use
             width: list.width
             padding: 14
             ColumnLayout {
@@ -59,7 +63,7 @@ Page {
                 spacing: 2
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.name + (modelData.version.length > 0 ? " " + modelData.version : "")
+                    text: library.name + (library.version.length > 0 ? " " + library.version : "")
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
@@ -68,14 +72,14 @@ Page {
                 Label {
                     objectName: "licenceName"
                     Layout.fillWidth: true
-                    text: modelData.licence
+                    text: library.licence
                     color: Theme.primaryText
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: modelData.use
+                    text: library.use
                     wrapMode: Text.Wrap
                     color: Theme.onSurfaceVariant
                     font.family: Theme.fontFamily

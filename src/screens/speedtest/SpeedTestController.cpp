@@ -70,18 +70,20 @@ QString phaseText(SpeedTestPhase phase)
     return QStringLiteral("idle");
 }
 
-QVariantList toVariantList(const QList<SpeedTestResult> &results)
-{
-    QVariantList list;
-    list.reserve(results.size());
-    for (const SpeedTestResult &result : results)
-        list.append(SpeedTestController::resultMap(result));
-    return list;
-}
-
 } // namespace
 
-SpeedTestController::SpeedTestController(QObject *parent) : QObject(parent) {}
+SpeedTestController::SpeedTestController(QObject *parent)
+    : QObject(parent)
+    , m_runResultModel(new SpeedTestResultModel(this))
+    , m_leaderboardModel(new SpeedTestResultModel(this))
+    , m_historyModel(new SpeedTestResultModel(this))
+{
+    // Every change of the run's results or of the history is announced by
+    // one of these.
+    connect(this, &SpeedTestController::changed, this, &SpeedTestController::updateRunModels);
+    connect(this, &SpeedTestController::historyChanged, this,
+            [this] { m_historyModel->replaceRows(m_history); });
+}
 
 void SpeedTestController::componentComplete()
 {
@@ -283,37 +285,17 @@ void SpeedTestController::clearHistory()
     loadHistory();
 }
 
-QVariantMap SpeedTestController::resultMap(const SpeedTestResult &result)
+double SpeedTestController::lastDownloadMbps() const
 {
-    const SpeedTestSample &sample = result.sample;
-    return QVariantMap{
-        {QStringLiteral("serverLabel"), result.serverLabel},
-        {QStringLiteral("serverAddress"), result.serverAddress},
-        {QStringLiteral("title"), result.serverLabel.isEmpty() ? result.serverAddress : result.serverLabel},
-        {QStringLiteral("timestamp"), speedTestTimestampText(result.timestamp)},
-        {QStringLiteral("downloadMbps"), sample.downloadMbps},
-        {QStringLiteral("uploadMbps"), sample.uploadMbps},
-        {QStringLiteral("latencyMs"), sample.latencyMs},
-        {QStringLiteral("jitterMs"), sample.jitterMs},
-        {QStringLiteral("error"), sample.error.value_or(QString())},
-    };
+    return m_runResults.isEmpty() ? 0.0 : m_runResults.constLast().sample.downloadMbps;
 }
 
-QVariantList SpeedTestController::runResultsForQml() const
+void SpeedTestController::updateRunModels()
 {
-    return toVariantList(m_runResults);
-}
-
-QVariantList SpeedTestController::leaderboardForQml() const
-{
+    m_runResultModel->replaceRows(m_runResults);
     QList<SpeedTestResult> ranked = m_runResults;
     std::stable_sort(ranked.begin(), ranked.end(), [](const SpeedTestResult &a, const SpeedTestResult &b) {
         return a.sample.downloadMbps > b.sample.downloadMbps;
     });
-    return toVariantList(ranked);
-}
-
-QVariantList SpeedTestController::historyForQml() const
-{
-    return toVariantList(m_history);
+    m_leaderboardModel->replaceRows(ranked);
 }

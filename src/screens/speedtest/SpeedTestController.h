@@ -2,6 +2,7 @@
 #pragma once
 
 #include "screens/speedtest/SpeedTestConnectWait.h"
+#include "screens/speedtest/SpeedTestResultModel.h"
 #include "services/speedtest/SpeedTestPhase.h"
 #include "services/speedtest/SpeedTestResult.h"
 #include "services/tunnel/TunnelConfig.h"
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 struct SpeedTestProgress;
@@ -43,10 +43,12 @@ class SpeedTestController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int serverCount READ serverCount NOTIFY changed)
     Q_PROPERTY(double globalProgress READ globalProgress NOTIFY changed)
     // The results of the current or last run in arrival order, and the same
-    // ranked by download rate, best first. Each is a map (see resultMap).
-    Q_PROPERTY(QVariantList runResults READ runResultsForQml NOTIFY changed)
-    Q_PROPERTY(QVariantList leaderboard READ leaderboardForQml NOTIFY changed)
-    Q_PROPERTY(QVariantList history READ historyForQml NOTIFY historyChanged)
+    // ranked by download rate, best first.
+    Q_PROPERTY(SpeedTestResultModel *runResults READ runResultModel CONSTANT)
+    Q_PROPERTY(SpeedTestResultModel *leaderboard READ leaderboardModel CONSTANT)
+    // The download rate of the run's latest result; 0 without one.
+    Q_PROPERTY(double lastDownloadMbps READ lastDownloadMbps NOTIFY changed)
+    Q_PROPERTY(SpeedTestResultModel *history READ historyModel CONSTANT)
     Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyChanged)
 
 public:
@@ -67,6 +69,10 @@ public:
     QList<SpeedTestResult> runResults() const { return m_runResults; }
     QList<SpeedTestResult> history() const { return m_history; }
     bool historyLoading() const { return m_historyLoading; }
+    SpeedTestResultModel *runResultModel() const { return m_runResultModel; }
+    SpeedTestResultModel *leaderboardModel() const { return m_leaderboardModel; }
+    SpeedTestResultModel *historyModel() const { return m_historyModel; }
+    double lastDownloadMbps() const;
 
     // Tests the selected configuration, or every saved one with `all`.
     // Ignored while a run is going; without a connected tunnel or a server
@@ -79,11 +85,6 @@ public:
     // Reads the stored history again (on the next turn of the event loop).
     Q_INVOKABLE void loadHistory();
     Q_INVOKABLE void clearHistory();
-
-    // What QML shows of a result: serverLabel, serverAddress, title (the
-    // label, else the address), timestamp (speedTestTimestampText),
-    // downloadMbps, uploadMbps, latencyMs, jitterMs, error ("" for none).
-    static QVariantMap resultMap(const SpeedTestResult &result);
 
 signals:
     void changed();
@@ -99,9 +100,7 @@ private:
     void onProgress(const SpeedTestProgress &event);
     void onMeasurementEnded(quint64 run, bool failed);
     void finishRun();
-    QVariantList runResultsForQml() const;
-    QVariantList leaderboardForQml() const;
-    QVariantList historyForQml() const;
+    void updateRunModels();
 
     QPointer<TunnelProvider> m_tunnel;
     QPointer<AccountProvider> m_account;
@@ -118,6 +117,9 @@ private:
     QList<SpeedTestResult> m_runResults;
     QList<SpeedTestResult> m_history;
     bool m_historyLoading = true;
+    SpeedTestResultModel *m_runResultModel;
+    SpeedTestResultModel *m_leaderboardModel;
+    SpeedTestResultModel *m_historyModel;
 
     // The run being driven. Stopping moves the run counter on, so what the
     // stopped run still delivers no longer steers the screen; results keep

@@ -21,13 +21,13 @@ Page {
 
     // The two lines under a result's server: its failure, or its rates and
     // round trip.
-    function summaryLine(result) {
-        if (result.error.length > 0)
-            return result.error
-        return L10n.speedTestDownload + ": " + result.downloadMbps.toFixed(1) + " " + L10n.speedTestUnit + "\n"
-             + L10n.speedTestUpload + ": " + result.uploadMbps.toFixed(1) + " " + L10n.speedTestUnit + "   "
-             + L10n.speedTestLatency + ": " + result.latencyMs.toFixed(0) + L10n.speedTestMs + "   "
-             + L10n.speedTestJitter + ": " + result.jitterMs.toFixed(1) + L10n.speedTestMs
+    function summaryLine(lines) {
+        if (lines.error.length > 0)
+            return lines.error
+        return L10n.speedTestDownload + ": " + lines.downloadMbps.toFixed(1) + " " + L10n.speedTestUnit + "\n"
+             + L10n.speedTestUpload + ": " + lines.uploadMbps.toFixed(1) + " " + L10n.speedTestUnit + "   "
+             + L10n.speedTestLatency + ": " + lines.latencyMs.toFixed(0) + L10n.speedTestMs + "   "
+             + L10n.speedTestJitter + ": " + lines.jitterMs.toFixed(1) + L10n.speedTestMs
     }
 
     function phaseLabel(phase) {
@@ -44,9 +44,8 @@ Page {
     function rateText() {
         if (controller.running)
             return controller.currentMbps.toFixed(1) + " " + L10n.speedTestUnit
-        const results = controller.runResults
-        if (results.length > 0)
-            return results[results.length - 1].downloadMbps.toFixed(1) + " " + L10n.speedTestUnit
+        if (controller.runResults.count > 0)
+            return controller.lastDownloadMbps.toFixed(1) + " " + L10n.speedTestUnit
         return "— " + L10n.speedTestUnit
     }
 
@@ -139,16 +138,23 @@ Page {
         }
     }
 
+    // One result, from the roles of a SpeedTestResultModel row.
     component ResultLines: ColumnLayout {
         id: lines
-        property var result
+        required property string title
+        required property string timestamp
+        required property real downloadMbps
+        required property real uploadMbps
+        required property real latencyMs
+        required property real jitterMs
+        required property string error
         property string namePrefix
         property bool showTime: false
         spacing: 2
         Label {
             objectName: lines.namePrefix + "Title"
             Layout.fillWidth: true
-            text: lines.result.title
+            text: lines.title
             elide: Text.ElideRight
             color: Theme.onSurface
             font.family: Theme.fontFamily
@@ -159,7 +165,7 @@ Page {
             objectName: lines.namePrefix + "Time"
             visible: lines.showTime
             Layout.fillWidth: true
-            text: lines.result.timestamp
+            text: lines.timestamp
             color: Theme.onSurfaceVariant
             font.family: Theme.fontFamily
             font.pixelSize: 12
@@ -167,9 +173,9 @@ Page {
         Label {
             objectName: lines.namePrefix + "Summary"
             Layout.fillWidth: true
-            text: screen.summaryLine(lines.result)
+            text: screen.summaryLine(lines)
             wrapMode: Text.Wrap
-            color: lines.result.error.length > 0 ? Theme.errorText : Theme.onSurfaceVariant
+            color: lines.error.length > 0 ? Theme.errorText : Theme.onSurfaceVariant
             font.family: Theme.fontFamily
             font.pixelSize: 13
         }
@@ -307,6 +313,7 @@ Page {
                                     text: controller.running ? L10n.speedTestStop : L10n.speedTestStart
                                     enabled: controller.running || screen.connected
                                     contentItem: Item {
+                                        id: startFace
                                         implicitWidth: startContent.implicitWidth
                                         implicitHeight: startContent.implicitHeight
                                         readonly property color tint: startButton.enabled
@@ -320,13 +327,13 @@ Page {
                                                 folder: "screens/speedtest/icons"
                                                 iconName: controller.running ? "stop" : "play"
                                                 size: 20
-                                                color: startContent.parent.tint
+                                                color: startFace.tint
                                                 anchors.verticalCenter: parent.verticalCenter
                                             }
                                             Text {
                                                 text: startButton.text
                                                 font: startButton.font
-                                                color: startContent.parent.tint
+                                                color: startFace.tint
                                                 anchors.verticalCenter: parent.verticalCenter
                                             }
                                         }
@@ -357,7 +364,7 @@ Page {
                     SectionText {
                         objectName: "speedTestLeaderboardHeader"
                         Layout.topMargin: 8
-                        visible: controller.runResults.length > 0
+                        visible: controller.runResults.count > 0
                         text: L10n.speedTestLeaderboard
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -366,7 +373,7 @@ Page {
                     HalvexCard {
                         objectName: "speedTestLeaderboard"
                         Layout.fillWidth: true
-                        visible: controller.runResults.length > 0
+                        visible: controller.runResults.count > 0
                         padding: 0
 
                         ColumnLayout {
@@ -376,7 +383,13 @@ Page {
                                 model: controller.leaderboard
                                 delegate: ColumnLayout {
                                     id: row
-                                    required property var modelData
+                                    required property string title
+                                    required property string timestamp
+                                    required property real downloadMbps
+                                    required property real uploadMbps
+                                    required property real latencyMs
+                                    required property real jitterMs
+                                    required property string error
                                     required property int index
                                     objectName: "leaderboardRow" + index
                                     Layout.fillWidth: true
@@ -410,7 +423,13 @@ Page {
                                         }
                                         ResultLines {
                                             Layout.fillWidth: true
-                                            result: row.modelData
+                                            title: row.title
+                                            timestamp: row.timestamp
+                                            downloadMbps: row.downloadMbps
+                                            uploadMbps: row.uploadMbps
+                                            latencyMs: row.latencyMs
+                                            jitterMs: row.jitterMs
+                                            error: row.error
                                             namePrefix: "leaderboard" + row.index
                                         }
                                     }
@@ -451,7 +470,7 @@ Page {
                         objectName: "speedTestNoHistory"
                         Layout.fillWidth: true
                         Layout.topMargin: 24
-                        visible: controller.history.length === 0
+                        visible: controller.history.count === 0
                         horizontalAlignment: Text.AlignHCenter
                         text: L10n.speedTestNoHistory
                         color: Theme.onSurfaceVariant
@@ -461,14 +480,26 @@ Page {
                         model: controller.history
                         delegate: HalvexCard {
                             id: entry
-                            required property var modelData
+                            required property string title
+                            required property string timestamp
+                            required property real downloadMbps
+                            required property real uploadMbps
+                            required property real latencyMs
+                            required property real jitterMs
+                            required property string error
                             required property int index
                             objectName: "historyCard" + index
                             Layout.fillWidth: true
                             padding: 14
                             ResultLines {
                                 width: parent.width
-                                result: entry.modelData
+                                title: entry.title
+                                timestamp: entry.timestamp
+                                downloadMbps: entry.downloadMbps
+                                uploadMbps: entry.uploadMbps
+                                latencyMs: entry.latencyMs
+                                jitterMs: entry.jitterMs
+                                error: entry.error
                                 namePrefix: "history" + entry.index
                                 showTime: true
                             }
@@ -479,7 +510,7 @@ Page {
                         id: clearButton
                         objectName: "speedTestClearHistory"
                         Layout.alignment: Qt.AlignHCenter
-                        visible: controller.history.length > 0
+                        visible: controller.history.count > 0
                         text: L10n.speedTestClearHistory
                         contentItem: Item {
                             implicitWidth: clearContent.implicitWidth

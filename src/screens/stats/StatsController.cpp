@@ -7,7 +7,7 @@
 
 #include <QQmlEngine>
 
-StatsController::StatsController(QObject *parent) : LoadingController(parent) {}
+StatsController::StatsController(QObject *parent) : LoadingController(parent), m_rows(new UsageNodeModel(this)) {}
 
 void StatsController::setPeriod(const QString &period)
 {
@@ -60,16 +60,11 @@ QCoro::Task<LoadingController::Apply> StatsController::fetch(AccountProvider &ac
                                                            : locale.toString(local.date(), QLocale::ShortFormat);
         texts.append(when + QStringLiteral(": ") + UsageFigures::formatBytes(point.bytes));
     }
-    QVariantList rows;
-    for (const UsageFigures::NodeRow &node : UsageFigures::topNodes(nodes)) {
-        rows.append(QVariantMap{{QStringLiteral("label"), node.label},
-                                {QStringLiteral("bytesText"), UsageFigures::formatBytes(node.bytes)},
-                                {QStringLiteral("fraction"), node.fraction}});
-    }
+    const QList<UsageFigures::NodeRow> rows = UsageFigures::topNodes(nodes);
     co_return [this, report, texts, rows] {
         m_report = report;
         m_quota = UsageFigures::quotaOf(report);
         m_pointTexts = texts;
-        m_rows = rows;
+        m_rows->replaceRows(rows);
     };
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "UsageFigures.h"
+#include "UsageNodeModel.h"
 #include "widgets/LoadingController.h"
 
 #include <QLocale>
@@ -29,8 +30,8 @@ class StatsController : public LoadingController
     Q_PROPERTY(QVariantList points READ points NOTIFY changed)
     // "<date>: <bytes>" of each bar, in the UI language.
     Q_PROPERTY(QStringList pointTexts READ pointTexts NOTIFY changed)
-    // Maps with "label", "bytesText" and "fraction", highest first, at most 20.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The usage by server, at most 20 rows.
+    Q_PROPERTY(UsageNodeModel *rows READ rows CONSTANT)
 
 public:
     explicit StatsController(QObject *parent = nullptr);
@@ -48,7 +49,7 @@ public:
     QString reportPeriod() const { return m_report.period; }
     QVariantList points() const;
     QStringList pointTexts() const { return m_pointTexts; }
-    QVariantList rows() const { return m_rows; }
+    UsageNodeModel *rows() const { return m_rows; }
 
     Q_INVOKABLE static QString formatBytes(double bytes);
 
@@ -65,5 +66,5 @@ private:
     UsageReport m_report = UsageReport::empty(QStringLiteral("7d"));
     UsageFigures::Quota m_quota;
     QStringList m_pointTexts;
-    QVariantList m_rows;
+    UsageNodeModel *m_rows;
 };

@@ -247,7 +247,7 @@ SupportPage {
                     Label {
                         objectName: "statsNodesNoData"
                         Layout.fillWidth: true
-                        visible: stats.rows.length === 0
+                        visible: stats.rows.count === 0
                         text: L10n.statsNoData
                         wrapMode: Text.Wrap
                         color: Theme.onSurfaceVariant
@@ -258,7 +258,10 @@ SupportPage {
                         objectName: "statsNodes"
                         model: stats.rows
                         ColumnLayout {
-                            required property var modelData
+                            id: node
+                            required property string label
+                            required property string bytesText
+                            required property real fraction
                             required property int index
                             objectName: "statsNode" + index
                             Layout.fillWidth: true
@@ -268,7 +271,7 @@ SupportPage {
                                 Label {
                                     objectName: "statsNodeLabel"
                                     Layout.fillWidth: true
-                                    text: modelData.label
+                                    text: node.label
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     color: Theme.onSurface
@@ -278,7 +281,7 @@ SupportPage {
                                 }
                                 Label {
                                     objectName: "statsNodeBytes"
-                                    text: modelData.bytesText
+                                    text: node.bytesText
                                     color: Theme.onSurfaceVariant
                                     font.family: Theme.fontFamily
                                     font.pixelSize: 13
@@ -286,7 +289,7 @@ SupportPage {
                             }
                             Rectangle {
                                 objectName: "statsNodeBar"
-                                readonly property real fraction: modelData.fraction
+                                readonly property real fraction: node.fraction
                                 Layout.fillWidth: true
                                 implicitHeight: 4
                                 radius: 2

@@ -74,6 +74,7 @@ QList<NodeRow> topNodes(const QList<UsageByNode> &rows)
     const qint64 first = sorted.isEmpty() ? 0 : sorted.first().totalBytes();
     for (const UsageByNode &row : sorted) {
         NodeRow node;
+        node.nodeId = row.nodeId;
         node.label = row.hostname.isEmpty() ? row.nodeId : row.hostname;
         if (!row.region.isEmpty())
             node.label += QStringLiteral(" · ") + row.region;

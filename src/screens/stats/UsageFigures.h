@@ -36,9 +36,12 @@ int slotAt(int count, qreal width, qreal x);
 
 struct NodeRow
 {
+    QString nodeId;
     QString label;    // hostname (else the node id), then " · " and the region
     qint64 bytes = 0; // up + down
     double fraction = 0; // bytes / the first row's bytes, within 0..1
+
+    bool operator==(const NodeRow &) const = default;
 };
 // Highest total first, at most the first 20.
 QList<NodeRow> topNodes(const QList<UsageByNode> &rows);

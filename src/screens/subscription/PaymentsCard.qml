@@ -10,7 +10,7 @@ HalvexCard {
     id: card
     objectName: "paymentsCard"
 
-    property var payments: []
+    property PaymentListModel payments
 
     BillingTones { id: tones }
 
@@ -34,7 +34,7 @@ HalvexCard {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 16
-            visible: card.payments.length === 0
+            visible: !card.payments || card.payments.count === 0
             text: L10n.subscriptionHistoryEmpty
             color: Theme.onSurfaceVariant
             font.family: Theme.fontFamily
@@ -45,10 +45,14 @@ HalvexCard {
             model: card.payments
             delegate: ColumnLayout {
                 id: row
-                required property var modelData
+                required property string provider
+                required property real amountCents
+                required property string currency
+                required property string status
+                required property date createdAt
                 required property int index
-                readonly property color tone: tones.color(SubscriptionFormat.paymentTone(modelData.status))
-                readonly property color toneText: tones.textColor(SubscriptionFormat.paymentTone(modelData.status))
+                readonly property color tone: tones.color(SubscriptionFormat.paymentTone(status))
+                readonly property color toneText: tones.textColor(SubscriptionFormat.paymentTone(status))
                 Layout.fillWidth: true
                 spacing: 0
                 HalvexDivider { Layout.fillWidth: true; visible: row.index > 0 }
@@ -61,7 +65,7 @@ HalvexCard {
                     spacing: 12
                     HalvexIcon {
                         folder: "screens/subscription/icons"
-                        iconName: SubscriptionFormat.paymentIcon(row.modelData.status)
+                        iconName: SubscriptionFormat.paymentIcon(row.status)
                         color: row.tone
                     }
                     ColumnLayout {
@@ -69,7 +73,7 @@ HalvexCard {
                         spacing: 2
                         Label {
                             objectName: "paymentAmount" + row.index
-                            text: SubscriptionFormat.paymentAmount(row.modelData.amountCents, row.modelData.currency)
+                            text: SubscriptionFormat.paymentAmount(row.amountCents, row.currency)
                             color: Theme.onSurface
                             font.family: Theme.fontFamily
                             font.pixelSize: 15
@@ -79,7 +83,7 @@ HalvexCard {
                             objectName: "paymentDetail" + row.index
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignLeft
-                            text: row.modelData.provider + " · " + SubscriptionFormat.dateText(row.modelData.createdAt)
+                            text: row.provider + " · " + SubscriptionFormat.dateText(row.createdAt)
                             elide: Text.ElideRight
                             color: Theme.onSurfaceVariant
                             font.family: Theme.fontFamily
@@ -88,7 +92,7 @@ HalvexCard {
                     }
                     Label {
                         objectName: "paymentStatus" + row.index
-                        text: row.modelData.status.toUpperCase()
+                        text: row.status.toUpperCase()
                         color: row.toneText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12

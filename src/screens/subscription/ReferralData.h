@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ReferredUserModel.h"
 #include "widgets/LoadingController.h"
 
 #include <QVariant>
@@ -13,15 +14,19 @@ class ReferralData : public LoadingController
     QML_ELEMENT
     // A ReferralsInfo gadget, or null before the first answer.
     Q_PROPERTY(QVariant info READ info NOTIFY changed)
+    // The invited friends of the last answer.
+    Q_PROPERTY(ReferredUserModel *invited READ invited CONSTANT)
 
 public:
     explicit ReferralData(QObject *parent = nullptr);
 
     QVariant info() const { return m_info; }
+    ReferredUserModel *invited() const { return m_invited; }
 
 protected:
     QCoro::Task<Apply> fetch(AccountProvider &account) override;
 
 private:
     QVariant m_info;
+    ReferredUserModel *m_invited;
 };

@@ -15,7 +15,8 @@ SupportPage {
 
     readonly property var info: referrals.info
     readonly property bool ready: referrals.loaded && !referrals.failed && !!info
-    readonly property var invited: ready ? info.invited : []
+    readonly property ReferredUserModel invited: referrals.invited
+    readonly property int invitedShown: ready ? invited.count : 0
 
     Component.onCompleted: referrals.reload()
 
@@ -92,7 +93,7 @@ SupportPage {
                 objectName: "referralEmpty"
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
-                visible: page.invited.length === 0
+                visible: page.invitedShown === 0
                 text: L10n.referralEmpty
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
@@ -102,18 +103,16 @@ SupportPage {
 
             HalvexCard {
                 Layout.fillWidth: true
-                visible: page.invited.length > 0
+                visible: page.invitedShown > 0
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
                     Repeater {
-                        model: page.invited
+                        model: page.ready ? page.invited : null
                         delegate: InvitedTile {
-                            required property var modelData
                             required property int index
                             objectName: "invitedRow" + index
                             Layout.fillWidth: true
-                            user: modelData
                             first: index === 0
                         }
                     }
@@ -159,11 +158,14 @@ SupportPage {
 
     component InvitedTile: ColumnLayout {
         id: tile
-        property var user
+        required property string email
+        required property date createdAt
+        required property string rewardStatus
+        required property int rewardAmount
         property bool first: false
-        readonly property bool granted: user.rewardStatus === "granted"
-        readonly property bool pending: user.rewardStatus === "pending"
-        readonly property string dateText: SubscriptionFormat.shortDateText(user.createdAt, L10n.languageCode)
+        readonly property bool granted: rewardStatus === "granted"
+        readonly property bool pending: rewardStatus === "pending"
+        readonly property string dateText: SubscriptionFormat.shortDateText(createdAt, L10n.languageCode)
         spacing: 0
         HalvexDivider { Layout.fillWidth: true; visible: !tile.first }
         RowLayout {
@@ -182,7 +184,7 @@ SupportPage {
                     objectName: "invitedEmail"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignLeft
-                    text: tile.user.email.length > 0 ? tile.user.email : L10n.referralAnon
+                    text: tile.email.length > 0 ? tile.email : L10n.referralAnon
                     elide: Text.ElideRight
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
@@ -198,6 +200,7 @@ SupportPage {
                 }
             }
             Rectangle {
+                id: rewardChip
                 visible: tile.granted || tile.pending
                 readonly property color tone: tile.granted ? Theme.primary : Theme.onSurfaceVariant
                 readonly property color toneText: tile.granted ? Theme.primaryText : Theme.onSurfaceVariant
@@ -213,12 +216,12 @@ SupportPage {
                         folder: "screens/subscription/icons"
                         iconName: tile.granted ? "check" : "clock"
                         size: 14
-                        color: parent.parent.tone
+                        color: rewardChip.tone
                     }
                     Label {
                         objectName: "invitedReward"
-                        text: tile.granted ? L10n.referralRewardDays(tile.user.rewardAmount) : L10n.referralRewardPending
-                        color: parent.parent.toneText
+                        text: tile.granted ? L10n.referralRewardDays(tile.rewardAmount) : L10n.referralRewardPending
+                        color: rewardChip.toneText
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: Font.DemiBold

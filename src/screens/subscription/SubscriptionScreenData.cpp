@@ -5,7 +5,10 @@
 
 #include <QPointer>
 
-SubscriptionScreenData::SubscriptionScreenData(QObject *parent) : LoadingController(parent) {}
+SubscriptionScreenData::SubscriptionScreenData(QObject *parent)
+    : LoadingController(parent), m_payments(new PaymentListModel(this))
+{
+}
 
 QCoro::Task<LoadingController::Apply> SubscriptionScreenData::fetch(AccountProvider &account)
 {
@@ -17,8 +20,6 @@ QCoro::Task<LoadingController::Apply> SubscriptionScreenData::fetch(AccountProvi
     if (!holder)
         co_return Apply();
     const QList<PaymentRecord> payments = co_await account.listPayments();
-    QVariantList shown;
-    for (const PaymentRecord &payment : payments.first(std::min<qsizetype>(payments.size(), ShownPayments)))
-        shown.append(QVariant::fromValue(payment));
-    co_return [this, shown] { m_payments = shown; };
+    const QList<PaymentRecord> shown = payments.first(std::min<qsizetype>(payments.size(), ShownPayments));
+    co_return [this, shown] { m_payments->replaceRows(shown); };
 }

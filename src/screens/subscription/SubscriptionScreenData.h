@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PaymentListModel.h"
 #include "widgets/LoadingController.h"
-
-#include <QVariantList>
 
 // The subscription screen's load: the profile pulled again, the
 // subscription refreshed (the holder keeps it; the status card reads it
@@ -13,19 +12,18 @@ class SubscriptionScreenData : public LoadingController
 {
     Q_OBJECT
     QML_ELEMENT
-    // PaymentRecord gadgets in server order.
-    Q_PROPERTY(QVariantList payments READ payments NOTIFY changed)
+    Q_PROPERTY(PaymentListModel *payments READ payments CONSTANT)
 
 public:
     static constexpr int ShownPayments = 20;
 
     explicit SubscriptionScreenData(QObject *parent = nullptr);
 
-    QVariantList payments() const { return m_payments; }
+    PaymentListModel *payments() const { return m_payments; }
 
 protected:
     QCoro::Task<Apply> fetch(AccountProvider &account) override;
 
 private:
-    QVariantList m_payments;
+    PaymentListModel *m_payments;
 };

@@ -9,7 +9,10 @@
 #include <exception>
 #include <stdexcept>
 
-SupportTicketConversation::SupportTicketConversation(QObject *parent) : QObject(parent) {}
+SupportTicketConversation::SupportTicketConversation(QObject *parent)
+    : QObject(parent), m_messages(new SupportMessageListModel(this))
+{
+}
 
 void SupportTicketConversation::setTicketId(const QString &id)
 {
@@ -46,10 +49,8 @@ QCoro::Task<void> SupportTicketConversation::load(quint64 generation)
     m_loaded = true;
     m_failed = !thread.has_value();
     if (thread) {
-        m_ticket = thread->ticket.toVariantMap();
-        m_messages.clear();
-        for (const SupportTicketMessage &message : thread->messages)
-            m_messages.append(message.toVariantMap());
+        m_ticket = thread->ticket;
+        m_messages->replaceRows(thread->messages);
         m_closed = thread->isClosed();
     }
     emit changed();

@@ -4,11 +4,14 @@
 #ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
 #endif
+#include "SupportMessageListModel.h"
+#include "services/support/SupportTicketSummary.h"
+
 #include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 // One ticket's conversation for its screen: loads the thread and posts
 // replies off the UI thread, each through a new support service. A reply
@@ -22,10 +25,11 @@ class SupportTicketConversation : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    // "id", "number", "subject", "status", "updated_at".
-    Q_PROPERTY(QVariantMap ticket READ ticket NOTIFY changed)
-    // Maps with "author_type", "body", "created_at", "is_user", "is_system".
-    Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+    // The head of the thread, as last loaded (0, "" and "" before).
+    Q_PROPERTY(qint64 ticketNumber READ ticketNumber NOTIFY changed)
+    Q_PROPERTY(QString ticketSubject READ ticketSubject NOTIFY changed)
+    Q_PROPERTY(QString ticketStatus READ ticketStatus NOTIFY changed)
+    Q_PROPERTY(SupportMessageListModel *messages READ messages CONSTANT)
     Q_PROPERTY(bool closed READ closed NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
 
@@ -37,8 +41,10 @@ public:
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
     bool loaded() const { return m_loaded; }
-    QVariantMap ticket() const { return m_ticket; }
-    QVariantList messages() const { return m_messages; }
+    qint64 ticketNumber() const { return m_ticket ? m_ticket->number : 0; }
+    QString ticketSubject() const { return m_ticket ? m_ticket->subject : QString(); }
+    QString ticketStatus() const { return m_ticket ? m_ticket->status : QString(); }
+    SupportMessageListModel *messages() const { return m_messages; }
     bool closed() const { return m_closed; }
     bool sending() const { return m_sending; }
 
@@ -64,8 +70,8 @@ private:
     bool m_loading = false;
     bool m_failed = false;
     bool m_loaded = false;
-    QVariantMap m_ticket;
-    QVariantList m_messages;
+    std::optional<SupportTicketSummary> m_ticket;
+    SupportMessageListModel *m_messages;
     bool m_closed = false;
     bool m_sending = false;
     quint64 m_generation = 0;

@@ -10,7 +10,7 @@
 #include <exception>
 #include <stdexcept>
 
-SupportTicketList::SupportTicketList(QObject *parent) : QObject(parent) {}
+SupportTicketList::SupportTicketList(QObject *parent) : QObject(parent), m_tickets(new SupportTicketListModel(this)) {}
 
 void SupportTicketList::reload()
 {
@@ -25,14 +25,12 @@ QCoro::Task<void> SupportTicketList::load(quint64 generation)
     // The screen may close while the request runs.
     const QPointer<SupportTicketList> self(this);
     std::shared_ptr<SupportService> service = newSupportService(this);
-    QVariantList rows;
+    QList<SupportTicketSummary> tickets;
     bool failed = false;
     try {
         if (!service)
             throw std::runtime_error("no application");
-        const QList<SupportTicketSummary> tickets = co_await service->listMyTickets();
-        for (const SupportTicketSummary &ticket : tickets)
-            rows.append(ticket.toVariantMap());
+        tickets = co_await service->listMyTickets();
     } catch (const std::exception &) {
         failed = true;
     }
@@ -42,7 +40,7 @@ QCoro::Task<void> SupportTicketList::load(quint64 generation)
     m_loaded = true;
     m_failed = failed;
     if (!failed)
-        m_tickets = rows;
+        m_tickets->replaceRows(tickets);
     emit changed();
     emit reloaded();
 }

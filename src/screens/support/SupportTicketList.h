@@ -4,13 +4,14 @@
 #ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
 #endif
+#include "SupportTicketListModel.h"
+
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The ticket list's data: the user's tickets in server order, loaded off
 // the UI thread through a new support service on each reload. The last
-// result stays until the next load ends; a load superseded by a newer one
+// result stays until the next load ends, which updates it in place; a load superseded by a newer one
 // is dropped.
 class SupportTicketList : public QObject
 {
@@ -21,8 +22,7 @@ class SupportTicketList : public QObject
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     // True once a load has ended.
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    // Maps with "id", "number", "subject", "status", "updated_at".
-    Q_PROPERTY(QVariantList tickets READ tickets NOTIFY changed)
+    Q_PROPERTY(SupportTicketListModel *tickets READ tickets CONSTANT)
 
 public:
     explicit SupportTicketList(QObject *parent = nullptr);
@@ -30,7 +30,7 @@ public:
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
     bool loaded() const { return m_loaded; }
-    QVariantList tickets() const { return m_tickets; }
+    SupportTicketListModel *tickets() const { return m_tickets; }
 
     Q_INVOKABLE void reload();
 
@@ -45,6 +45,6 @@ private:
     bool m_loading = false;
     bool m_failed = false;
     bool m_loaded = false;
-    QVariantList m_tickets;
+    SupportTicketListModel *m_tickets;
     quint64 m_generation = 0;
 };

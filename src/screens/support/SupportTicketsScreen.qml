@@ -42,23 +42,21 @@ SupportPage {
         anchors.margins: 16
         visible: tickets.loaded
         spacing: 8
-        model: tickets.failed ? [] : tickets.tickets
+        model: tickets.failed ? null : tickets.tickets
         boundsBehavior: Flickable.DragOverBounds
         // Pullable even when the list is short or empty.
         flickableDirection: Flickable.VerticalFlick
         clip: true
 
         delegate: TicketRow {
-            required property var modelData
             required property int index
             objectName: "ticketRow" + index
             width: list.width
-            ticket: modelData
-            age: TicketAgeText.of(modelData.updated_at)
+            age: TicketAgeText.of(updatedAt)
             onClicked: {
                 const view = page.StackView.view
                 if (view)
-                    view.push(threadComponent, { ticketId: modelData.id })
+                    view.push(threadComponent, { ticketId: ticketId })
             }
         }
     }
@@ -73,7 +71,7 @@ SupportPage {
     TicketLoadError {
         objectName: "ticketsEmptyView"
         anchors.centerIn: parent
-        visible: tickets.loaded && !tickets.failed && tickets.tickets.length === 0
+        visible: tickets.loaded && !tickets.failed && tickets.tickets.count === 0
         iconName: "forum"
         iconColor: Theme.onSurfaceVariant
         text: L10n.ticketsEmpty
@@ -89,12 +87,17 @@ SupportPage {
     // number, status and age.
     component TicketRow: ItemDelegate {
         id: row
-        property var ticket
+        required property string ticketId
+        // Whole numbers; a real holds the server's 64-bit ones exactly to 2^53.
+        required property real number
+        required property string subject
+        required property string status
+        required property date updatedAt
         property string age
-        readonly property string numberText: "#" + ticket.number
-        readonly property string subject: ticket.subject.length > 0 ? ticket.subject : numberText
+        readonly property string numberText: "#" + number
+        readonly property string title: subject.length > 0 ? subject : numberText
 
-        Accessible.name: subject
+        Accessible.name: title
         Accessible.description: numberText + L10n.listSeparator + statusChip.label
                                 + (age.length > 0 ? L10n.listSeparator + age : "")
 
@@ -131,7 +134,7 @@ SupportPage {
                     objectName: "ticketSubject"
                     Accessible.ignored: true
                     Layout.fillWidth: true
-                    text: row.subject
+                    text: row.title
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
@@ -142,7 +145,7 @@ SupportPage {
                 }
                 TicketStatusChip {
                     id: statusChip
-                    status: row.ticket.status
+                    status: row.status
                     spoken: false
                 }
             }

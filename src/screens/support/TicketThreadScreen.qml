@@ -53,7 +53,7 @@ SupportPage {
             rightMargin: 16
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
-            model: conversation.failed ? [] : conversation.messages
+            model: conversation.failed ? null : conversation.messages
 
             header: Column {
                 width: messages.width - 32
@@ -63,7 +63,7 @@ SupportPage {
                 Label {
                     objectName: "threadHeaderTitle"
                     width: parent.width
-                    text: "#" + (conversation.ticket.number || 0) + " — " + (conversation.ticket.subject || "")
+                    text: "#" + conversation.ticketNumber + " — " + conversation.ticketSubject
                     wrapMode: Text.Wrap
                     color: Theme.onSurface
                     font.family: Theme.fontFamily
@@ -72,13 +72,13 @@ SupportPage {
                 }
                 TicketStatusChip {
                     objectName: "threadStatus"
-                    status: conversation.ticket.status || ""
+                    status: conversation.ticketStatus
                 }
                 HalvexDivider { width: parent.width }
                 Label {
                     objectName: "threadEmpty"
                     width: parent.width
-                    visible: conversation.messages.length === 0
+                    visible: conversation.messages.count === 0
                     horizontalAlignment: Text.AlignHCenter
                     text: L10n.ticketsEmpty
                     color: Theme.onSurfaceVariant
@@ -87,11 +87,9 @@ SupportPage {
             }
 
             delegate: MessageBubble {
-                required property var modelData
                 required property int index
                 objectName: "threadMessage" + index
                 width: messages.width - 32
-                message: modelData
                 maxWidth: page.width * 0.82
             }
         }
@@ -189,10 +187,13 @@ SupportPage {
 
     component MessageBubble: Item {
         id: bubble
-        property var message
+        required property string body
+        required property date createdAt
+        required property bool isUser
+        required property bool isSystem
         property real maxWidth: 400
-        readonly property bool mine: message.is_user
-        readonly property bool system: message.is_system
+        readonly property bool mine: isUser
+        readonly property bool system: isSystem
 
         implicitHeight: box.height
 
@@ -230,7 +231,7 @@ SupportPage {
                 Label {
                     objectName: "bubbleBody"
                     width: Math.min(implicitWidth, bubble.maxWidth - 24)
-                    text: bubble.message.body
+                    text: bubble.body
                     wrapMode: Text.Wrap
                     color: box.ink
                     font.family: Theme.fontFamily
@@ -238,7 +239,7 @@ SupportPage {
                 }
                 Label {
                     visible: text.length > 0
-                    text: TicketAgeText.of(bubble.message.created_at)
+                    text: TicketAgeText.of(bubble.createdAt)
                     color: box.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: 11

@@ -16,14 +16,3 @@ DeviceSession DeviceSession::fromJson(const QJsonObject &json)
     JsonDateTime::required(json, QStringLiteral("expires_at"));
     return session;
 }
-
-QVariantMap DeviceSession::toVariantMap() const
-{
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("deviceLabel"), deviceLabel},
-            {QStringLiteral("ipAddress"), ipAddress},
-            {QStringLiteral("userAgent"), userAgent},
-            {QStringLiteral("createdAt"), createdAt},
-            {QStringLiteral("lastUsedAt"), lastUsedAt.value_or(QDateTime())},
-            {QStringLiteral("ageFrom"), ageFrom()}};
-}

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -24,9 +23,6 @@ struct DeviceSession
     static DeviceSession fromJson(const QJsonObject &json);
     // The time its age is told from: the last use, else the creation.
     QDateTime ageFrom() const { return lastUsedAt.value_or(createdAt); }
-    // For QML: "id", "deviceLabel", "ipAddress", "userAgent", "createdAt",
-    // "lastUsedAt" (an invalid date when none) and "ageFrom".
-    QVariantMap toVariantMap() const;
 
     bool operator==(const DeviceSession &other) const = default;
 };

@@ -13,8 +13,3 @@ TunnelDevice TunnelDevice::fromJson(const QJsonObject &json)
     JsonDateTime::required(json, QStringLiteral("created_at"));
     return device;
 }
-
-QVariantMap TunnelDevice::toVariantMap() const
-{
-    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("lastSeen"), lastSeen}};
-}

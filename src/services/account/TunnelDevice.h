@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-#include <QVariantMap>
 
 // A machine that connected through the tunnel, as "/v1/me/devices" lists it.
 struct TunnelDevice
@@ -17,8 +16,6 @@ struct TunnelDevice
     // not kept); "name" absent or null reads as "". A missing key or a time
     // that does not parse throws (see JsonDateTime), failing the whole list.
     static TunnelDevice fromJson(const QJsonObject &json);
-    // For QML: "id", "name", "lastSeen".
-    QVariantMap toVariantMap() const;
 
     bool operator==(const TunnelDevice &other) const = default;
 };

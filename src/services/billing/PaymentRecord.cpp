@@ -7,9 +7,9 @@
 PaymentRecord PaymentRecord::fromJson(const QJsonObject &json)
 {
     using namespace JsonFields;
-    requiredString(json, QStringLiteral("id"));
-    optionalString(json, QStringLiteral("subscription_id"));
     PaymentRecord payment;
+    payment.id = requiredString(json, QStringLiteral("id"));
+    optionalString(json, QStringLiteral("subscription_id"));
     payment.provider = optionalString(json, QStringLiteral("provider"));
     payment.amountCents = optionalInteger(json, QStringLiteral("amount_cents"));
     payment.currency = optionalString(json, QStringLiteral("currency"));

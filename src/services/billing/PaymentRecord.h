@@ -18,6 +18,7 @@ struct PaymentRecord
     Q_PROPERTY(QDateTime createdAt MEMBER createdAt CONSTANT)
 
 public:
+    QString id;
     QString provider;
     qint64 amountCents = 0;
     QString currency;
@@ -25,7 +26,7 @@ public:
     QString status;
     QDateTime createdAt;
 
-    // "id" (text) is required and "subscription_id" (text) read, neither
+    // "id" (text) is required; "subscription_id" (text) is read and not
     // kept; "created_at" must be a date.
     static PaymentRecord fromJson(const QJsonObject &json);
     // The answer's "payments" in server order (absent: none).

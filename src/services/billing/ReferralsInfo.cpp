@@ -37,11 +37,3 @@ ReferralsInfo ReferralsInfo::fromJson(const QJsonObject &json)
     info.grantedRewards = count(json, QStringLiteral("granted_rewards"));
     return info;
 }
-
-QVariantList ReferralsInfo::invitedList() const
-{
-    QVariantList list;
-    for (const ReferredUser &user : invited)
-        list.append(QVariant::fromValue(user));
-    return list;
-}

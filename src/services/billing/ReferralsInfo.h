@@ -7,7 +7,6 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
-#include <QVariantList>
 
 // The user's referral code, the friends invited with it and the rewards,
 // from "/v1/me/referrals".
@@ -15,7 +14,6 @@ struct ReferralsInfo
 {
     Q_GADGET
     Q_PROPERTY(QString referralCode MEMBER referralCode CONSTANT)
-    Q_PROPERTY(QVariantList invited READ invitedList CONSTANT)
     Q_PROPERTY(int invitedCount MEMBER invitedCount CONSTANT)
     Q_PROPERTY(int pendingRewards MEMBER pendingRewards CONSTANT)
     Q_PROPERTY(int grantedRewards MEMBER grantedRewards CONSTANT)
@@ -29,8 +27,6 @@ public:
 
     // Entries of "invited" that are not objects are skipped.
     static ReferralsInfo fromJson(const QJsonObject &json);
-
-    QVariantList invitedList() const;
 
     bool operator==(const ReferralsInfo &other) const = default;
 };

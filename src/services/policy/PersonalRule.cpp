@@ -53,8 +53,3 @@ QByteArray PersonalRule::overlayJsonText(const QList<PersonalRule> &rules)
     text += ']';
     return text;
 }
-
-QVariantMap PersonalRule::toVariantMap() const
-{
-    return {{QStringLiteral("domain"), domain}, {QStringLiteral("action"), action}};
-}

@@ -40,7 +40,6 @@ struct PersonalRule
     // "type", "value", "action".
     static QByteArray overlayJsonText(const QList<PersonalRule> &rules);
 
-    QVariantMap toVariantMap() const;
 
     bool operator==(const PersonalRule &) const = default;
 };

@@ -16,17 +16,3 @@ PolicyCategory PolicyCategory::fromJson(const QVariantMap &json)
     category.ruleCount = PolicyFields::integer(json, QStringLiteral("rule_count"));
     return category;
 }
-
-QVariantMap PolicyCategory::toVariantMap() const
-{
-    return {{QStringLiteral("code"), code},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("description"), description},
-            {QStringLiteral("default_action"), defaultAction},
-            {QStringLiteral("server_enabled"), serverEnabled},
-            {QStringLiteral("user_override"), userOverride ? QVariant(*userOverride) : QVariant()},
-            {QStringLiteral("action_override"), actionOverride},
-            {QStringLiteral("rule_count"), ruleCount},
-            {QStringLiteral("in_force"), inForce()},
-            {QStringLiteral("effective_action"), effectiveAction()}};
-}

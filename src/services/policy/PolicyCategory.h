@@ -28,8 +28,6 @@ struct PolicyCategory
     bool inForce() const { return userOverride ? *userOverride : serverEnabled; }
     QString effectiveAction() const { return actionOverride.isEmpty() ? defaultAction : actionOverride; }
 
-    // The category for QML, with "in_force" and "effective_action" added.
-    QVariantMap toVariantMap() const;
 
     bool operator==(const PolicyCategory &) const = default;
 };

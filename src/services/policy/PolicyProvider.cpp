@@ -39,7 +39,11 @@ PolicyProvider::PolicyProvider(HalvexBridge &bridge, PreferencesStore &preferenc
     , m_bridge(bridge)
     , m_preferences(preferences)
     , m_timing(timing)
+    , m_categories(new PolicyCategoryModel(this))
+    , m_personalRules(new PersonalRuleModel(this))
 {
+    // Every change of the status or the rules is announced by changed().
+    connect(this, &PolicyProvider::changed, this, &PolicyProvider::updateModels);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { refreshFromUi(false); });
     // No account is attached yet, so this reads the local list.
     startDetached(loadPersonal());
@@ -53,12 +57,10 @@ bool PolicyProvider::serverBacked() const
     return m_account && m_account->signedIn() && m_account->hasService();
 }
 
-QVariantList PolicyProvider::personalValue() const
+void PolicyProvider::updateModels()
 {
-    QVariantList rules;
-    for (const PersonalRule &rule : m_personal)
-        rules.append(rule.toVariantMap());
-    return rules;
+    m_categories->replaceRows(m_status.categories);
+    m_personalRules->replaceRows(m_personal);
 }
 
 // ---- Status -----------------------------------------------------------------

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "PersonalRule.h"
+#include "PersonalRuleModel.h"
+#include "PolicyCategoryModel.h"
 #include "PolicyStatus.h"
 #include "PolicyTiming.h"
 
@@ -32,15 +34,14 @@ class PolicyProvider : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
-    // PolicyStatus::toVariantMap(): "active", "reason", "bundle_rev",
-    // "active_rule_count", "categories" (each with "in_force" and
-    // "effective_action").
-    Q_PROPERTY(QVariantMap status READ statusValue NOTIFY changed)
+    // Whether a bundle is in force, and why not (PolicyStatus::reason).
+    Q_PROPERTY(bool statusActive READ statusActive NOTIFY changed)
+    Q_PROPERTY(QString statusReason READ statusReason NOTIFY changed)
+    Q_PROPERTY(PolicyCategoryModel *categories READ categories CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // "" when there is no error.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
-    // [{"domain", "action"}] in list order.
-    Q_PROPERTY(QVariantList personal READ personalValue NOTIFY changed)
+    Q_PROPERTY(PersonalRuleModel *personalRules READ personalRules CONSTANT)
     Q_PROPERTY(qint64 totalActiveRules READ totalActiveRules NOTIFY changed)
     Q_PROPERTY(bool serverBacked READ serverBacked NOTIFY changed)
 
@@ -69,8 +70,10 @@ public:
     bool polling() const { return m_pollTimer.isActive(); }
     std::chrono::milliseconds pollInterval() const { return m_pollTimer.intervalAsDuration(); }
 
-    QVariantMap statusValue() const { return m_status.toVariantMap(); }
-    QVariantList personalValue() const;
+    bool statusActive() const { return m_status.active; }
+    QString statusReason() const { return m_status.reason; }
+    PolicyCategoryModel *categories() const { return m_categories; }
+    PersonalRuleModel *personalRules() const { return m_personalRules; }
 
     // Reads the status from the core again; forceRemote first has the core
     // download its bundle again (its error is ignored). A status that cannot
@@ -129,6 +132,8 @@ private:
     QCoro::Task<void> savePersonal();
     QCoro::Task<void> reconcileAfterSignIn();
     void syncFromConfiguration();
+    // Brings the models to the status and rules just changed.
+    void updateModels();
     std::optional<QString> runCoreSwitch(const std::function<std::optional<QString>()> &call);
     QCoro::Task<std::optional<QString>> switchCategory(std::function<std::optional<QString>()> call);
     void reportFailure(QCoro::Task<std::optional<QString>> &&operation);
@@ -141,6 +146,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_lastError;
     QList<PersonalRule> m_personal;
+    PolicyCategoryModel *m_categories;
+    PersonalRuleModel *m_personalRules;
 
     QPointer<AccountProvider> m_account;
     bool m_hadSession = false;

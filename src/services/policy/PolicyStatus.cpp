@@ -41,15 +41,3 @@ PolicyStatus PolicyStatus::fromJson(const QVariantMap &json)
     }
     return status;
 }
-
-QVariantMap PolicyStatus::toVariantMap() const
-{
-    QVariantList categoryMaps;
-    for (const PolicyCategory &category : categories)
-        categoryMaps.append(category.toVariantMap());
-    return {{QStringLiteral("active"), active},
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("bundle_rev"), bundleRev},
-            {QStringLiteral("active_rule_count"), activeRuleCount},
-            {QStringLiteral("categories"), categoryMaps}};
-}

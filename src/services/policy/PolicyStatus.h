@@ -33,7 +33,6 @@ struct PolicyStatus
     static PolicyStatus fromJsonText(const QByteArray &text);
     static PolicyStatus fromJson(const QVariantMap &json);
 
-    QVariantMap toVariantMap() const;
 
     bool operator==(const PolicyStatus &) const = default;
 };

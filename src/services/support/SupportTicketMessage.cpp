@@ -9,15 +9,6 @@ SupportTicketMessage SupportTicketMessage::fromJson(const QJsonObject &json)
     message.authorType = SupportFields::text(json, QStringLiteral("author_type"), QStringLiteral("operator"));
     message.body = SupportFields::text(json, QStringLiteral("body"));
     message.createdAt = SupportFields::asDate(json.value(QStringLiteral("created_at")));
-    SupportFields::text(json, QStringLiteral("id"));
+    message.id = SupportFields::text(json, QStringLiteral("id"));
     return message;
-}
-
-QVariantMap SupportTicketMessage::toVariantMap() const
-{
-    return {{QStringLiteral("author_type"), authorType},
-            {QStringLiteral("body"), body},
-            {QStringLiteral("created_at"), createdAt ? QVariant(*createdAt) : QVariant()},
-            {QStringLiteral("is_user"), isUser()},
-            {QStringLiteral("is_system"), isSystem()}};
 }

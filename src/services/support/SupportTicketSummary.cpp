@@ -34,12 +34,3 @@ QList<SupportTicketSummary> SupportTicketSummary::listFromJson(const QJsonObject
     }
     return list;
 }
-
-QVariantMap SupportTicketSummary::toVariantMap() const
-{
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("number"), number},
-            {QStringLiteral("subject"), subject},
-            {QStringLiteral("status"), status},
-            {QStringLiteral("updated_at"), updatedAt ? QVariant(*updatedAt) : QVariant()}};
-}

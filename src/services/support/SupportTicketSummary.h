@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -27,5 +26,6 @@ struct SupportTicketSummary
     // wrong kind.
     static QList<SupportTicketSummary> listFromJson(const QJsonObject &body);
 
-    QVariantMap toVariantMap() const;
+
+    bool operator==(const SupportTicketSummary &) const = default;
 };

@@ -381,7 +381,7 @@ void TestDevicesUsageHttp::endingOwnSessionSignsOutAtTheProfilePull()
     QCOMPARE(finished[0][0].toBool(), true);
     QTRY_VERIFY(!rig->account->signedIn());
     QTRY_COMPARE(reloaded.size(), 1);
-    QVERIFY(controller.sessions().isEmpty());
+    QCOMPARE(controller.sessions()->rowCount(), 0);
     QVERIFY(!controller.failed());
     QVERIFY(m_server.requestCount(QStringLiteral("/api/v1/auth/refresh")) >= 1);
 }

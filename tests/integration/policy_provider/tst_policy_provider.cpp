@@ -275,7 +275,7 @@ private slots:
         AwaitTask::run(p->addPersonalRule(QStringLiteral("c.example"), QStringLiteral("tunnel")));
         QCOMPARE(p->totalActiveRules(), qint64(123));
         QCOMPARE(p->property("totalActiveRules").toLongLong(), qint64(123));
-        QCOMPARE(p->property("personal").toList().size(), 3);
+        QCOMPARE(p->property("personalRules").value<PersonalRuleModel *>()->rowCount(), 3);
     }
 
     // ---- Personal rules on the account ----

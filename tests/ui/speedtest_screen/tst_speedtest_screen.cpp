@@ -15,6 +15,7 @@
 #include "support/UiAppRig.h"
 #include "theme/Theme.h"
 
+#include <QAbstractItemModel>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -392,7 +393,7 @@ void TestSpeedTestScreen::serverThatDoesNotConnectIsSkipped()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     QCOMPARE(activeHost(), QStringLiteral("b.example"));
     QVERIFY(m_rig->app->tunnel().state() != TunnelState::Connected);
-    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 1);
+    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").value<QAbstractItemModel *>()->rowCount(), 1);
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QVERIFY(!item(QStringLiteral("leaderboardRow1")));
     QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
@@ -515,7 +516,7 @@ void TestSpeedTestScreen::lastServerFailingStillEndsDone()
 
     click(QStringLiteral("speedTestRunAll"));
     QTRY_VERIFY(!read(QStringLiteral("speedTestController"), "running").toBool());
-    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").toList().size(), 2);
+    QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").value<QAbstractItemModel *>()->rowCount(), 2);
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard1Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));

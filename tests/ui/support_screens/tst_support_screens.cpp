@@ -307,7 +307,7 @@ void TestSupportScreens::closedTicketShowsTheNoticeInsteadOfTheComposer()
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
     for (int row = 0; m_ui->item(QStringLiteral("ticketRow%1").arg(row)); ++row) {
         QQuickItem *rowItem = m_ui->item(QStringLiteral("ticketRow%1").arg(row));
-        if (QQmlProperty::read(rowItem, QStringLiteral("ticket")).toMap().value(QStringLiteral("id")).toString() == id) {
+        if (QQmlProperty::read(rowItem, QStringLiteral("ticketId")).toString() == id) {
             QList<QQuickItem *> labels;
             collectItems(rowItem, QStringLiteral("ticketStatusLabel"), labels);
             QCOMPARE(labels.size(), 1);
@@ -350,7 +350,7 @@ void TestSupportScreens::statusChipNamesTheStatus()
     bool found = false;
     for (int row = 0; m_ui->item(QStringLiteral("ticketRow%1").arg(row)); ++row) {
         QQuickItem *rowItem = m_ui->item(QStringLiteral("ticketRow%1").arg(row));
-        if (QQmlProperty::read(rowItem, QStringLiteral("ticket")).toMap().value(QStringLiteral("id")).toString() != id)
+        if (QQmlProperty::read(rowItem, QStringLiteral("ticketId")).toString() != id)
             continue;
         QList<QQuickItem *> labels;
         collectItems(rowItem, QStringLiteral("ticketStatusLabel"), labels);
@@ -386,10 +386,7 @@ void TestSupportScreens::threadErrorThenPullRetries()
     QVERIFY(!tickets.isEmpty());
     openList();
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
-    const QString id = QQmlProperty::read(m_ui->item(QStringLiteral("ticketRow0")), QStringLiteral("ticket"))
-                           .toMap()
-                           .value(QStringLiteral("id"))
-                           .toString();
+    const QString id = QQmlProperty::read(m_ui->item(QStringLiteral("ticketRow0")), QStringLiteral("ticketId")).toString();
     m_server.forceStatus(TicketsPath + QStringLiteral("/") + id, 500, 1, {}, QStringLiteral("GET"));
     QVERIFY(m_ui->click(QStringLiteral("ticketRow0")));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadError")), 10000);

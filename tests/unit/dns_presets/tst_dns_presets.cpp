@@ -64,12 +64,19 @@ void TestDnsPresets::customUpstream()
 
 void TestDnsPresets::presetsInPickerOrder()
 {
+    // As the picker lists them: the model the singleton hands to QML.
+    DnsPresets singleton;
+    const QAbstractItemModel &model = *singleton.presetModel();
     QStringList ids;
-    const QVariantList presets = DnsPresets::presets();
-    for (const QVariant &preset : presets)
-        ids.append(preset.toMap().value(QStringLiteral("id")).toString());
+    QStringList addresses;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ids.append(model.data(model.index(row, 0), DnsPresetModel::PresetIdRole).toString());
+        addresses.append(model.data(model.index(row, 0), DnsPresetModel::AddressRole).toString());
+    }
     QCOMPARE(ids, (QStringList{QStringLiteral("cloudflare"), QStringLiteral("google"), QStringLiteral("quad9"),
                                QStringLiteral("adguard")}));
+    QCOMPARE(addresses, (QStringList{QStringLiteral("1.1.1.1:53"), QStringLiteral("8.8.8.8:53"),
+                                     QStringLiteral("9.9.9.9:53"), QStringLiteral("94.140.14.14:53")}));
 }
 
 QTEST_MAIN(TestDnsPresets)

@@ -5,6 +5,7 @@
 #include "services/account/ResponseTypeException.h"
 #include "services/policy/LiteralJson.h"
 #include "services/policy/PersonalRule.h"
+#include "services/policy/PolicyCategoryModel.h"
 #include "services/policy/PolicyStatus.h"
 
 #include <QJsonArray>
@@ -175,8 +176,11 @@ private slots:
         const PolicyStatus status = PolicyStatus::fromJsonText("{\"categories\": [" + category + "]}");
         QCOMPARE(status.categories.first().inForce(), inForce);
         QCOMPARE(status.categories.first().effectiveAction(), action);
-        QCOMPARE(status.toVariantMap().value("categories").toList().first().toMap().value("in_force").toBool(),
-                 inForce);
+        // The list the screens show says the same.
+        PolicyCategoryModel model;
+        model.replaceRows(status.categories);
+        QCOMPARE(model.data(model.index(0), PolicyCategoryModel::InForceRole).toBool(), inForce);
+        QCOMPARE(model.data(model.index(0), PolicyCategoryModel::EffectiveActionRole).toString(), action);
     }
 
     void overlayReading()

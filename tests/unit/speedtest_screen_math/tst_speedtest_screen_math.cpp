@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the speed test screen computes from its state: the overall progress
 // of a run, the history's timestamps and the map QML reads for a result.
-#include "screens/speedtest/SpeedTestController.h"
+#include "screens/speedtest/SpeedTestResultModel.h"
 #include "screens/speedtest/SpeedTestOverallProgress.h"
 #include "screens/speedtest/SpeedTestTimestampText.h"
 
@@ -16,8 +16,8 @@ private slots:
     void overallProgress();
     void timestampText_data();
     void timestampText();
-    void resultMapTitleFallsBackToTheAddress();
-    void resultMapCarriesTheFailure();
+    void resultTitleFallsBackToTheAddress();
+    void resultCarriesTheFailure();
 };
 
 void SpeedTestScreenMathTest::overallProgress_data()
@@ -78,7 +78,23 @@ void SpeedTestScreenMathTest::timestampText()
     QCOMPARE(speedTestTimestampText(time), expected);
 }
 
-void SpeedTestScreenMathTest::resultMapTitleFallsBackToTheAddress()
+namespace {
+
+// What the screen's list shows of one result, by role name.
+QVariantMap shown(const SpeedTestResult &result)
+{
+    SpeedTestResultModel model;
+    model.replaceRows({result});
+    QVariantMap values;
+    const QHash<int, QByteArray> roles = model.roleNames();
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        values.insert(QString::fromLatin1(it.value()), model.data(model.index(0, 0), it.key()));
+    return values;
+}
+
+} // namespace
+
+void SpeedTestScreenMathTest::resultTitleFallsBackToTheAddress()
 {
     SpeedTestResult result;
     result.timestamp = QDateTime(QDate(2026, 3, 5), QTime(9, 7));
@@ -87,7 +103,7 @@ void SpeedTestScreenMathTest::resultMapTitleFallsBackToTheAddress()
     result.sample.uploadMbps = 5.0;
     result.sample.latencyMs = 23.6;
     result.sample.jitterMs = 1.26;
-    QVariantMap map = SpeedTestController::resultMap(result);
+    QVariantMap map = shown(result);
     QCOMPARE(map.value(QStringLiteral("title")).toString(), QStringLiteral("10.0.0.9:443"));
     QCOMPARE(map.value(QStringLiteral("timestamp")).toString(), QStringLiteral("2026-03-05 09:07"));
     QCOMPARE(map.value(QStringLiteral("downloadMbps")).toDouble(), 12.34);
@@ -97,16 +113,16 @@ void SpeedTestScreenMathTest::resultMapTitleFallsBackToTheAddress()
     QCOMPARE(map.value(QStringLiteral("error")).toString(), QString());
 
     result.serverLabel = QStringLiteral("edge.example.net");
-    map = SpeedTestController::resultMap(result);
+    map = shown(result);
     QCOMPARE(map.value(QStringLiteral("title")).toString(), QStringLiteral("edge.example.net"));
 }
 
-void SpeedTestScreenMathTest::resultMapCarriesTheFailure()
+void SpeedTestScreenMathTest::resultCarriesTheFailure()
 {
     SpeedTestResult result;
     result.serverLabel = QStringLiteral("edge.example.net");
     result.sample = SpeedTestSample::failure(QStringLiteral("SOCKS5 no-auth not accepted"));
-    const QVariantMap map = SpeedTestController::resultMap(result);
+    const QVariantMap map = shown(result);
     QCOMPARE(map.value(QStringLiteral("error")).toString(), QStringLiteral("SOCKS5 no-auth not accepted"));
     QCOMPARE(map.value(QStringLiteral("downloadMbps")).toDouble(), 0.0);
 }
