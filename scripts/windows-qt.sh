@@ -10,6 +10,7 @@
 # ARCHIVE (default: $WORK_DIR/qt6.4.2-mingw-w64.tar.xz) is where the result
 # goes; its folder inside is always qt6.4.2-mingw-w64/.
 #   WORK_DIR (default qt-build)   JOBS (default: processors)
+#   KEEP_WORK=1 keeps the unpacked prefix and the downloads beside the archive.
 # It takes about an hour of compiling on 15 cores (qtbase and qtdeclarative
 # most of it), several hours on 2. Each library is built, installed into the
 # prefix under WORK_DIR and its source and build folders removed at once
@@ -184,7 +185,20 @@ build_qr_code_generator() {
   rm -rf "${SRC:?}/qr-code-generator"
 }
 
+# Qt's .pc files name the prefix by the absolute path it was built in; relative
+# to the file itself they keep working wherever the folder is unpacked. doc/
+# holds only qdoc's configuration, which nothing here uses.
+relocate() {
+  for pc in "$PREFIX"/lib/pkgconfig/*.pc; do
+    sed -i "s#^prefix=$PREFIX\$#prefix=\${pcfiledir}/../..#" "$pc"
+  done
+  ! grep -l "$PREFIX" "$PREFIX"/lib/pkgconfig/*.pc \
+    || { echo "windows-qt: the .pc files above still name $PREFIX"; exit 1; }
+  rm -rf "$PREFIX/doc"
+}
+
 pack() {
+  relocate
   echo "  packing $ARCHIVE"
   mkdir -p "$(dirname "$ARCHIVE")"
   tar -C "$WORK_DIR" -cf - "$NAME" | nice -n 10 xz -T"$JOBS" -9 > "$ARCHIVE.part"
@@ -192,6 +206,11 @@ pack() {
   echo "windows-qt: $ARCHIVE ($(du -h "$ARCHIVE" | cut -f1); $(du -sh "$PREFIX" | cut -f1) unpacked," \
     "$(find "$PREFIX" -type f | wc -l) files)"
   echo "use it with: HALVEX_QT_MINGW=$ARCHIVE scripts/windows-client.sh"
+  # Only the archive is kept: the unpacked prefix and the downloads are
+  # another 350 MB, and the stamps would be wrong without the prefix.
+  if [ -z "${KEEP_WORK:-}" ]; then
+    rm -rf "$PREFIX" "$WORK_DIR/sources" "$WORK_DIR/apt" "$SRC" "$STAMPS" "$WORK_DIR/qtbase-toolchain.cmake"
+  fi
 }
 
 main() {
