@@ -11,11 +11,12 @@
 # goes; its folder inside is always qt6.4.2-mingw-w64/.
 #   WORK_DIR (default qt-build)   JOBS (default: processors)
 #   KEEP_WORK=1 keeps the unpacked prefix and the downloads beside the archive.
-# It takes about an hour of compiling on 15 cores (qtbase and qtdeclarative
-# most of it), several hours on 2. Each library is built, installed into the
+# It takes up to an hour of compiling on a many-core machine (21 minutes on
+# 15 busy cores with JOBS=6; qtbase and qtdeclarative are most of it), several
+# hours on 2. Each library is built, installed into the
 # prefix under WORK_DIR and its source and build folders removed at once
 # (several GB each), so a run that stops resumes with the next library;
-# WORK_DIR/stamps says which are done. Needs about 8 GB free while it runs.
+# WORK_DIR/stamps says which are done. Needs several GB free while it runs.
 #
 # The host tools (moc, rcc, qmlcachegen, qsb, ...) are Debian's Qt 6.4.2
 # packages, which the Linux build installs anyway: a cross build of Qt takes
@@ -217,7 +218,7 @@ main() {
   check_packages
   mkdir -p "$WORK_DIR/logs" "$STAMPS"
   echo "windows-qt: building Qt 6.4.2 for Windows in $WORK_DIR with $JOBS jobs;" \
-    "this takes about an hour on 15 cores, hours on fewer"
+    "this takes up to an hour on many cores (21 minutes on 15 with 6 jobs), hours on 2"
   if [ ! -e "$STAMPS/sources" ]; then
     fetch_sources
     touch "$STAMPS/sources"
