@@ -25,12 +25,14 @@
 # WORK_DIR), so the machine's own apt configuration is neither read nor
 # changed and no root is needed.
 set -eu
+NAME=qt6.4.2-mingw-w64
+# ARCHIVE is taken from where the caller stands, WORK_DIR from the tree's top.
+[ -z "${1:-}" ] || ARCHIVE=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-NAME=qt6.4.2-mingw-w64
 WORK_DIR=$(realpath -m "${WORK_DIR:-qt-build}")
-ARCHIVE=$(realpath -m "${1:-$WORK_DIR/$NAME.tar.xz}")
+ARCHIVE=${ARCHIVE:-$WORK_DIR/$NAME.tar.xz}
 JOBS=${JOBS:-$(nproc)}
 PREFIX="$WORK_DIR/$NAME"
 PATCHES="$ROOT/scripts/windows-qt"
@@ -41,7 +43,7 @@ COMPONENTS="qt6-base qt6-shadertools qt6-declarative qt6-multimedia qtkeychain q
 
 PACKAGES="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 mingw-w64-x86-64-dev qt6-base-dev-tools qt6-declarative-dev-tools qt6-shadertools-dev
-cmake ninja-build dpkg-dev xz-utils patch"
+cmake ninja-build dpkg-dev xz-utils patch debian-archive-keyring"
 
 started=$(date +%s)
 phase_started=$started
@@ -61,6 +63,13 @@ check_packages() {
     echo "install them with: apt-get install$missing"
     exit 1
   fi
+  # The cross build runs the host's moc, rcc, qmlcachegen ...: they must be
+  # the same Qt version as the sources.
+  host=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+  case "$host" in
+    6.4.2*) ;;
+    *) echo "windows-qt: the host Qt tools are $host; this builds Qt 6.4.2 and needs its host tools"; exit 1 ;;
+  esac
 }
 
 # apt with its own lists, source entries and cache under WORK_DIR.
@@ -216,9 +225,10 @@ pack() {
 
 main() {
   check_packages
-  mkdir -p "$WORK_DIR/logs" "$STAMPS"
   echo "windows-qt: building Qt 6.4.2 for Windows in $WORK_DIR with $JOBS jobs;" \
-    "this takes up to an hour on many cores (21 minutes on 15 with 6 jobs), hours on 2"
+    "this takes up to an hour on many cores (21 minutes on 15 with 6 jobs), hours on 2;" \
+    "the result goes to $ARCHIVE"
+  mkdir -p "$WORK_DIR/logs" "$STAMPS"
   if [ ! -e "$STAMPS/sources" ]; then
     fetch_sources
     touch "$STAMPS/sources"
