@@ -58,7 +58,7 @@ if [ -z "${HALVEX_QT_MINGW:-}" ]; then
   else
     echo "windows-client: HALVEX_QT_MINGW not set: building Qt 6.4.2 for Windows from Debian's"
     echo "  source packages with scripts/windows-qt.sh, $JOBS jobs (JOBS=...). This takes up to an"
-    echo "  hour on many cores (21 minutes on 15), several on 2, and some GB of disk while it runs. The result:"
+    echo "  hour on many cores (21 minutes on 15), several on 2, and about 6 GB of disk while it runs. The result:"
     echo "  $HALVEX_QT_MINGW; later runs of this script reuse it, and"
     echo "  HALVEX_QT_MINGW=$HALVEX_QT_MINGW names it elsewhere."
     WORK_DIR="$QT_WORK" JOBS="$JOBS" scripts/windows-qt.sh "$HALVEX_QT_MINGW"

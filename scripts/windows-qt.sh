@@ -16,7 +16,8 @@
 # hours on 2. Each library is built, installed into the
 # prefix under WORK_DIR and its source and build folders removed at once
 # (several GB each), so a run that stops resumes with the next library;
-# WORK_DIR/stamps says which are done. Needs several GB free while it runs.
+# WORK_DIR/stamps says which are done. Needs about 6 GB free while it runs
+# (5.7 GB at most, measured).
 #
 # The host tools (moc, rcc, qmlcachegen, qsb, ...) are Debian's Qt 6.4.2
 # packages, which the Linux build installs anyway: a cross build of Qt takes
