@@ -9,9 +9,9 @@
 #   HALVEX_QT_MINGW=<Qt folder or its .tar.xz> scripts/windows-client.sh [STEP...]
 #
 # STEP: build, deploy, wine, tests, installer (default: all, in that order).
-# HALVEX_QT_MINGW names the Qt 6.4.2 MinGW-w64 build (docs/windows.md says
-# how one is made from Debian's source packages); an archive is unpacked
-# into the build folder once.
+# HALVEX_QT_MINGW names the Qt 6.4.2 MinGW-w64 build; an archive is unpacked
+# into the build folder once. Unset, scripts/windows-qt.sh makes one from
+# Debian's source packages (up to an hour) into BUILD_DIR/qt-build.
 #   BUILD_DIR (default build-windows-client)   JOBS (default: processors)
 # Not part of scripts/test.sh. Needs the packages listed below; it says
 # which are missing and how to install them rather than installing them.
@@ -48,9 +48,21 @@ if [ -n "$missing" ]; then
 fi
 
 # ---- the Qt for Windows ----------------------------------------------------------
+# Without one, scripts/windows-qt.sh makes it from Debian's source packages
+# into the build folder; later runs find it there.
 if [ -z "${HALVEX_QT_MINGW:-}" ]; then
-  echo "windows-client: set HALVEX_QT_MINGW to a Qt 6.4.2 MinGW-w64 folder or its .tar.xz (docs/windows.md)"
-  exit 1
+  QT_WORK="$BUILD_DIR/qt-build"
+  HALVEX_QT_MINGW="$QT_WORK/qt6.4.2-mingw-w64.tar.xz"
+  if [ -e "$HALVEX_QT_MINGW" ]; then
+    echo "windows-client: HALVEX_QT_MINGW not set; using the Qt built earlier, $HALVEX_QT_MINGW"
+  else
+    echo "windows-client: HALVEX_QT_MINGW not set: building Qt 6.4.2 for Windows from Debian's"
+    echo "  source packages with scripts/windows-qt.sh, $JOBS jobs (JOBS=...). This takes up to an"
+    echo "  hour on many cores (21 minutes on 15), several on 2, and about 6 GB of disk while it runs. The result:"
+    echo "  $HALVEX_QT_MINGW; later runs of this script reuse it, and"
+    echo "  HALVEX_QT_MINGW=$HALVEX_QT_MINGW names it elsewhere."
+    WORK_DIR="$QT_WORK" JOBS="$JOBS" scripts/windows-qt.sh "$HALVEX_QT_MINGW"
+  fi
 fi
 case "$HALVEX_QT_MINGW" in
   *.tar.xz)
