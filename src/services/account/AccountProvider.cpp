@@ -3,9 +3,6 @@
 
 #include "ApiException.h"
 #include "AuthException.h"
-#include "ErrorLogText.h"
-#include "HttpClientException.h"
-#include "ResponseFormatException.h"
 #include "StateException.h"
 #include "services/core/HalvexBridge.h"
 #include "services/host/HostPlatform.h"
@@ -48,6 +45,8 @@ AccountProvider::AccountProvider(PreferencesStore &preferences, SecureStore &sec
                                                [this] { return refreshConfig(); });
     m_locations = std::make_unique<AccountLocations>(preferences, *m_server);
     m_policy = std::make_unique<AccountPolicy>(bridge, *m_server, *m_session);
+    m_signIn = std::make_unique<AccountSignIn>(*m_server, *m_session, *m_deviceIds, m_settings,
+                                               [this] { return settleNewSession(); });
 
     // The session's own signal is not relayed: a sign-in or sign-out is
     // announced once all its parts have moved, and a renewal not at all.
@@ -56,6 +55,7 @@ AccountProvider::AccountProvider(PreferencesStore &preferences, SecureStore &sec
     connect(m_profile.get(), &AccountProfile::changed, this, &AccountProvider::changed);
     connect(m_config.get(), &AccountConfig::changed, this, &AccountProvider::changed);
     connect(m_locations.get(), &AccountLocations::changed, this, &AccountProvider::changed);
+    connect(m_signIn.get(), &AccountSignIn::changed, this, &AccountProvider::changed);
 }
 
 AccountProvider::~AccountProvider() = default;
@@ -159,6 +159,18 @@ bool AccountProvider::authRejectionIsGenuine()
     }
 }
 
+QCoro::Task<void> AccountProvider::settleNewSession()
+{
+    QPointer<AccountProvider> self(this);
+    resetConfigCache();
+    // Sign-out dropped the catalogue; the connect screen names the server's
+    // place from it, so it must not wait for the locations view.
+    startLocationLoad();
+    co_await pullMe();
+    if (self)
+        co_await refreshConfig();
+}
+
 void AccountProvider::setLocationSelection(const LocationSelection &selection)
 {
     // The next fetch must be unconditional: the tag belongs to another place.
@@ -166,184 +178,6 @@ void AccountProvider::setLocationSelection(const LocationSelection &selection)
     m_locations->setSelection(selection);
     if (signedIn())
         startDetached(refreshConfig());
-}
-
-// ---- Sign-in --------------------------------------------------------------------
-
-QString AccountProvider::classifyTransportError(std::exception_ptr error, const QString &operation)
-{
-    consoleLog(QStringLiteral("[account] %1 failed: %2\n").arg(operation, ErrorLogText::of(error)));
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &) {
-        return QStringLiteral("server_error");
-    } catch (const HttpClientException &) {
-        // Socket, TLS and time-out failures alike.
-        return QStringLiteral("network_error");
-    } catch (const ResponseFormatException &) {
-        return QStringLiteral("server_error");
-    } catch (...) {
-        return QStringLiteral("unexpected_error");
-    }
-}
-
-void AccountProvider::clearLoginError()
-{
-    if (!m_loginError)
-        return;
-    m_loginError.reset();
-    emit changed();
-}
-
-template<typename R>
-QCoro::Task<std::optional<R>> AccountProvider::signIn(
-    QString operation, std::function<QCoro::Task<R>(AccountService &, DeviceIdentity)> request,
-    std::function<Session(const R &)> sessionOf)
-{
-    const std::shared_ptr<AccountService> service = m_server->service();
-    if (!service) {
-        m_loginError = ServerUrlMissing;
-        emit changed();
-        co_return std::nullopt;
-    }
-    QPointer<AccountProvider> self(this);
-    DeviceIdService *deviceIds = m_deviceIds;
-    m_signInAttempt.advance();
-    const Generation::Stamp attempt = m_signInAttempt.stamp();
-    m_busy = true;
-    m_loginError.reset();
-    emit changed();
-
-    std::optional<R> result;
-    QString failure;
-    try {
-        const DeviceIdentity identity = co_await deviceIds->get();
-        if (!self || !attempt.current())
-            co_return std::nullopt;
-        result = co_await request(*service, identity);
-    } catch (const AuthException &error) {
-        failure = error.code();
-    } catch (...) {
-        failure = classifyTransportError(std::current_exception(), operation);
-    }
-    if (!self)
-        co_return std::nullopt;
-    if (!attempt.current()) {
-        // Cancelled meanwhile: a session the server opened is not kept.
-        if (result)
-            startDetached(service->logout(sessionOf(*result).refreshToken, m_settings.logoutLimit));
-        co_return std::nullopt;
-    }
-    if (!failure.isEmpty()) {
-        m_loginError = failure;
-        m_busy = false;
-        emit changed();
-        co_return std::nullopt;
-    }
-
-    const Session session = sessionOf(*result);
-    m_session->replace(session);
-    const Generation::Stamp taken = m_session->stamp();
-    co_await m_session->store(session);
-    if (!self)
-        co_return std::nullopt;
-    resetConfigCache();
-    // Sign-out dropped the catalogue; the connect screen names the server's
-    // place from it, so it must not wait for the locations view.
-    startLocationLoad();
-    co_await pullMe();
-    if (!self)
-        co_return std::nullopt;
-    co_await refreshConfig();
-    if (!self)
-        co_return std::nullopt;
-    // A sign-out or a cancel meanwhile has ended this sign-in's busy time
-    // already, and a newer sign-in owns the flag now.
-    if (taken.current() && attempt.current()) {
-        m_busy = false;
-        emit changed();
-    }
-    co_return result;
-}
-
-QCoro::Task<bool> AccountProvider::signInForSession(
-    QString operation, std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)> request)
-{
-    std::function<Session(const Session &)> same = [](const Session &session) { return session; };
-    const std::optional<Session> session = co_await signIn<Session>(std::move(operation), std::move(request),
-                                                                    std::move(same));
-    co_return session.has_value();
-}
-
-QCoro::Task<bool> AccountProvider::login(const QString &email, const QString &language, const QString &password)
-{
-    return signInForSession(QStringLiteral("login"),
-                            [email, language, password](AccountService &service, DeviceIdentity identity) {
-                                return service.login(identity, email, language, password);
-                            });
-}
-
-QCoro::Task<bool> AccountProvider::registerAccount(const QString &email, const QString &language,
-                                                   const QString &password)
-{
-    return signInForSession(QStringLiteral("register"),
-                            [email, language, password](AccountService &service, DeviceIdentity identity) {
-                                return service.registerAccount(identity, email, language, password);
-                            });
-}
-
-QCoro::Task<bool> AccountProvider::passphraseLogin(const QString &accountNumber, const QString &language,
-                                                   const QString &passphrase)
-{
-    return signInForSession(QStringLiteral("passphrase_login"),
-                            [accountNumber, language, passphrase](AccountService &service, DeviceIdentity identity) {
-                                return service.passphraseLogin(accountNumber, identity, language, passphrase);
-                            });
-}
-
-QCoro::Task<bool> AccountProvider::oauthGoogleLogin(const QString &idToken, const QString &language)
-{
-    return signInForSession(QStringLiteral("oauth_google"),
-                            [idToken, language](AccountService &service, DeviceIdentity identity) {
-                                return service.oauthGoogle(identity, idToken, language);
-                            });
-}
-
-QCoro::Task<std::optional<PassphraseSignupResult>> AccountProvider::passphraseSignup(const QString &language)
-{
-    std::function<QCoro::Task<PassphraseSignupResult>(AccountService &, DeviceIdentity)> request =
-        [language](AccountService &service, DeviceIdentity identity) {
-            return service.passphraseSignup(identity, language);
-        };
-    std::function<Session(const PassphraseSignupResult &)> sessionOf = [](const PassphraseSignupResult &result) {
-        return result.session;
-    };
-    return signIn<PassphraseSignupResult>(QStringLiteral("passphrase_signup"), std::move(request),
-                                          std::move(sessionOf));
-}
-
-QCoro::Task<bool> AccountProvider::adoptSession(const Session &session)
-{
-    return adopt(session);
-}
-
-QCoro::Task<bool> AccountProvider::adopt(Session session)
-{
-    QPointer<AccountProvider> self(this);
-    m_session->replace(session);
-    co_await m_session->store(session);
-    if (!self)
-        co_return false;
-    resetConfigCache();
-    startLocationLoad();
-    co_await pullMe();
-    if (!self)
-        co_return false;
-    co_await refreshConfig();
-    if (!self)
-        co_return false;
-    emit changed();
-    co_return true;
 }
 
 QCoro::Task<void> AccountProvider::logout()
@@ -355,7 +189,7 @@ QCoro::Task<void> AccountProvider::logout()
     QPointer<AccountProvider> self(this);
     // A sign-in still pulling its profile ends here: the sign-in screen must
     // not come back busy.
-    m_busy = false;
+    m_signIn->endBusy();
     co_await clearSessionLocal();
     if (self)
         emit changed();
@@ -498,15 +332,6 @@ void AccountProvider::registerFromUi(const QString &email, const QString &passwo
 void AccountProvider::logoutFromUi()
 {
     QCoro::connect(logout(), this, [] {});
-}
-
-void AccountProvider::cancelSignIn()
-{
-    if (!m_busy)
-        return;
-    m_signInAttempt.advance();
-    m_busy = false;
-    emit changed();
 }
 
 void AccountProvider::passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,

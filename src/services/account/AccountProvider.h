@@ -12,6 +12,7 @@
 #include "AccountService.h"
 #include "AccountSession.h"
 #include "AccountSessions.h"
+#include "AccountSignIn.h"
 #include "AccountUsage.h"
 #include "LocationCountry.h"
 #include "LocationPath.h"
@@ -47,10 +48,11 @@ class SecureStore;
 // (AccountServer), the session with its renewal and the authenticated path
 // (AccountSession), the profile (AccountProfile), the configuration with its
 // event stream (AccountConfig), the locations (AccountLocations) and the
-// routing preferences (AccountPolicy); billing, devices, sessions and usage
-// are capabilities of their own. The holder keeps the names callers use as
-// one-line forwards, runs the steps that span parts (sign-in, sign-out, a
-// server switch) and holds the sign-in forms' busy and error state.
+// routing preferences (AccountPolicy) and the sign-in operations with the
+// forms' busy and error state (AccountSignIn); billing, devices, sessions and
+// usage are capabilities of their own. The holder keeps the names callers use
+// as one-line forwards and runs the steps that span parts (what follows a
+// new session, sign-out, a server switch).
 //
 // changed() relays the parts' signals for QML's bindings, and follows every
 // sign-in and sign-out once all its parts have moved; a silent token renewal
@@ -103,11 +105,12 @@ public:
     AccountProfile &accountProfile() const { return *m_profile; }
     AccountConfig &accountConfig() const { return *m_config; }
     AccountLocations &accountLocations() const { return *m_locations; }
+    AccountSignIn &accountSignIn() const { return *m_signIn; }
 
     bool loaded() const { return m_loaded; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> loginError() const { return m_loginError; }
-    QString loginErrorText() const { return m_loginError.value_or(QString()); }
+    bool busy() const { return m_signIn->busy(); }
+    std::optional<QString> loginError() const { return m_signIn->error(); }
+    QString loginErrorText() const { return m_signIn->error().value_or(QString()); }
     const std::optional<Session> &session() const { return m_session->current(); }
     bool signedIn() const { return m_session->current().has_value(); }
     const std::optional<MeResponse> &me() const { return m_profile->me(); }
@@ -125,7 +128,7 @@ public:
     QCoro::Task<void> load();
     // Switches servers: the local session ends first. No-op for the same URL.
     QCoro::Task<void> setServerUrl(const QString &url);
-    Q_INVOKABLE void clearLoginError();
+    Q_INVOKABLE void clearLoginError() { m_signIn->clearError(); }
     // The sign-in forms' entry points: start the operation and report
     // through `changed` (busy, loginError, signedIn).
     Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
@@ -134,7 +137,7 @@ public:
     // Gives up the running sign-in: busy ends at once, its answer is
     // dropped (a session it brings is signed out on the server) and no
     // error is shown. Once the session is taken, only the wait ends.
-    Q_INVOKABLE void cancelSignIn();
+    Q_INVOKABLE void cancelSignIn() { m_signIn->cancel(); }
     // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
     // with that host, or null.
     Q_INVOKABLE QVariant locationPathForHost(const QString &host) const { return m_locations->pathValueByHost(host); }
@@ -160,16 +163,31 @@ public:
     // returned here.
     Q_INVOKABLE int approveQrLoginFromUi(const QString &nonce);
 
-    // Sign-in operations: false (none) on failure, with the code in
-    // loginError; busy while they run.
-    QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password);
-    QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password);
-    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language);
+    // Sign-in operations (AccountSignIn): false (none) on failure, with the
+    // code in loginError; busy while they run.
+    QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password)
+    {
+        return m_signIn->login(email, language, password);
+    }
+    QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password)
+    {
+        return m_signIn->registerAccount(email, language, password);
+    }
+    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language)
+    {
+        return m_signIn->passphraseSignup(language);
+    }
     QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language,
-                                      const QString &passphrase);
-    QCoro::Task<bool> oauthGoogleLogin(const QString &idToken, const QString &language);
+                                      const QString &passphrase)
+    {
+        return m_signIn->passphraseLogin(accountNumber, language, passphrase);
+    }
+    QCoro::Task<bool> oauthGoogleLogin(const QString &idToken, const QString &language)
+    {
+        return m_signIn->oauthGoogle(idToken, language);
+    }
     // Makes a session obtained elsewhere (QR sign-in) the current one.
-    QCoro::Task<bool> adoptSession(const Session &session);
+    QCoro::Task<bool> adoptSession(const Session &session) { return m_signIn->adopt(session); }
     // Signs out locally at once; the server hears about it in the background.
     QCoro::Task<void> logout();
 
@@ -198,7 +216,10 @@ public:
 
     // The code a failed sign-in shows ("server_error", "network_error",
     // "unexpected_error"); logs the failure under the operation's name.
-    static QString classifyTransportError(std::exception_ptr error, const QString &operation);
+    static QString classifyTransportError(std::exception_ptr error, const QString &operation)
+    {
+        return AccountSignIn::classifyTransportError(std::move(error), operation);
+    }
 
     // The account's routing preferences (AccountPolicy).
     QCoro::Task<std::optional<QJsonObject>> fetchPolicyPref() { return m_policy->fetch(); }
@@ -287,13 +308,9 @@ private:
     QCoro::Task<void> judgeAnswer(AccountAnswer answer);
     bool authRejectionIsGenuine();
 
-    template<typename R>
-    QCoro::Task<std::optional<R>> signIn(QString operation,
-                                         std::function<QCoro::Task<R>(AccountService &, DeviceIdentity)> request,
-                                         std::function<Session(const R &)> sessionOf);
-    QCoro::Task<bool> signInForSession(QString operation,
-                                       std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)> request);
-    QCoro::Task<bool> adopt(Session session);
+    // A sign-in's steps once its session is current: a fresh configuration
+    // cache, the catalogue, the profile, then the configuration.
+    QCoro::Task<void> settleNewSession();
     QCoro::Task<bool> approve(QString deviceLabel, QString nonce);
     QCoro::Task<WebHandoff> handoff(QString returnTo);
     QCoro::Task<void> changeMethod(Authorized<void> operation);
@@ -317,14 +334,10 @@ private:
     std::unique_ptr<AccountConfig> m_config;
     std::unique_ptr<AccountLocations> m_locations;
     std::unique_ptr<AccountPolicy> m_policy;
+    std::unique_ptr<AccountSignIn> m_signIn;
 
     bool m_loaded = false;
     int m_lastApprovalRequest = 0;
-    bool m_busy = false;
-    // Moves on when a sign-in starts or is cancelled, so the late answer of
-    // an earlier one is dropped.
-    Generation m_signInAttempt;
-    std::optional<QString> m_loginError;
 
     // Capabilities, made on first use.
     std::unique_ptr<AccountDevices> m_devices;
