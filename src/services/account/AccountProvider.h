@@ -47,16 +47,16 @@ class SecureStore;
 // its own with its own change signal: the base URL and its service
 // (AccountServer), the session with its renewal and the authenticated path
 // (AccountSession), the profile (AccountProfile), the configuration with its
-// event stream (AccountConfig), the locations (AccountLocations) and the
-// routing preferences (AccountPolicy) and the sign-in operations with the
+// event stream (AccountConfig), the locations (AccountLocations), the
+// routing preferences (AccountPolicy), and the sign-in operations with the
 // forms' busy and error state (AccountSignIn); billing, devices, sessions and
 // usage are capabilities of their own. The holder keeps the names callers use
 // as one-line forwards and runs the steps that span parts (what follows a
 // new session, sign-out, a server switch).
 //
-// changed() relays the parts' signals for QML's bindings, and follows every
-// sign-in and sign-out once all its parts have moved; a silent token renewal
-// is not announced.
+// changed() is what QML's bindings follow: it relays every part's signal but
+// the session's, and follows a sign-out once all parts have moved (the
+// parts' own resets during it are silent); a token renewal is not announced.
 //
 // Only an AuthException can end a session, and only through pullMe() (and
 // the configuration refresh): a rejection while the tunnel is reconnecting
