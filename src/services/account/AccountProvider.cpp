@@ -1,20 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "AccountProvider.h"
 
-#include "ApiException.h"
-#include "AuthException.h"
-#include "StateException.h"
 #include "services/core/HalvexBridge.h"
 #include "services/host/HostPlatform.h"
 #include "services/storage/PreferencesStore.h"
-#include "util/ConsoleLog.h"
 #include "util/StartDetached.h"
-
-namespace {
-
-const QString ServerUrlMissing = QStringLiteral("server_url_missing");
-
-} // namespace
 
 const QString &AccountProvider::ServerUrlKey = AccountServer::ServerUrlKey;
 const QString &AccountProvider::AccessTokenKey = AccountSession::AccessTokenKey;
@@ -197,90 +187,6 @@ QCoro::Task<void> AccountProvider::logout()
         startDetached(service->logout(*refreshToken, limit));
 }
 
-// ---- Operations of a signed-in account ------------------------------------------
-
-QCoro::Task<bool> AccountProvider::approveQrLogin(const QString &deviceLabel, const QString &nonce)
-{
-    return approve(deviceLabel, nonce);
-}
-
-QCoro::Task<bool> AccountProvider::approve(QString deviceLabel, QString nonce)
-{
-    if (!hasService() || !signedIn())
-        co_return false;
-    Authorized<void> call = [deviceLabel, nonce](AccountService &service, QString accessToken) {
-        return service.qrApprove(accessToken, deviceLabel, nonce);
-    };
-    try {
-        co_await withAccess(std::move(call));
-    } catch (...) {
-        co_return false;
-    }
-    co_return true;
-}
-
-QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(const QString &returnTo)
-{
-    return handoff(returnTo);
-}
-
-QCoro::Task<WebHandoff> AccountProvider::handoff(QString returnTo)
-{
-    if (!hasService() || !signedIn())
-        throw ApiException(QStringLiteral("not_authenticated"), 401);
-    Authorized<WebHandoff> call = [returnTo](AccountService &service, QString accessToken) {
-        return service.createWebHandoff(accessToken, returnTo);
-    };
-    co_return co_await withAccess(std::move(call));
-}
-
-QCoro::Task<void> AccountProvider::changeMethod(Authorized<void> operation)
-{
-    if (!hasService())
-        throw StateException(ServerUrlMissing);
-    QPointer<AccountProvider> self(this);
-    co_await withAccess(std::move(operation));
-    if (self)
-        co_await pullMe();
-}
-
-QCoro::Task<void> AccountProvider::attachEmail(const QString &email, const QString &password)
-{
-    return changeMethod([email, password](AccountService &service, QString accessToken) {
-        return service.attachEmail(accessToken, email, password);
-    });
-}
-
-QCoro::Task<void> AccountProvider::detachEmail()
-{
-    return changeMethod([](AccountService &service, QString accessToken) { return service.detachEmail(accessToken); });
-}
-
-QCoro::Task<void> AccountProvider::detachPassphrase()
-{
-    return changeMethod(
-        [](AccountService &service, QString accessToken) { return service.detachPassphrase(accessToken); });
-}
-
-QCoro::Task<QString> AccountProvider::attachPassphrase()
-{
-    return addPassphrase();
-}
-
-QCoro::Task<QString> AccountProvider::addPassphrase()
-{
-    if (!hasService())
-        throw StateException(ServerUrlMissing);
-    QPointer<AccountProvider> self(this);
-    Authorized<QString> call = [](AccountService &service, QString accessToken) {
-        return service.attachPassphrase(accessToken);
-    };
-    const QString passphrase = co_await withAccess(std::move(call));
-    if (self)
-        co_await pullMe();
-    co_return passphrase;
-}
-
 // ---- Billing and capabilities --------------------------------------------------------
 
 void AccountProvider::refreshSubscription()
@@ -306,6 +212,13 @@ const AccountSessions &AccountProvider::sessions()
     if (!m_sessions)
         m_sessions = std::make_unique<AccountSessions>(*this);
     return *m_sessions;
+}
+
+const AccountOperations &AccountProvider::operations()
+{
+    if (!m_operations)
+        m_operations = std::make_unique<AccountOperations>(*this);
+    return *m_operations;
 }
 
 const AccountUsage &AccountProvider::usage()

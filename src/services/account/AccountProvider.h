@@ -5,6 +5,7 @@
 #include "AccountConfig.h"
 #include "AccountDevices.h"
 #include "AccountLocations.h"
+#include "AccountOperations.h"
 #include "AccountPolicy.h"
 #include "AccountProfile.h"
 #include "AccountProviderSettings.h"
@@ -49,8 +50,9 @@ class SecureStore;
 // (AccountSession), the profile (AccountProfile), the configuration with its
 // event stream (AccountConfig), the locations (AccountLocations), the
 // routing preferences (AccountPolicy), and the sign-in operations with the
-// forms' busy and error state (AccountSignIn); billing, devices, sessions and
-// usage are capabilities of their own. The holder keeps the names callers use
+// forms' busy and error state (AccountSignIn); billing, devices, sessions,
+// usage and the signed-in operations (AccountOperations) are capabilities of
+// their own. The holder keeps the names callers use
 // as one-line forwards and runs the steps that span parts (what follows a
 // new session, sign-out, a server switch).
 //
@@ -191,16 +193,26 @@ public:
     // Signs out locally at once; the server hears about it in the background.
     QCoro::Task<void> logout();
 
+    // Sign-in methods, QR approval, web hand-off (AccountOperations).
     // Approves another device's QR sign-in; false on any failure.
-    QCoro::Task<bool> approveQrLogin(const QString &deviceLabel, const QString &nonce);
+    QCoro::Task<bool> approveQrLogin(const QString &deviceLabel, const QString &nonce)
+    {
+        return operations().approveQrLogin(deviceLabel, nonce);
+    }
     // ApiException "not_authenticated" (401) while signed out.
-    QCoro::Task<WebHandoff> createWebHandoff(const QString &returnTo);
-    // Sign-in methods; StateException "server_url_missing" without a server.
-    // Each pulls the profile again after success.
-    QCoro::Task<void> attachEmail(const QString &email, const QString &password);
-    QCoro::Task<QString> attachPassphrase();
-    QCoro::Task<void> detachEmail();
-    QCoro::Task<void> detachPassphrase();
+    QCoro::Task<WebHandoff> createWebHandoff(const QString &returnTo)
+    {
+        return operations().createWebHandoff(returnTo);
+    }
+    // StateException "server_url_missing" without a server. Each pulls the
+    // profile again after success.
+    QCoro::Task<void> attachEmail(const QString &email, const QString &password)
+    {
+        return operations().attachEmail(email, password);
+    }
+    QCoro::Task<QString> attachPassphrase() { return operations().attachPassphrase(); }
+    QCoro::Task<void> detachEmail() { return operations().detachEmail(); }
+    QCoro::Task<void> detachPassphrase() { return operations().detachPassphrase(); }
 
     // The session's authenticated path (AccountSession::withAccess).
     template<typename T>
@@ -311,13 +323,9 @@ private:
     // A sign-in's steps once its session is current: a fresh configuration
     // cache, the catalogue, the profile, then the configuration.
     QCoro::Task<void> settleNewSession();
-    QCoro::Task<bool> approve(QString deviceLabel, QString nonce);
-    QCoro::Task<WebHandoff> handoff(QString returnTo);
-    QCoro::Task<void> changeMethod(Authorized<void> operation);
-    QCoro::Task<QString> addPassphrase();
-
     // The authenticated path handed to the capability classes.
     const AccountDevices &devices();
+    const AccountOperations &operations();
     const AccountSessions &sessions();
     const AccountUsage &usage();
 
@@ -341,6 +349,7 @@ private:
 
     // Capabilities, made on first use.
     std::unique_ptr<AccountDevices> m_devices;
+    std::unique_ptr<AccountOperations> m_operations;
     std::unique_ptr<AccountSessions> m_sessions;
     std::unique_ptr<AccountUsage> m_usage;
 };
