@@ -31,14 +31,13 @@ Platform.SystemTrayIcon {
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
     readonly property int state: tunnel.state
-    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
-                                        ? tunnel.configs[tunnel.activeIndex] : null
+    readonly property SavedConfigsModel saved: tunnel.savedConfigs
     readonly property var location: {
         account.loaded
-        return activeConfig ? account.locationPathForHost(activeConfig.server) : null
+        return saved.hasActive ? account.locationPathForHost(saved.activeServer) : null
     }
-    readonly property string locationText: SessionFormat.regionLabel(!!activeConfig,
-                                                                    activeConfig ? activeConfig.sni : "",
+    readonly property string locationText: SessionFormat.regionLabel(saved.hasActive,
+                                                                    saved.activeSni,
                                                                     location ? location.countryCode : "",
                                                                     location ? location.cityName : "",
                                                                     L10n.languageCode === "ru")
@@ -64,7 +63,7 @@ Platform.SystemTrayIcon {
         if (state === TunnelState.Connected)
             return locationText
         if (state === TunnelState.Error)
-            return tunnel.lastError
+            return tunnel.lastError.text
         return ""
     }
     readonly property bool tunnelUp: state === TunnelState.Connected || state === TunnelState.Connecting
@@ -79,7 +78,7 @@ Platform.SystemTrayIcon {
         Platform.MenuItem {
             objectName: "trayToggle"
             text: tray.tunnelUp ? L10n.disconnect : L10n.trayConnect
-            enabled: tray.account.signedIn && !!tray.activeConfig && tray.state !== TunnelState.Disconnecting
+            enabled: tray.account.signedIn && tray.saved.hasActive && tray.state !== TunnelState.Disconnecting
             onTriggered: tray.tunnelUp ? tray.tunnel.disconnectFromUi() : tray.tunnel.connectFromUi()
         }
         Platform.MenuItem {

@@ -27,21 +27,22 @@ Item {
 
     readonly property var tunnel: App.tunnel
     readonly property var account: App.account
-    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
-                                        ? tunnel.configs[tunnel.activeIndex] : null
+    readonly property SavedConfigsModel saved: tunnel.savedConfigs
 
     SpokenLocation {
         id: place
         location: {
             // Read on every account change: the catalogue may arrive later.
             announcer.account.loaded
-            return announcer.activeConfig ? announcer.account.locationPathForHost(announcer.activeConfig.server) : null
+            return announcer.saved.hasActive ? announcer.account.locationPathForHost(announcer.saved.activeServer)
+                                             : null
         }
-        server: announcer.activeConfig ? announcer.activeConfig.server : ""
+        server: announcer.saved.activeServer
     }
     TunnelFailureText {
         id: failure
-        lastError: announcer.tunnel.lastError
+        code: announcer.tunnel.lastError.code
+        reason: announcer.tunnel.lastError.text
     }
 
     function sentence(state) {

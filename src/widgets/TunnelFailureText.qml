@@ -5,10 +5,11 @@ import Halvex
 // What the user is told about the tunnel's last failure: the connect
 // screen and the status strip over the other sections say the same.
 QtObject {
-    // The tunnel holder's lastError ("" for none).
-    property string lastError
+    // The tunnel holder's lastError: its code and its text.
+    property int code: TunnelErrorCode.None
+    property string reason
     // A reason beyond the bare "Error" the state itself reads.
-    readonly property bool hasReason: lastError.length > 0
+    readonly property bool hasReason: code !== TunnelErrorCode.None && reason.length > 0
     // Why the core library cannot be used ("" while it can).
     readonly property string coreText: {
         const tunnel = App.tunnel
@@ -19,13 +20,13 @@ QtObject {
         return ""
     }
     readonly property string text: {
+        switch (code) {
         // The connect screen's banner holds the details.
-        if (lastError === "core_unavailable")
-            return L10n.coreUnavailable
-        if (lastError === "no_network_permission")
-            return L10n.noNetworkPermission
-        if (lastError === "biometric_required_canceled")
-            return L10n.biometricRequiredCanceled
-        return lastError.length > 0 ? lastError : L10n.tunnelStateError
+        case TunnelErrorCode.CoreUnavailable: return L10n.coreUnavailable
+        case TunnelErrorCode.NoNetworkPermission: return L10n.noNetworkPermission
+        case TunnelErrorCode.BiometricRequiredCanceled: return L10n.biometricRequiredCanceled
+        case TunnelErrorCode.None: return L10n.tunnelStateError
+        default: return reason.length > 0 ? reason : L10n.tunnelStateError
+        }
     }
 }

@@ -26,12 +26,11 @@ Page {
     readonly property bool wide: navigator && navigator.wide !== undefined ? navigator.wide
                                                                            : Theme.isWideLayout(Window.width, Window.height)
     readonly property bool russian: L10n.languageCode === "ru"
-    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
-                                        ? tunnel.configs[tunnel.activeIndex] : null
+    readonly property SavedConfigsModel saved: tunnel.savedConfigs
     readonly property var location: {
         // Read on every account change: the catalogue may arrive later.
         account.loaded
-        return activeConfig ? account.locationPathForHost(activeConfig.server) : null
+        return saved.hasActive ? account.locationPathForHost(saved.activeServer) : null
     }
     readonly property color amber: "#FFC107"
     readonly property color stateColor: {
@@ -173,7 +172,7 @@ Page {
     }
 
     function pressPower() {
-        if (activeConfig)
+        if (saved.hasActive)
             tunnel.toggleFromUi()
         else
             screen.openLocations()
@@ -280,9 +279,11 @@ Page {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.maximumWidth: 360
                         Layout.fillWidth: true
-                        visible: !!screen.activeConfig
-                        config: screen.activeConfig
-                        latency: screen.tunnel.latencies[screen.tunnel.activeIndex]
+                        visible: screen.saved.hasActive
+                        hasConfig: screen.saved.hasActive
+                        server: screen.saved.activeServer
+                        transport: screen.saved.activeTransport
+                        latency: screen.saved.activeLatency
                         location: screen.location
                     }
 
@@ -304,7 +305,7 @@ Page {
                                 Layout.alignment: Qt.AlignHCenter
                                 tunnelState: screen.state
                                 stateColor: screen.stateColor
-                                actionName: !screen.activeConfig ? SessionFormat.regionLabel(false, "", "", "", screen.russian)
+                                actionName: !screen.saved.hasActive ? SessionFormat.regionLabel(false, "", "", "", screen.russian)
                                             : screen.state === TunnelState.Connected
                                               || screen.state === TunnelState.Connecting ? L10n.disconnect
                                             : L10n.trayConnect
@@ -382,8 +383,8 @@ Page {
                     LocationChip {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.bottomMargin: 8
-                        regionLabel: SessionFormat.regionLabel(!!screen.activeConfig,
-                                                               screen.activeConfig ? screen.activeConfig.sni : "",
+                        regionLabel: SessionFormat.regionLabel(screen.saved.hasActive,
+                                                               screen.saved.activeSni,
                                                                screen.location ? screen.location.countryCode : "",
                                                                screen.location ? screen.location.cityName : "",
                                                                screen.russian)
@@ -396,13 +397,14 @@ Page {
 
     TunnelFailureText {
         id: failure
-        lastError: screen.tunnel.lastError
+        code: screen.tunnel.lastError.code
+        reason: screen.tunnel.lastError.text
     }
 
     SpokenLocation {
         id: spokenPlace
         location: screen.location
-        server: screen.activeConfig ? screen.activeConfig.server : ""
+        server: screen.saved.activeServer
     }
 
     SetupWizard {

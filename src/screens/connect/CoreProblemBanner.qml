@@ -13,7 +13,6 @@ Rectangle {
 
     TunnelFailureText {
         id: failure
-        lastError: ""
     }
 
     visible: failure.coreText.length > 0

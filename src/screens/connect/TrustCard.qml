@@ -10,7 +10,11 @@ Rectangle {
     id: card
     objectName: "trustCard"
 
-    property var config: null
+    // The selected configuration: whether there is one, its server and
+    // its transport.
+    property bool hasConfig: false
+    property string server
+    property string transport
     property var latency: undefined
     // { countryCode, cityName, trafficLogEnabled } of the server, or null.
     property var location: null
@@ -56,8 +60,8 @@ Rectangle {
         Row {
             objectName: "trustExit"
             label: card.tr("Exit", "Выход")
-            value: card.config ? SessionFormat.exitText(card.location ? card.location.countryCode : "",
-                                                        card.config.server) : ""
+            value: card.hasConfig ? SessionFormat.exitText(card.location ? card.location.countryCode : "",
+                                                           card.server) : ""
         }
         Row {
             objectName: "trustCity"
@@ -68,7 +72,7 @@ Rectangle {
         Row {
             objectName: "trustProtocol"
             label: card.tr("Protocol", "Протокол")
-            value: card.config ? card.config.transport + " · " + card.tr("adaptive", "адаптивный") : ""
+            value: card.hasConfig ? card.transport + " · " + card.tr("adaptive", "адаптивный") : ""
         }
         Row {
             objectName: "trustPing"

@@ -18,12 +18,12 @@ Rectangle {
     readonly property int state: tunnel.state
     readonly property bool amber: state === TunnelState.Connecting || state === TunnelState.Disconnecting
     readonly property color amberColor: "#FFC107"
-    readonly property var activeConfig: tunnel.activeIndex >= 0 && tunnel.activeIndex < tunnel.configs.length
-                                        ? tunnel.configs[tunnel.activeIndex] : null
+    readonly property SavedConfigsModel saved: tunnel.savedConfigs
 
     TunnelFailureText {
         id: failure
-        lastError: strip.tunnel.lastError
+        code: strip.tunnel.lastError.code
+        reason: strip.tunnel.lastError.text
     }
 
     readonly property string text: {
@@ -31,7 +31,7 @@ Rectangle {
         account.loaded
         switch (state) {
         case TunnelState.Connecting:
-            return L10n.connecting + (activeConfig ? " · " + account.serverLabel(activeConfig.server) : "")
+            return L10n.connecting + (saved.hasActive ? " · " + account.serverLabel(saved.activeServer) : "")
         case TunnelState.Disconnecting:
             return L10n.disconnecting
         case TunnelState.Error:

@@ -16,7 +16,7 @@ Page {
 
     readonly property var tunnel: App.tunnel
     readonly property bool connected: tunnel !== null && tunnel.state === TunnelState.Connected
-    readonly property int savedConfigCount: tunnel ? tunnel.configs.length : 0
+    readonly property int savedConfigCount: tunnel ? tunnel.savedConfigs.count : 0
     readonly property var phaseOrder: ["latency", "download", "upload"]
 
     // The two lines under a result's server: its failure, or its rates and

@@ -57,14 +57,13 @@ void TunnelNotifier::onTunnelChanged()
 // holder's code.
 QString TunnelNotifier::failureReason() const
 {
-    const QString error = m_tunnel.lastErrorText();
-    if (error == QLatin1String("no_network_permission"))
-        return m_texts.noNetworkPermission();
-    if (error == QLatin1String("biometric_required_canceled"))
-        return m_texts.biometricRequiredCanceled();
-    if (error == QLatin1String("core_unavailable"))
-        return m_texts.coreUnavailable();
-    return error.isEmpty() ? m_texts.tunnelStateError() : error;
+    const TunnelError &error = m_tunnel.lastErrorValue();
+    switch (error.code()) {
+    case TunnelErrorCode::NoNetworkPermission: return m_texts.noNetworkPermission();
+    case TunnelErrorCode::BiometricRequiredCanceled: return m_texts.biometricRequiredCanceled();
+    case TunnelErrorCode::CoreUnavailable: return m_texts.coreUnavailable();
+    default: return error.text().isEmpty() ? m_texts.tunnelStateError() : error.text();
+    }
 }
 
 void TunnelNotifier::onServerReplaced(const QString &server)

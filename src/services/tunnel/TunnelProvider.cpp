@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The connection side of TunnelProvider; settings and saved configurations
-// are in TunnelProviderSettings.cpp.
+// The connection side of TunnelProvider; loading, the setters that reach
+// the core and the latency pings are in TunnelProviderSettings.cpp.
 #include "TunnelProvider.h"
 
 #include "services/core/HalvexBridge.h"
@@ -8,7 +8,9 @@
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectVerifier.h"
 #include "services/tunnel/ConnectivityProbe.h"
+#include "services/tunnel/ConnectivityWatch.h"
 #include "services/tunnel/SplitTunnelProvider.h"
+#include "services/tunnel/TunnelStatsFeed.h"
 #include "util/ConsoleLog.h"
 #include "util/SharedOperation.h"
 #include "util/StartDetached.h"
@@ -26,16 +28,25 @@ QString boolText(bool value)
 TunnelProvider::TunnelProvider(HalvexBridge &bridge, PreferencesStore &prefs, HostPlatform &host,
                                std::unique_ptr<ConnectivityProbe> probe, Clock clock, Timing timing,
                                QObject *parent)
-    : QObject(parent), m_bridge(bridge), m_prefs(prefs), m_host(host), m_probe(std::move(probe)),
-      m_clock(std::move(clock)), m_timing(timing)
+    : QObject(parent), m_bridge(bridge), m_host(host), m_clock(std::move(clock)), m_timing(timing),
+      m_settings(prefs), m_saved(prefs),
+      m_statsFeed(new TunnelStatsFeed(bridge, timing.statsPeriod, timing.unwatchedStatsPeriod, this)),
+      m_connectivity(new ConnectivityWatch(std::move(probe), timing.connectivityPeriod, this))
 {
-    m_connectivityTimer.setInterval(m_timing.connectivityPeriod);
-    QObject::connect(&m_connectivityTimer, &QTimer::timeout, this, [this] { probeConnectivity(); });
+    QObject::connect(&m_settings, &TunnelSettings::changed, this, &TunnelProvider::changed);
+    QObject::connect(&m_saved, &SavedConfigsModel::changed, this, &TunnelProvider::changed);
+    QObject::connect(m_statsFeed, &TunnelStatsFeed::sample, this, &TunnelProvider::onStatsSample);
+    QObject::connect(m_connectivity, &ConnectivityWatch::recovered, this, &TunnelProvider::onNetworkRecovered);
 }
 
 TunnelProvider::~TunnelProvider()
 {
     dispose();
+}
+
+std::optional<QString> TunnelProvider::lastError() const
+{
+    return m_lastError.isSet() ? std::optional<QString>(m_lastError.text()) : std::nullopt;
 }
 
 bool TunnelProvider::useDesktopVpn() const
@@ -56,21 +67,9 @@ void TunnelProvider::setBiometricConnectReason(const QString &reason)
 
 void TunnelProvider::dispose()
 {
-    delete m_statsSubscription;
+    m_statsFeed->stop();
     QObject::disconnect(m_systemEventConnection);
-    stopConnectivityMonitor();
-}
-
-void TunnelProvider::setState(TunnelState state)
-{
-    m_state = state;
-}
-
-std::optional<TunnelConfig> TunnelProvider::activeConfig() const
-{
-    if (m_activeIndex >= 0 && m_activeIndex < m_configs.size())
-        return m_configs.at(m_activeIndex);
-    return std::nullopt;
+    m_connectivity->stop();
 }
 
 // ---- connect ----------------------------------------------------------------
@@ -115,14 +114,11 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
 {
     const std::optional<TunnelConfig> active = activeConfig();
     if (!active) {
-        m_lastError = QStringLiteral("No server selected");
-        setState(TunnelState::Error);
-        emit changed();
+        failAttempt(TunnelEvent::NoServerSelected, TunnelError::noServerSelected());
         co_return;
     }
-    if (m_state == TunnelState::Connecting || m_state == TunnelState::Connected
-        || m_state == TunnelState::Disconnecting) {
-        consoleLog(kTag + QStringLiteral("connect ignored — state is ") + tunnelStateText(m_state));
+    if (!m_machine.accepts(TunnelEvent::ConnectStarted)) {
+        consoleLog(kTag + QStringLiteral("connect ignored — state is ") + tunnelStateText(state()));
         co_return;
     }
     // A core that cannot work would fail somewhere inside the attempt, or
@@ -132,82 +128,98 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
                    + (m_coreProblem->libraryError.isEmpty()
                           ? QStringLiteral("it lacks ") + m_coreProblem->missingExports.join(QStringLiteral(", "))
                           : m_coreProblem->libraryError));
-        m_lastError = QStringLiteral("core_unavailable");
-        setState(TunnelState::Error);
-        emit changed();
+        failAttempt(TunnelEvent::CoreUnavailable, TunnelError::coreUnavailable());
         co_return;
     }
 
-    setState(TunnelState::Connecting);
-    m_lastError.reset();
+    m_machine.fire(TunnelEvent::ConnectStarted);
+    m_lastError = {};
     m_connectedSince = QDateTime();
     emit changed();
 
+    QPointer<TunnelProvider> self(this);
     if (m_verifier && m_verifier->requireBiometricOnConnect()) {
-        QPointer<TunnelProvider> self(this);
         const bool verified = co_await m_verifier->authenticateForConnect(m_biometricConnectReason);
         if (!self)
             co_return;
         if (!verified) {
-            setState(TunnelState::Error);
-            m_lastError = QStringLiteral("biometric_required_canceled");
-            emit changed();
+            failAttempt(TunnelEvent::AuthenticationRefused, TunnelError::biometricRequiredCanceled());
             co_return;
         }
     }
 
-    std::optional<SplitTunnelRules> rules = splitRules;
-    if (!rules && m_split)
-        rules = m_split->rules();
-    const TunnelConfig toSend =
-        rules ? active->copyWith(m_disableIpv6, m_dnsUpstream, m_killSwitch, m_systemKillSwitch,
-                                 m_tlsFingerprintOverride, rules->mode, rules->excludedIPs, rules->excludedDomains)
-              : active->copyWith(m_disableIpv6, m_dnsUpstream, m_killSwitch, m_systemKillSwitch,
-                                 m_tlsFingerprintOverride);
-
-    QPointer<TunnelProvider> self(this);
-    const std::optional<QString> result = co_await startCore(toSend);
+    const std::optional<TunnelError> error = co_await startCore(configToSend(*active, splitRules));
     if (!self)
         co_return;
-
-    if (!result) {
-        consoleLog(kTag + QStringLiteral("connected OK, starting stats stream"));
-        if (m_state == TunnelState::Disconnecting || m_state == TunnelState::Disconnected) {
-            consoleLog(kTag + QStringLiteral("connect won — but disconnect raced ahead; honouring it"));
-            co_return;
-        }
-        setState(TunnelState::Connected);
-        if (!m_connectedSince.isValid())
-            m_connectedSince = m_clock();
-        emit changed();
-        startConnectivityMonitor();
-        try {
-            co_await m_bridge.setKillSwitch(m_killSwitch);
-        } catch (const std::exception &) {
-            // The kill switch already travelled in the configuration.
-        }
-        // A disconnect while the kill switch was set has ended this
-        // connection; a stats stream now would bring "connected" back.
-        if (!self || m_state != TunnelState::Connected)
-            co_return;
-        delete m_statsSubscription;
-        m_statsSubscription = m_bridge.statsStream(this, wantedStatsPeriod());
-        QObject::connect(m_statsSubscription, &StatsSubscription::sample, this, &TunnelProvider::onStatsSample);
+    if (error) {
+        consoleLog(kTag + QStringLiteral("ERROR: ") + error->text());
+        failAttempt(TunnelEvent::StartFailed, *error);
+        reportError(error->text());
         co_return;
     }
+    consoleLog(kTag + QStringLiteral("connected OK, starting stats stream"));
+    co_await finishConnected();
+}
 
-    consoleLog(kTag + QStringLiteral("ERROR: ") + *result);
-    setState(TunnelState::Error);
-    m_lastError = *result;
+// The active configuration with the current settings and the split rules
+// (the given ones, else the split-tunnel holder's).
+TunnelConfig TunnelProvider::configToSend(const TunnelConfig &active,
+                                          const std::optional<SplitTunnelRules> &given) const
+{
+    std::optional<SplitTunnelRules> rules = given;
+    if (!rules && m_split)
+        rules = m_split->rules();
+    const TunnelSettings &s = m_settings;
+    if (rules) {
+        return active.copyWith(s.disableIpv6(), s.dnsUpstream(), s.killSwitch(), s.systemKillSwitch(),
+                               s.tlsFingerprintOverride(), rules->mode, rules->excludedIPs, rules->excludedDomains);
+    }
+    return active.copyWith(s.disableIpv6(), s.dnsUpstream(), s.killSwitch(), s.systemKillSwitch(),
+                           s.tlsFingerprintOverride());
+}
+
+// After the core started the tunnel: unless a disconnect went ahead
+// meanwhile, it is up, watched and counted.
+QCoro::Task<void> TunnelProvider::finishConnected()
+{
+    if (!m_machine.fire(TunnelEvent::StartSucceeded)) {
+        consoleLog(kTag + QStringLiteral("connect won — but disconnect raced ahead; honouring it"));
+        co_return;
+    }
+    if (!m_connectedSince.isValid())
+        m_connectedSince = m_clock();
     emit changed();
-    reportError(*result);
+    m_connectivity->start();
+    QPointer<TunnelProvider> self(this);
+    try {
+        co_await m_bridge.setKillSwitch(m_settings.killSwitch());
+    } catch (const std::exception &) {
+        // The kill switch already travelled in the configuration.
+    }
+    // A disconnect while the kill switch was set has ended this
+    // connection; a stats stream now would bring "connected" back.
+    if (!self || !m_machine.is(TunnelState::Connected))
+        co_return;
+    m_statsFeed->start();
+}
+
+// Ends an attempt in the error state, when the machine still takes the
+// event (a disconnect that went ahead keeps its own state).
+void TunnelProvider::failAttempt(TunnelEvent event, const TunnelError &error)
+{
+    if (!m_machine.fire(event)) {
+        consoleLog(kTag + QStringLiteral("attempt outcome dropped — state is ") + tunnelStateText(state()));
+        return;
+    }
+    m_lastError = error;
+    emit changed();
 }
 
 // Starts the core in the configured mode and waits at most the connect
 // limit; the core call itself is not cancelled on time-out.
-QCoro::Task<std::optional<QString>> TunnelProvider::startCore(TunnelConfig config)
+QCoro::Task<std::optional<TunnelError>> TunnelProvider::startCore(TunnelConfig config)
 {
-    const bool desktop = m_desktopVpnEnabled;
+    const bool desktop = m_settings.desktopVpnEnabled();
     const QString name = desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel");
     try {
         QCoro::Task<std::optional<QString>> call =
@@ -226,11 +238,13 @@ QCoro::Task<std::optional<QString>> TunnelProvider::startCore(TunnelConfig confi
             co_await TaskTimeout::await(std::move(call), m_timing.connectLimit, std::move(stopLateSuccess));
         if (!outcome) {
             const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(m_timing.connectLimit).count();
-            co_return QStringLiteral("TIMEOUT: %1 did not return in %2s").arg(name).arg(seconds);
+            co_return TunnelError::startTimedOut(name, seconds);
         }
-        co_return *outcome;
+        if (const std::optional<QString> &answer = *outcome)
+            co_return TunnelError::fromCoreAnswer(*answer);
+        co_return std::nullopt;
     } catch (const std::exception &e) {
-        co_return QStringLiteral("EXCEPTION: ") + QString::fromUtf8(e.what());
+        co_return TunnelError::startFailed(QString::fromUtf8(e.what()));
     }
 }
 
@@ -253,55 +267,44 @@ void TunnelProvider::reportError(const QString &message)
                     active ? std::optional<QString>(active->sni) : std::nullopt);
 }
 
+// ---- statistics -------------------------------------------------------------
+
 void TunnelProvider::setCountersWatched(QObject *watcher, bool watched)
 {
-    if (!watcher)
-        return;
-    if (watched && !m_counterWatchers.contains(watcher)) {
-        m_counterWatchers.insert(watcher);
-        connect(watcher, &QObject::destroyed, this, [this, watcher] { setCountersWatched(watcher, false); });
-    } else if (!watched && m_counterWatchers.remove(watcher)) {
-        disconnect(watcher, &QObject::destroyed, this, nullptr);
-    }
-    if (m_statsSubscription)
-        m_statsSubscription->setPeriod(wantedStatsPeriod());
+    m_statsFeed->setCountersWatched(watcher, watched);
 }
 
-std::chrono::milliseconds TunnelProvider::wantedStatsPeriod() const
+bool TunnelProvider::countersWatched() const
 {
-    return countersWatched() ? m_timing.statsPeriod : m_timing.unwatchedStatsPeriod;
+    return m_statsFeed->countersWatched();
 }
 
 std::chrono::milliseconds TunnelProvider::statsPeriod() const
 {
-    return m_statsSubscription ? m_statsSubscription->period() : std::chrono::milliseconds(0);
+    return m_statsFeed->period();
 }
 
 void TunnelProvider::refreshStats()
 {
-    if (m_statsSubscription)
-        m_statsSubscription->pollNow();
+    m_statsFeed->refresh();
 }
 
 void TunnelProvider::onStatsSample(const TunnelStats &sample)
 {
-    const TunnelState stateBefore = m_state;
+    const TunnelState stateBefore = state();
     const bool connectedBefore = m_connectedSince.isValid();
     m_stats = sample;
     routineLog(kTag + QStringLiteral("stats: connected=") + boolText(sample.connected) + QStringLiteral(" state=")
                + sample.connState + QStringLiteral(" up=") + QString::number(sample.bytesUp)
                + QStringLiteral(" down=") + QString::number(sample.bytesDown));
     if (sample.connected) {
-        if (sample.connState == QLatin1String("reconnecting")) {
-            setState(TunnelState::Connecting);
-        } else {
-            setState(TunnelState::Connected);
-            if (!m_connectedSince.isValid())
-                m_connectedSince = m_clock();
-        }
+        const bool reconnecting = sample.connState == QLatin1String("reconnecting");
+        if (m_machine.fire(reconnecting ? TunnelEvent::SampleReconnecting : TunnelEvent::SampleConnected)
+            && !reconnecting && !m_connectedSince.isValid())
+            m_connectedSince = m_clock();
     }
     emit statsChanged();
-    if (m_state != stateBefore || m_connectedSince.isValid() != connectedBefore)
+    if (state() != stateBefore || m_connectedSince.isValid() != connectedBefore)
         emit changed();
 }
 
@@ -351,30 +354,28 @@ QCoro::Task<void> TunnelProvider::disconnectTunnel()
 
 QCoro::Task<void> TunnelProvider::runDisconnect()
 {
-    if (m_state == TunnelState::Disconnected)
+    if (!m_machine.fire(TunnelEvent::DisconnectStarted))
         co_return;
-    setState(TunnelState::Disconnecting);
     emit changed();
-    delete m_statsSubscription;
-    stopConnectivityMonitor();
+    m_statsFeed->stop();
+    m_connectivity->stop();
     QPointer<TunnelProvider> self(this);
     try {
         co_await m_bridge.stopTunnel();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         // The core could not be asked at all: the tunnel is treated as down,
         // and the failure still reaches the caller.
-        if (self) {
-            setState(TunnelState::Disconnected);
-            m_stats.reset();
-            m_connectedSince = QDateTime();
-            emit changed();
-            emit statsChanged();
-        }
+        if (self)
+            markDown();
         throw;
     }
-    if (!self)
-        co_return;
-    setState(TunnelState::Disconnected);
+    if (self)
+        markDown();
+}
+
+void TunnelProvider::markDown()
+{
+    m_machine.fire(TunnelEvent::StopFinished);
     m_stats.reset();
     m_connectedSince = QDateTime();
     emit changed();
@@ -383,7 +384,7 @@ QCoro::Task<void> TunnelProvider::runDisconnect()
 
 QCoro::Task<void> TunnelProvider::toggle()
 {
-    if (m_state == TunnelState::Connected || m_state == TunnelState::Connecting)
+    if (m_machine.isUp())
         co_await disconnectTunnel();
     else
         co_await connectTunnel();
@@ -417,48 +418,28 @@ void TunnelProvider::disconnectFromUi()
     QCoro::connect(logFailure(disconnectTunnel(), QStringLiteral("disconnect")), this, [] {});
 }
 
+// ---- auto-connect and the connectivity watch ----------------------------------
+
 QCoro::Task<void> TunnelProvider::tryAutoConnect()
 {
     if (!m_autoConnectPending)
         co_return;
     m_autoConnectPending = false;
-    if (m_autoConnect && activeConfig() && m_state == TunnelState::Disconnected)
+    if (autoConnect() && activeConfig() && m_machine.is(TunnelState::Disconnected))
         co_await connectTunnel();
 }
 
-// ---- connectivity watch -------------------------------------------------------
-
-void TunnelProvider::startConnectivityMonitor()
+bool TunnelProvider::networkLost() const
 {
-    stopConnectivityMonitor();
-    m_networkLost = false;
-    m_connectivityTimer.start();
+    return m_connectivity->networkLost();
 }
 
-void TunnelProvider::stopConnectivityMonitor()
+void TunnelProvider::onNetworkRecovered()
 {
-    m_connectivityTimer.stop();
-}
-
-QCoro::Task<void> TunnelProvider::probeConnectivity()
-{
-    if (!m_probe)
-        co_return;
-    QPointer<TunnelProvider> self(this);
-    const ConnectivityProbe::Outcome outcome = co_await m_probe->probe();
-    if (!self)
-        co_return;
-    if (outcome == ConnectivityProbe::Outcome::SocketFailure) {
-        m_networkLost = true;
-        co_return;
-    }
-    if (outcome != ConnectivityProbe::Outcome::Resolved || !m_networkLost)
-        co_return;
-    m_networkLost = false;
-    if (!m_autoConnect)
-        co_return;
+    if (!autoConnect())
+        return;
     consoleLog(kTag + QStringLiteral("Network recovered, reconnecting..."));
-    if (m_state != TunnelState::Connected && m_state != TunnelState::Connecting)
+    if (!m_machine.isUp())
         connectFromUi();
 }
 
@@ -478,11 +459,11 @@ void TunnelProvider::onSystemEvent(SystemEvent event)
         QCoro::connect(handleWake(QStringLiteral("wake")), this, [] {});
         break;
     case SystemEvent::Foreground:
-        if (m_state == TunnelState::Connecting)
+        if (m_machine.is(TunnelState::Connecting))
             QCoro::connect(handleWake(QStringLiteral("foreground")), this, [] {});
         break;
     case SystemEvent::WillSleep:
-        stopConnectivityMonitor();
+        m_connectivity->stop();
         break;
     }
 }
@@ -495,7 +476,7 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
     QPointer<TunnelProvider> self(this);
     consoleLog(kTag + QStringLiteral("system ") + reason + QStringLiteral(" — recovering tunnel"));
     try {
-        const bool wasUp = m_state == TunnelState::Connected || m_state == TunnelState::Connecting;
+        const bool wasUp = m_machine.isUp();
         if (wasUp)
             co_await disconnectTunnel();
         if (self)

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "services/core/HalvexFFI.h"
+#include "services/system/SystemEvent.h"
+#include "services/tunnel/SavedConfigsModel.h"
 #include "services/tunnel/SplitTunnelRules.h"
 #include "services/tunnel/TunnelConfig.h"
+#include "services/tunnel/TunnelError.h"
+#include "services/tunnel/TunnelSettings.h"
 #include "services/tunnel/TunnelState.h"
+#include "services/tunnel/TunnelStateMachine.h"
 #include "services/tunnel/TunnelStats.h"
-#include "services/system/SystemEvent.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -14,8 +18,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -23,15 +25,17 @@
 #include <memory>
 #include <optional>
 
+#include "services/tunnel/SplitTunnelProvider.h"
+
 class ConnectVerifier;
 class ConnectivityProbe;
+class ConnectivityWatch;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
 class SharedOperation;
-#include "services/tunnel/SplitTunnelProvider.h"
-class StatsSubscription;
 class SystemEventService;
+class TunnelStatsFeed;
 
 // Limits and periods of the tunnel holder; tests shorten them.
 struct TunnelTiming
@@ -46,11 +50,14 @@ struct TunnelTiming
     std::chrono::milliseconds pingLimit{std::chrono::seconds(15)};
 };
 
-// Owns the tunnel: the connection state machine (connect/disconnect through
-// the core, joined overlapping calls, statistics, connectivity watch, wake
-// recovery, auto-connect) and the user's tunnel settings with the saved
-// configurations. Everything runs on the UI thread; blocking core calls run
-// on workers inside the bridge.
+// Owns the tunnel: connect and disconnect through the core (joined
+// overlapping calls, their states in TunnelStateMachine), the statistics
+// feed, the connectivity watch, wake recovery and auto-connect. The
+// settings (TunnelSettings) and the saved configurations
+// (SavedConfigsModel) are classes of their own; the names below that reach
+// them are the ones screens and the rest of the client have always used.
+// Everything runs on the UI thread; blocking core calls run on workers
+// inside the bridge.
 class TunnelProvider : public QObject
 {
     Q_OBJECT
@@ -58,7 +65,7 @@ class TunnelProvider : public QObject
     QML_UNCREATABLE("Created by the application root")
 
     Q_PROPERTY(TunnelState state READ state NOTIFY changed)
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+    Q_PROPERTY(TunnelError lastError READ lastErrorValue NOTIFY changed)
     // Why the core library cannot be used: the loader's reason, or the
     // functions it lacks; both empty while it can.
     Q_PROPERTY(QString coreLoadError READ coreLoadError NOTIFY changed)
@@ -76,9 +83,8 @@ class TunnelProvider : public QObject
     Q_PROPERTY(QString dnsUpstream READ dnsUpstream NOTIFY changed)
     Q_PROPERTY(bool autostart READ autostart NOTIFY changed)
     Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY changed)
-    Q_PROPERTY(QVariantList configs READ configsForQml NOTIFY changed)
+    Q_PROPERTY(SavedConfigsModel *savedConfigs READ savedConfigs CONSTANT)
     Q_PROPERTY(int activeIndex READ activeIndex NOTIFY changed)
-    Q_PROPERTY(QVariantList latencies READ latenciesForQml NOTIFY changed)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -110,9 +116,10 @@ public:
     Q_INVOKABLE void connectFromUi();
     Q_INVOKABLE void disconnectFromUi();
 
-    TunnelState state() const { return m_state; }
-    std::optional<QString> lastError() const { return m_lastError; }
-    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    TunnelState state() const { return m_machine.state(); }
+    const TunnelError &lastErrorValue() const { return m_lastError; }
+    std::optional<QString> lastError() const;
+    QString lastErrorText() const { return m_lastError.text(); }
     QString coreLoadError() const { return m_coreProblem ? m_coreProblem->libraryError : QString(); }
     QStringList coreMissingFunctions() const { return m_coreProblem ? m_coreProblem->missingExports : QStringList(); }
     const std::optional<TunnelStats> &stats() const { return m_stats; }
@@ -120,7 +127,7 @@ public:
     // statistics come every second while any does, else every
     // unwatchedStatsPeriod. A watcher that is destroyed stops counting.
     Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched);
-    bool countersWatched() const { return !m_counterWatchers.isEmpty(); }
+    bool countersWatched() const;
     // The period of the running statistics stream; zero when none runs.
     std::chrono::milliseconds statsPeriod() const;
     // Takes a sample now (a reader that cannot wait for the next one).
@@ -129,7 +136,7 @@ public:
     qint64 bytesUp() const { return m_stats ? m_stats->bytesUp : 0; }
     qint64 bytesDown() const { return m_stats ? m_stats->bytesDown : 0; }
     QDateTime connectedSince() const { return m_connectedSince; }
-    bool networkLost() const { return m_networkLost; }
+    bool networkLost() const;
     bool useDesktopVpn() const;
     bool useMobileVpn() const;
     QString biometricConnectReason() const { return m_biometricConnectReason; }
@@ -138,46 +145,48 @@ public:
 
     // ---- settings and saved configurations ----
     QCoro::Task<void> loadConfig();
-    Q_INVOKABLE void selectConfig(int index);
-    void addConfig(const TunnelConfig &config);
-    void syncManagedConfigs(const QList<TunnelConfig> &incoming);
-    Q_INVOKABLE bool isManaged(const QString &server) const { return m_managedServers.contains(server); }
-    void resetAccountState();
     QCoro::Task<void> pingAllServers();
+    TunnelSettings &settings() { return m_settings; }
+    SavedConfigsModel *savedConfigs() { return &m_saved; }
 
-    QList<TunnelConfig> configs() const { return m_configs; }
-    int activeIndex() const { return m_activeIndex; }
-    std::optional<TunnelConfig> activeConfig() const;
-    QHash<int, int> latencies() const { return m_latencies; }
-    QSet<QString> favouriteServers() const { return m_favouriteServers; }
-    QSet<QString> managedServers() const { return m_managedServers; }
+    Q_INVOKABLE void selectConfig(int index) { m_saved.select(index); }
+    void addConfig(const TunnelConfig &config) { m_saved.add(config); }
+    void syncManagedConfigs(const QList<TunnelConfig> &incoming);
+    Q_INVOKABLE bool isManaged(const QString &server) const { return m_saved.isManaged(server); }
+    void resetAccountState() { m_saved.reset(); }
+    QList<TunnelConfig> configs() const { return m_saved.configs(); }
+    int activeIndex() const { return m_saved.activeIndex(); }
+    std::optional<TunnelConfig> activeConfig() const { return m_saved.active(); }
+    QHash<int, int> latencies() const { return m_saved.latencies(); }
+    QSet<QString> favouriteServers() const { return m_saved.favouriteServers(); }
+    QSet<QString> managedServers() const { return m_saved.managedServers(); }
     bool autoConnectPending() const { return m_autoConnectPending; }
-    // A configuration's name where no location is known: its whole server
-    // address, so that configurations on one host stay apart.
-    Q_INVOKABLE static QString configLabel(const QString &server);
+    Q_INVOKABLE static QString configLabel(const QString &server) { return SavedConfigsModel::label(server); }
 
-    bool desktopVpnEnabled() const { return m_desktopVpnEnabled; }
-    bool killSwitch() const { return m_killSwitch; }
-    QString tlsFingerprintOverride() const { return m_tlsFingerprintOverride; }
-    bool disableIpv6() const { return m_disableIpv6; }
-    bool systemKillSwitch() const { return m_systemKillSwitch; }
-    QString dnsUpstream() const { return m_dnsUpstream; }
-    bool autostart() const { return m_autostart; }
-    bool autoConnect() const { return m_autoConnect; }
+    bool desktopVpnEnabled() const { return m_settings.desktopVpnEnabled(); }
+    bool killSwitch() const { return m_settings.killSwitch(); }
+    QString tlsFingerprintOverride() const { return m_settings.tlsFingerprintOverride(); }
+    bool disableIpv6() const { return m_settings.disableIpv6(); }
+    bool systemKillSwitch() const { return m_settings.systemKillSwitch(); }
+    QString dnsUpstream() const { return m_settings.dnsUpstream(); }
+    bool autostart() const { return m_settings.autostart(); }
+    bool autoConnect() const { return m_settings.autoConnect(); }
 
-    void setDesktopVpnEnabled(bool value);
+    void setDesktopVpnEnabled(bool value) { m_settings.setDesktopVpnEnabled(value); }
     QCoro::Task<void> setKillSwitch(bool value);
     QCoro::Task<void> setDnsUpstream(QString value);
-    Q_INVOKABLE void setDisableIPv6(bool value);
-    Q_INVOKABLE void setSystemKillSwitch(bool value);
-    Q_INVOKABLE void setAutoConnect(bool value);
-    Q_INVOKABLE void setTlsFingerprintOverride(const QString &value);
+    Q_INVOKABLE void setDisableIPv6(bool value) { m_settings.setDisableIpv6(value); }
+    Q_INVOKABLE void setSystemKillSwitch(bool value) { m_settings.setSystemKillSwitch(value); }
+    Q_INVOKABLE void setAutoConnect(bool value) { m_settings.setAutoConnect(value); }
+    Q_INVOKABLE void setTlsFingerprintOverride(const QString &value) { m_settings.setTlsFingerprintOverride(value); }
     QCoro::Task<void> setAutostart(bool value);
     Q_INVOKABLE void setKillSwitchFromUi(bool value);
     Q_INVOKABLE void setDnsUpstreamFromUi(const QString &value);
     Q_INVOKABLE void setAutostartFromUi(bool value);
 
 signals:
+    // The state, the last error, the time connected, the network watch, or
+    // (forwarded) a setting or the saved configurations changed.
     void changed();
     // A statistics sample came (every second while connected) or they were
     // cleared. A sample that changes nothing else (the state, the time
@@ -191,69 +200,44 @@ signals:
 private:
     QCoro::Task<void> runConnectAttempt(std::optional<SplitTunnelRules> splitRules);
     QCoro::Task<void> runDisconnect();
-    QCoro::Task<std::optional<QString>> startCore(TunnelConfig config);
+    QCoro::Task<std::optional<TunnelError>> startCore(TunnelConfig config);
     QCoro::Task<void> stopLateTunnel();
+    TunnelConfig configToSend(const TunnelConfig &active, const std::optional<SplitTunnelRules> &given) const;
+    QCoro::Task<void> finishConnected();
+    void failAttempt(TunnelEvent event, const TunnelError &error);
+    void markDown();
     void onStatsSample(const TunnelStats &sample);
-    std::chrono::milliseconds wantedStatsPeriod() const;
-    void startConnectivityMonitor();
-    void stopConnectivityMonitor();
-    QCoro::Task<void> probeConnectivity();
+    void onNetworkRecovered();
     void onSystemEvent(SystemEvent event);
     QCoro::Task<void> handleWake(QString reason);
-    void setState(TunnelState state);
     void reportError(const QString &message);
 
     void refreshAutostart();
     // Looks at the core library again; true when it can be used.
     bool checkCore();
-    void readSavedConfigs();
-    void migrateOldSingleServer();
-    void resolveActiveIndex();
-    void migrateDnsUpstream();
-    void persist();
-    void sortByFavorites();
-    QVariantList configsForQml() const;
-    QVariantList latenciesForQml() const;
 
     HalvexBridge &m_bridge;
     std::optional<HalvexFFI::LoadProblem> m_coreProblem;
-    PreferencesStore &m_prefs;
     HostPlatform &m_host;
-    std::unique_ptr<ConnectivityProbe> m_probe;
     Clock m_clock;
     Timing m_timing;
     QPointer<SplitTunnelProvider> m_split;
     ConnectVerifier *m_verifier = nullptr;
     ErrorReporter m_errorReporter;
 
-    TunnelState m_state = TunnelState::Disconnected;
-    std::optional<QString> m_lastError;
+    TunnelSettings m_settings;
+    SavedConfigsModel m_saved;
+    TunnelStateMachine m_machine;
+    TunnelError m_lastError;
     std::optional<TunnelStats> m_stats;
     QDateTime m_connectedSince;
     QPointer<SharedOperation> m_pendingConnect;
     QPointer<SharedOperation> m_pendingDisconnect;
-    QPointer<StatsSubscription> m_statsSubscription;
-    QSet<QObject *> m_counterWatchers;
-    QTimer m_connectivityTimer;
-    bool m_networkLost = false;
+    TunnelStatsFeed *m_statsFeed;
+    ConnectivityWatch *m_connectivity;
     QMetaObject::Connection m_systemEventConnection;
     bool m_wakeRecoveryRunning = false;
     bool m_autoConnectPending = false;
     QString m_biometricConnectReason = QStringLiteral("Authenticate to connect Halvex VPN");
     QVariantMap m_vpnNotificationTexts;
-
-    bool m_desktopVpnEnabled = true;
-    bool m_killSwitch = false;
-    QString m_tlsFingerprintOverride;
-    bool m_disableIpv6 = true;
-    bool m_systemKillSwitch = false;
-    QString m_dnsUpstream = QStringLiteral("1.1.1.1:53");
-    bool m_autostart = false;
-    bool m_autoConnect = false;
-
-    QList<TunnelConfig> m_configs;
-    int m_activeIndex = -1;
-    QSet<QString> m_favouriteServers;
-    QSet<QString> m_managedServers;
-    QHash<int, int> m_latencies;
 };

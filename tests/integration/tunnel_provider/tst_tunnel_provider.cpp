@@ -149,6 +149,7 @@ private slots:
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_tunnel->lastErrorText(), QStringLiteral("No server selected"));
+        QCOMPARE(m_tunnel->lastErrorValue().code(), TunnelErrorCode::NoServerSelected);
         QCOMPARE(m_core.callCount("HalvexStartDesktopVPN") + m_core.callCount("HalvexStartTunnel"), 0);
     }
 
@@ -208,6 +209,7 @@ private slots:
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_tunnel->lastErrorText(), QStringLiteral("handshake failed"));
+        QCOMPARE(m_tunnel->lastErrorValue().code(), TunnelErrorCode::CoreRejected);
         QCOMPARE(reports, (QStringList{"handshake failed", "a.example:443", "front.example"}));
     }
 
@@ -234,6 +236,7 @@ private slots:
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_tunnel->lastErrorText(), expected);
+        QCOMPARE(m_tunnel->lastErrorValue().code(), TunnelErrorCode::StartTimedOut);
         QCOMPARE(m_core.callCount("HalvexStopTunnel"), 0);
 
         m_core.release(start); // the core answers "started" now
@@ -297,6 +300,7 @@ private slots:
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
         QCOMPARE(m_tunnel->lastErrorText(), QStringLiteral("biometric_required_canceled"));
+        QCOMPARE(m_tunnel->lastErrorValue().code(), TunnelErrorCode::BiometricRequiredCanceled);
         QCOMPARE(m_core.callCount("HalvexStartDesktopVPN"), 0);
     }
 
@@ -713,6 +717,7 @@ private slots:
         AwaitTask::run(m_tunnel->setAutostart(true));
         QVERIFY(!m_tunnel->autostart());
         QCOMPARE(m_tunnel->lastErrorText(), QStringLiteral("access denied"));
+        QCOMPARE(m_tunnel->lastErrorValue().code(), TunnelErrorCode::AutostartRejected);
         QVERIFY(!m_prefs->contains("autostart"));
         m_core.setResult("HalvexInstallAutostart", "");
         AwaitTask::run(m_tunnel->setAutostart(true));

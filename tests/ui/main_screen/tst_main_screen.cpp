@@ -49,6 +49,8 @@ private slots:
     void failedConnectTellsWhyWithoutCoveringTitles_data();
     void failedConnectTellsWhyWithoutCoveringTitles();
     void killSwitchBannerDisablesTheSetting();
+    void coreAnswersAreWordedByTheirCode_data();
+    void coreAnswersAreWordedByTheirCode();
     void coreThatCannotWorkIsNamedAtStartAndOnConnect_data();
     void coreThatCannotWorkIsNamedAtStartAndOnConnect();
     void uptimeTicksOnlyWhileTheWindowCanBeSeen();
@@ -264,6 +266,43 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
              qPrintable(QStringLiteral("strip %1,%2 %3x%4, title %5,%6 %7x%8")
                             .arg(stripRect.x()).arg(stripRect.y()).arg(stripRect.width()).arg(stripRect.height())
                             .arg(titleRect.x()).arg(titleRect.y()).arg(titleRect.width()).arg(titleRect.height())));
+}
+
+void TestMainScreen::coreAnswersAreWordedByTheirCode_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("permission code")
+        << QByteArray("no_network_permission")
+        << QStringLiteral("Network access is disabled for Halvex. Open Settings → Apps → Halvex → Permissions → "
+                          "Network and turn it on.");
+    QTest::addRow("sentence") << QByteArray("handshake failed") << QStringLiteral("handshake failed");
+    // Only the bare code is worded: a sentence that names it is the core's.
+    QTest::addRow("code in a sentence") << QByteArray("no_network_permission denied")
+                                        << QStringLiteral("no_network_permission denied");
+}
+
+// Guards the screens' switch on the error's code: the core's code is told
+// in the user's words under the button and in the strip alike, any other
+// answer as the core wrote it.
+void TestMainScreen::coreAnswersAreWordedByTheirCode()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, expected);
+    seedConfig(QStringLiteral("de1.example:443"));
+    startApp();
+    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    m_core.setResult("HalvexStartDesktopVPN", answer.constData());
+    m_core.setResult("HalvexStartTunnel", answer.constData());
+    click(QStringLiteral("powerButton"));
+    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
+    QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
+    QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(), expected);
+
+    click(QStringLiteral("railDestination2"));
+    QTRY_COMPARE(read(QStringLiteral("mainScreen"), "selectedIndex").toInt(), 2);
+    QTRY_VERIFY(read(QStringLiteral("connectionStatusStrip"), "visible").toBool());
+    QCOMPARE(read(QStringLiteral("statusStripText"), "text").toString(), expected);
 }
 
 // Guards the idle cost of a hidden window (the uptime redrawn every second

@@ -163,6 +163,8 @@ private slots:
     void countersTickWithoutEvents();
     void secretFieldsGiveNothingTypedAway_data();
     void secretFieldsGiveNothingTypedAway();
+    void spokenLocation_data();
+    void spokenLocation();
 
 private:
     // Signed in to the emulator's demo account with its exit servers, the
@@ -353,6 +355,41 @@ void TestScreenReader::secretFieldsGiveNothingTypedAway_data()
     QTest::newRow("PIN set-up confirmation") << "pinConfirm" << "pinConfirmField" << "7391" << "Confirm PIN";
     // The lock screen has no field: the PIN typed there shows as dots.
     QTest::newRow("lock screen") << "lock" << "" << "258" << "";
+}
+
+void TestScreenReader::spokenLocation_data()
+{
+    QTest::addColumn<QVariant>("location");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("spoken");
+    // Countries are named as the catalogue names them, in Russian.
+    QTest::newRow("country and city") << QVariant(QVariantMap{{QStringLiteral("countryCode"), QStringLiteral("NL")},
+                                                              {QStringLiteral("cityName"), QStringLiteral("Amsterdam")}})
+                                      << "127.0.0.1:8790" << QStringLiteral("Нидерланды, Amsterdam");
+    QTest::newRow("country only") << QVariant(QVariantMap{{QStringLiteral("countryCode"), QStringLiteral("DE")}})
+                                  << "127.0.0.1:8790" << QStringLiteral("Германия");
+    QTest::newRow("not in the catalogue") << QVariant() << "127.0.0.1:8790" << "127.0.0.1:8790";
+    QTest::newRow("no country code") << QVariant(QVariantMap{{QStringLiteral("cityName"), QStringLiteral("Oslo")}})
+                                     << "vpn.example.net:443" << "vpn.example.net:443";
+}
+
+// Guards against the sentence a reader hears for the exit: a server the
+// catalogue does not know called a function that no longer exists, so the
+// announcement lost its place altogether.
+void TestScreenReader::spokenLocation()
+{
+    QFETCH(QVariant, location);
+    QFETCH(QString, server);
+    QFETCH(QString, spoken);
+
+    m_rig = std::make_unique<UiAppRig>();
+    QVERIFY(m_rig->start());
+    QQmlComponent component(&m_rig->app->engine());
+    component.setData("import Halvex\nSpokenLocation {}", QUrl(QStringLiteral("qrc:/tst_spoken_location.qml")));
+    std::unique_ptr<QObject> words(component.createWithInitialProperties(
+        {{QStringLiteral("location"), location}, {QStringLiteral("server"), server}}));
+    QVERIFY2(words, qPrintable(component.errorString()));
+    QCOMPARE(words->property("text").toString(), spoken);
 }
 
 // Guards against a password or PIN read in clear from the accessibility
