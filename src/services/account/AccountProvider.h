@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "AccountClock.h"
+#include "AccountConfig.h"
 #include "AccountDevices.h"
+#include "AccountLocations.h"
+#include "AccountOperations.h"
+#include "AccountPolicy.h"
+#include "AccountProfile.h"
 #include "AccountProviderSettings.h"
+#include "AccountServer.h"
 #include "AccountService.h"
+#include "AccountSession.h"
 #include "AccountSessions.h"
+#include "AccountSignIn.h"
 #include "AccountUsage.h"
 #include "LocationCountry.h"
 #include "LocationPath.h"
@@ -12,8 +21,6 @@
 #include "MeResponse.h"
 #include "PassphraseSignupResult.h"
 #include "Session.h"
-#include "SessionFileStore.h"
-#include "SharedTask.h"
 #include "WebHandoff.h"
 #include "services/billing/AccountBilling.h"
 #include "services/device/DeviceIdService.h"
@@ -32,29 +39,30 @@
 #include <memory>
 #include <optional>
 
-class CoalescedRefresh;
-class ConfigEventStream;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
 class SecureStore;
 
-// The account's state holder: the API base URL and its service, the session
-// (kept in the secure store), the profile and its cache, the sign-in
-// operations and their busy/error state, and the one path every
-// authenticated call takes (withAccess: renew ahead of expiry, one retry
-// after a 401, one renewal at a time). Listeners hear every change through
-// changed(), except a silent token renewal.
+// The account as QML and the other holders see it. Each concern is a part of
+// its own with its own change signal: the base URL and its service
+// (AccountServer), the session with its renewal and the authenticated path
+// (AccountSession), the profile (AccountProfile), the configuration with its
+// event stream (AccountConfig), the locations (AccountLocations), the
+// routing preferences (AccountPolicy), and the sign-in operations with the
+// forms' busy and error state (AccountSignIn); billing, devices, sessions,
+// usage and the signed-in operations (AccountOperations) are capabilities of
+// their own. The holder keeps the names callers use
+// as one-line forwards and runs the steps that span parts (what follows a
+// new session, sign-out, a server switch).
+//
+// changed() is what QML's bindings follow: it relays every part's signal but
+// the session's, and follows a sign-out once all parts have moved (the
+// parts' own resets during it are silent); a token renewal is not announced.
 //
 // Only an AuthException can end a session, and only through pullMe() (and
 // the configuration refresh): a rejection while the tunnel is reconnecting
 // never signs the user out.
-//
-// The account's configuration (fetch with entity tag, cache, event stream;
-// AccountProviderConfig.cpp) and the locations (catalogue and selection;
-// AccountProviderLocations.cpp) fill the virtual hooks at the bottom; the
-// subscription, payments, referrals and promo codes live in AccountBilling,
-// which the holder forwards to.
 class AccountProvider : public QObject
 {
     Q_OBJECT
@@ -73,47 +81,56 @@ class AccountProvider : public QObject
     Q_PROPERTY(QVariant subscription READ subscriptionValue NOTIFY changed)
 
 public:
-    using Clock = std::function<QDateTime()>;
+    using Clock = AccountClock;
     // An authenticated call: the service and a valid access token.
     template<typename T>
-    using Authorized = std::function<QCoro::Task<T>(AccountService &, QString)>;
+    using Authorized = AccountSession::Authorized<T>;
 
-    static inline const QString ServerUrlKey = QStringLiteral("halvex.account.server_url");
-    static inline const QString AccessTokenKey = QStringLiteral("halvex.account.access_token");
-    static inline const QString RefreshTokenKey = QStringLiteral("halvex.account.refresh_token");
-    static inline const QString AccessExpiresAtKey = QStringLiteral("halvex.account.access_expires_at");
-    static inline const QString MeCacheKey = QStringLiteral("halvex.account.me_cache");
-    static inline const QString ConfigCacheKey = QStringLiteral("halvex.account.config_cache");
-    static inline const QString ConfigEtagKey = QStringLiteral("halvex.account.config_etag");
-    static inline const QString LocationSelectionKey = QStringLiteral("halvex.account.location_selection");
+    // The stored entries, each owned by the part that writes it.
+    static const QString &ServerUrlKey;
+    static const QString &AccessTokenKey;
+    static const QString &RefreshTokenKey;
+    static const QString &AccessExpiresAtKey;
+    static const QString &MeCacheKey;
+    static const QString &ConfigCacheKey;
+    static const QString &ConfigEtagKey;
+    static const QString &LocationSelectionKey;
 
     // clock: the local time (QDateTime::currentDateTime when empty).
     AccountProvider(PreferencesStore &preferences, SecureStore &secureStore, HalvexBridge &bridge, HostPlatform &host,
                     Clock clock = {}, AccountProviderSettings settings = {}, QObject *parent = nullptr);
     ~AccountProvider() override;
 
+    // The parts, for callers that follow one concern's own signal.
+    AccountServer &accountServer() const { return *m_server; }
+    AccountSession &accountSession() const { return *m_session; }
+    AccountProfile &accountProfile() const { return *m_profile; }
+    AccountConfig &accountConfig() const { return *m_config; }
+    AccountLocations &accountLocations() const { return *m_locations; }
+    AccountSignIn &accountSignIn() const { return *m_signIn; }
+
     bool loaded() const { return m_loaded; }
-    bool busy() const { return m_busy; }
-    std::optional<QString> loginError() const { return m_loginError; }
-    QString loginErrorText() const { return m_loginError.value_or(QString()); }
-    const std::optional<Session> &session() const { return m_session; }
-    bool signedIn() const { return m_session.has_value(); }
-    const std::optional<MeResponse> &me() const { return m_me; }
-    QVariant meValue() const { return m_me ? QVariant::fromValue(*m_me) : QVariant(); }
-    std::optional<QString> serverUrl() const { return m_serverUrl; }
-    QString serverUrlText() const { return m_serverUrl.value_or(QString()); }
-    QString defaultServerUrl() const { return m_settings.defaultBaseUrl.trimmed(); }
+    bool busy() const { return m_signIn->busy(); }
+    std::optional<QString> loginError() const { return m_signIn->error(); }
+    QString loginErrorText() const { return m_signIn->error().value_or(QString()); }
+    const std::optional<Session> &session() const { return m_session->current(); }
+    bool signedIn() const { return m_session->current().has_value(); }
+    const std::optional<MeResponse> &me() const { return m_profile->me(); }
+    QVariant meValue() const { return me() ? QVariant::fromValue(*me()) : QVariant(); }
+    std::optional<QString> serverUrl() const { return m_server->url(); }
+    QString serverUrlText() const { return m_server->urlText(); }
+    QString defaultServerUrl() const { return m_server->defaultUrl(); }
     // The base URL (or the built-in default) without a trailing "/api".
-    QString webOrigin() const;
+    QString webOrigin() const { return m_server->webOrigin(); }
     // The REST client for the base URL in use; null without one.
-    std::shared_ptr<AccountService> service() const { return m_service; }
-    bool hasService() const { return m_service != nullptr; }
+    std::shared_ptr<AccountService> service() const { return m_server->service(); }
+    bool hasService() const { return m_server->service() != nullptr; }
 
     // Reads everything stored, settles the base URL, then sets loaded.
     QCoro::Task<void> load();
     // Switches servers: the local session ends first. No-op for the same URL.
     QCoro::Task<void> setServerUrl(const QString &url);
-    Q_INVOKABLE void clearLoginError();
+    Q_INVOKABLE void clearLoginError() { m_signIn->clearError(); }
     // The sign-in forms' entry points: start the operation and report
     // through `changed` (busy, loginError, signedIn).
     Q_INVOKABLE void loginFromUi(const QString &email, const QString &password, const QString &language);
@@ -122,17 +139,20 @@ public:
     // Gives up the running sign-in: busy ends at once, its answer is
     // dropped (a session it brings is signed out on the server) and no
     // error is shown. Once the session is taken, only the wait ends.
-    Q_INVOKABLE void cancelSignIn();
+    Q_INVOKABLE void cancelSignIn() { m_signIn->cancel(); }
     // { countryCode, cityName, trafficLogEnabled } of the catalogue's server
     // with that host, or null.
-    Q_INVOKABLE QVariant locationPathForHost(const QString &host) const;
+    Q_INVOKABLE QVariant locationPathForHost(const QString &host) const { return m_locations->pathValueByHost(host); }
     // What names a server to the user: "NL · Amsterdam" where the catalogue
     // knows it, else the server itself, port included, so that servers on
     // one host stay apart.
-    Q_INVOKABLE QString serverLabel(const QString &server) const;
+    Q_INVOKABLE QString serverLabel(const QString &server) const { return m_locations->serverLabel(server); }
     // serverLabel once the catalogue is known: a load under way (or a first
     // one) is awaited, and a failed one leaves the server itself.
-    QCoro::Task<QString> serverLabelOnceLocated(QString server);
+    QCoro::Task<QString> serverLabelOnceLocated(QString server)
+    {
+        return m_locations->serverLabelOnceLocated(std::move(server));
+    }
     // passphraseLoginFinished(ok) follows.
     Q_INVOKABLE void passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
                                            const QString &language);
@@ -145,38 +165,62 @@ public:
     // returned here.
     Q_INVOKABLE int approveQrLoginFromUi(const QString &nonce);
 
-    // Sign-in operations: false (none) on failure, with the code in
-    // loginError; busy while they run.
-    QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password);
-    QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password);
-    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language);
+    // Sign-in operations (AccountSignIn): false (none) on failure, with the
+    // code in loginError; busy while they run.
+    QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password)
+    {
+        return m_signIn->login(email, language, password);
+    }
+    QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password)
+    {
+        return m_signIn->registerAccount(email, language, password);
+    }
+    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language)
+    {
+        return m_signIn->passphraseSignup(language);
+    }
     QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language,
-                                      const QString &passphrase);
-    QCoro::Task<bool> oauthGoogleLogin(const QString &idToken, const QString &language);
+                                      const QString &passphrase)
+    {
+        return m_signIn->passphraseLogin(accountNumber, language, passphrase);
+    }
+    QCoro::Task<bool> oauthGoogleLogin(const QString &idToken, const QString &language)
+    {
+        return m_signIn->oauthGoogle(idToken, language);
+    }
     // Makes a session obtained elsewhere (QR sign-in) the current one.
-    QCoro::Task<bool> adoptSession(const Session &session);
+    QCoro::Task<bool> adoptSession(const Session &session) { return m_signIn->adopt(session); }
     // Signs out locally at once; the server hears about it in the background.
     QCoro::Task<void> logout();
 
+    // Sign-in methods, QR approval, web hand-off (AccountOperations).
     // Approves another device's QR sign-in; false on any failure.
-    QCoro::Task<bool> approveQrLogin(const QString &deviceLabel, const QString &nonce);
+    QCoro::Task<bool> approveQrLogin(const QString &deviceLabel, const QString &nonce)
+    {
+        return operations().approveQrLogin(deviceLabel, nonce);
+    }
     // ApiException "not_authenticated" (401) while signed out.
-    QCoro::Task<WebHandoff> createWebHandoff(const QString &returnTo);
-    // Sign-in methods; StateException "server_url_missing" without a server.
-    // Each pulls the profile again after success.
-    QCoro::Task<void> attachEmail(const QString &email, const QString &password);
-    QCoro::Task<QString> attachPassphrase();
-    QCoro::Task<void> detachEmail();
-    QCoro::Task<void> detachPassphrase();
+    QCoro::Task<WebHandoff> createWebHandoff(const QString &returnTo)
+    {
+        return operations().createWebHandoff(returnTo);
+    }
+    // StateException "server_url_missing" without a server. Each pulls the
+    // profile again after success.
+    QCoro::Task<void> attachEmail(const QString &email, const QString &password)
+    {
+        return operations().attachEmail(email, password);
+    }
+    QCoro::Task<QString> attachPassphrase() { return operations().attachPassphrase(); }
+    QCoro::Task<void> detachEmail() { return operations().detachEmail(); }
+    QCoro::Task<void> detachPassphrase() { return operations().detachPassphrase(); }
 
-    // Runs an authenticated call with a valid access token: renews the
-    // session first when it expires within a minute (a failure other than
-    // AuthException is ignored there), and after an ApiException 401 renews
-    // it and runs the call once more. AuthException "not_logged_in" without
-    // a session or a service.
+    // The session's authenticated path (AccountSession::withAccess).
     template<typename T>
-    QCoro::Task<T> withAccess(Authorized<T> operation);
-    QCoro::Task<void> withAccess(Authorized<void> operation);
+    QCoro::Task<T> withAccess(Authorized<T> operation)
+    {
+        return m_session->withAccess<T>(std::move(operation));
+    }
+    QCoro::Task<void> withAccess(Authorized<void> operation) { return m_session->withAccess(std::move(operation)); }
 
     // Fetches and caches the profile; a genuine auth rejection ends the
     // session, other failures keep the old profile.
@@ -184,35 +228,34 @@ public:
 
     // The code a failed sign-in shows ("server_error", "network_error",
     // "unexpected_error"); logs the failure under the operation's name.
-    static QString classifyTransportError(std::exception_ptr error, const QString &operation);
+    static QString classifyTransportError(std::exception_ptr error, const QString &operation)
+    {
+        return AccountSignIn::classifyTransportError(std::move(error), operation);
+    }
 
-    // The account's routing preferences on the server (the GET of
-    // "/v1/me/policy"), through withAccess; none without a service or a
-    // session.
-    QCoro::Task<std::optional<QJsonObject>> fetchPolicyPref();
-    // Stores the personal rules as the account's overlay: reads the server's
-    // "override_profile" and "disabled", writes them back unchanged with the
-    // overlay, then hands the overlay to the core (not awaited). Throws
-    // StateException "server_url_missing" without a service; API and
-    // transport errors reach the caller and the core is then not told.
-    QCoro::Task<void> savePolicyOverlay(QList<PersonalRule> overlay);
+    // The account's routing preferences (AccountPolicy).
+    QCoro::Task<std::optional<QJsonObject>> fetchPolicyPref() { return m_policy->fetch(); }
+    QCoro::Task<void> savePolicyOverlay(QList<PersonalRule> overlay)
+    {
+        return m_policy->saveOverlay(std::move(overlay));
+    }
 
-    // ---- Devices, sessions, usage (AccountProviderCapabilities.cpp) ----
-    // Forwards to AccountDevices, AccountSessions and AccountUsage, which
-    // hold the failure rules.
-    QCoro::Task<QList<TunnelDevice>> listDevices();
-    QCoro::Task<bool> deleteDevice(const QString &id);
-    QCoro::Task<QList<DeviceSession>> listSessions();
-    QCoro::Task<bool> revokeSession(const QString &id);
-    QCoro::Task<UsageReport> getUsage(const QString &period);
-    QCoro::Task<QList<UsageByNode>> getUsageByNode(const QString &period);
+    // Devices, sessions and usage: forwards to AccountDevices,
+    // AccountSessions and AccountUsage, which hold the failure rules.
+    QCoro::Task<QList<TunnelDevice>> listDevices() { return devices().list(); }
+    QCoro::Task<bool> deleteDevice(const QString &id) { return devices().remove(id); }
+    QCoro::Task<QList<DeviceSession>> listSessions() { return sessions().list(); }
+    QCoro::Task<bool> revokeSession(const QString &id) { return sessions().revoke(id); }
+    QCoro::Task<UsageReport> getUsage(const QString &period) { return usage().report(period); }
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(const QString &period) { return usage().byNode(period); }
 
     // The account's configuration as the server last sent it (the object of
     // "/v1/me/config"); none while there is none.
-    virtual std::optional<QJsonObject> configJson() const;
+    virtual std::optional<QJsonObject> configJson() const { return m_config->config(); }
 
-    // Hooks of later parts, public because screens and the binder call them.
-    // Fetches the account's configuration.
+    // Hooks, public because screens and the binder call them.
+    // Fetches the account's configuration; a genuine auth rejection ends the
+    // session.
     virtual QCoro::Task<void> refreshConfig();
     // Refreshes the subscription shown by the account screens (not awaited).
     virtual void refreshSubscription();
@@ -227,30 +270,28 @@ public:
     QCoro::Task<PromoRedemption> redeemPromo(const QString &code) { return m_billing->redeemPromo(code); }
 
     // The configuration event stream stops and forgets any pending reconnect.
-    virtual void stopConfigStream();
+    virtual void stopConfigStream() { m_config->stopStream(); }
 
-    // ---- Account configuration ----
-    // The last configuration received or loaded from the cache, and its tag.
-    const std::optional<QJsonObject> &config() const { return m_config; }
-    const std::optional<QString> &configEtag() const { return m_configEtag; }
-    // Keeps the event stream open (reconnecting with back-off) until stopped;
-    // every event fetches the configuration again.
-    void startConfigStream();
-    bool configStreamWanted() const { return m_streamWanted; }
-    bool configStreamOpen() const;
-    bool configStreamReconnectPending() const;
+    // ---- Account configuration (AccountConfig) ----
+    const std::optional<QJsonObject> &config() const { return m_config->config(); }
+    const std::optional<QString> &configEtag() const { return m_config->etag(); }
+    void startConfigStream() { m_config->startStream(); }
+    bool configStreamWanted() const { return m_config->streamWanted(); }
+    bool configStreamOpen() const { return m_config->streamOpen(); }
+    bool configStreamReconnectPending() const { return m_config->streamReconnectPending(); }
 
-    // ---- Locations ----
-    // The cached catalogue, or the one shared fetch (also with force while
-    // one runs). Empty without a service. Failures reach the caller.
-    QCoro::Task<QList<LocationCountry>> ensureLocations(bool force = false);
-    const std::optional<QList<LocationCountry>> &locations() const { return m_locations; }
-    const LocationSelection &locationSelection() const { return m_locationSelection; }
+    // ---- Locations (AccountLocations) ----
+    QCoro::Task<QList<LocationCountry>> ensureLocations(bool force = false) { return m_locations->ensure(force); }
+    const std::optional<QList<LocationCountry>> &locations() const { return m_locations->catalogue(); }
+    const LocationSelection &locationSelection() const { return m_locations->selection(); }
     // Stores the selection, drops the configuration's entity tag and, with a
     // session, fetches the configuration for it (not awaited).
     void setLocationSelection(const LocationSelection &selection);
     // The first server of the catalogue with exactly this host.
-    std::optional<LocationPath> lookupLocationPathByHost(const QString &host) const;
+    std::optional<LocationPath> lookupLocationPathByHost(const QString &host) const
+    {
+        return m_locations->pathByHost(host);
+    }
 
 signals:
     void changed();
@@ -262,141 +303,53 @@ signals:
 protected:
     // Step hooks. resetConfigCache() forgets the configuration and its
     // entity tag and removes both from the preferences store.
-    virtual void resetConfigCache();
+    virtual void resetConfigCache() { m_config->reset(); }
     // load(): the cached configuration, entity tag and location selection.
     virtual void loadCachedAccountData();
     // load(), with a service: the location catalogue (not awaited).
-    virtual void startLocationLoad();
+    virtual void startLocationLoad() { m_locations->startLoad(); }
     // Sign-out, in memory: the configuration and its entity tag.
-    virtual void forgetConfig();
+    virtual void forgetConfig() { m_config->forget(); }
     // Sign-out, last step: an empty location selection, no catalogue.
-    virtual void resetLocations();
+    virtual void resetLocations() { m_locations->reset(); }
 
 private:
-    using AuthorizedCall = Authorized<void>;
-
-    void settleBaseUrl();
-    std::shared_ptr<AccountService> createService(const QString &baseUrl) const;
-    void readProfileCache();
-    void writeProfileCache(const MeResponse &me);
-
     QCoro::Task<void> switchServer(QString url);
-    QCoro::Task<void> runWithAccess(AuthorizedCall operation);
-    QCoro::Task<void> refreshAheadOfExpiry();
-    QCoro::Task<Session> refreshSession();
-    QCoro::Task<Session> runRefresh(QString refreshToken, quint64 generation, quint64 epoch);
-    QCoro::Task<Session> refreshWithRecovery(QString refreshToken);
+    QCoro::Task<void> clearSessionLocal();
+    // Ends the session after a genuine auth rejection of `answer`.
+    QCoro::Task<void> judgeAnswer(AccountAnswer answer);
     bool authRejectionIsGenuine();
 
-    QCoro::Task<std::optional<Session>> readStoredSession();
-    QCoro::Task<bool> storeSession(Session session);
-    QCoro::Task<bool> tryStoreSession(Session session);
-    QCoro::Task<void> clearSessionLocal();
-
-    // Configuration sync (AccountProviderConfig.cpp).
-    QCoro::Task<void> fetchConfig();
-    void applyConfig(const QJsonObject &config, const std::optional<QString> &etag);
-    QCoro::Task<void> openConfigStream();
-    void scheduleConfigStreamReconnect();
-    void cancelStreamSubscription();
-    // Locations (AccountProviderLocations.cpp).
-    QCoro::Task<QList<LocationCountry>> fetchLocations(std::shared_ptr<AccountService> service, quint64 generation);
-    void loadLocationSelection();
-
-    template<typename R>
-    QCoro::Task<std::optional<R>> signIn(QString operation,
-                                         std::function<QCoro::Task<R>(AccountService &, DeviceIdentity)> request,
-                                         std::function<Session(const R &)> sessionOf);
-    QCoro::Task<bool> signInForSession(QString operation,
-                                       std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)> request);
-    QCoro::Task<bool> adopt(Session session);
-    QCoro::Task<bool> approve(QString deviceLabel, QString nonce);
-    QCoro::Task<WebHandoff> handoff(QString returnTo);
-    QCoro::Task<void> changeMethod(AuthorizedCall operation);
-    QCoro::Task<QString> addPassphrase();
-
+    // A sign-in's steps once its session is current: a fresh configuration
+    // cache, the catalogue, the profile, then the configuration.
+    QCoro::Task<void> settleNewSession();
     // The authenticated path handed to the capability classes.
     const AccountDevices &devices();
+    const AccountOperations &operations();
     const AccountSessions &sessions();
     const AccountUsage &usage();
 
-    template<typename T>
-    static QCoro::Task<void> keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
-                                        AccountService &service, QString accessToken);
-
     PreferencesStore &m_preferences;
-    SecureStore &m_secureStore;
     HalvexBridge &m_bridge;
-    HostPlatform &m_host;
-    Clock m_clock;
     AccountProviderSettings m_settings;
-    SessionFileStore m_sessionFile;
     DeviceIdService *m_deviceIds;
     AccountBilling *m_billing;
 
-    std::optional<QString> m_serverUrl;
-    std::shared_ptr<AccountService> m_service;
-    std::optional<Session> m_session;
-    std::optional<MeResponse> m_me;
+    // The parts, destroyed before the settings they read.
+    std::unique_ptr<AccountServer> m_server;
+    std::unique_ptr<AccountSession> m_session;
+    std::unique_ptr<AccountProfile> m_profile;
+    std::unique_ptr<AccountConfig> m_config;
+    std::unique_ptr<AccountLocations> m_locations;
+    std::unique_ptr<AccountPolicy> m_policy;
+    std::unique_ptr<AccountSignIn> m_signIn;
+
     bool m_loaded = false;
     int m_lastApprovalRequest = 0;
-    bool m_busy = false;
-    // Changes when a sign-in is cancelled, so its late answer is dropped.
-    quint64 m_signInAttempt = 0;
-    std::optional<QString> m_loginError;
-
-    // The running renewal, joined by every caller that needs one.
-    std::optional<SharedTask<Session>> m_refreshInFlight;
-    quint64 m_refreshGeneration = 0;
-    // Changes whenever the session is replaced or cleared (not renewed), so
-    // late answers for an earlier session are not applied to this one.
-    quint64 m_sessionEpoch = 0;
-    // The refresh token of the last renewal that got no answer (given up, or
-    // the connection lost): the server may have spent it, so its rejection
-    // afterwards is no proof that the server ended the session.
-    std::optional<QString> m_unansweredRefreshToken;
-
-    // Configuration sync.
-    std::optional<QJsonObject> m_config;
-    std::optional<QString> m_configEtag;
-    bool m_streamWanted = false;
-    bool m_streamOpening = false;
-    QPointer<ConfigEventStream> m_streamSubscription;
-    std::unique_ptr<OneShotTimer> m_reconnectTimer;
-    int m_streamBackoffMs = 1000;
-    // When the open stream was accepted; invalid while none is open.
-    QDateTime m_streamOpenedAt;
-    // The fetches the stream asks for (on every open and every event),
-    // joined: one in flight, one waiting, however fast events come.
-    CoalescedRefresh *m_streamRefreshes;
 
     // Capabilities, made on first use.
     std::unique_ptr<AccountDevices> m_devices;
+    std::unique_ptr<AccountOperations> m_operations;
     std::unique_ptr<AccountSessions> m_sessions;
     std::unique_ptr<AccountUsage> m_usage;
-
-    // Locations.
-    std::optional<QList<LocationCountry>> m_locations;
-    std::optional<SharedTask<QList<LocationCountry>>> m_locationsInFlight;
-    // Changes when sign-out drops the catalogue, so a late fetch is not kept.
-    quint64 m_locationsGeneration = 0;
-    LocationSelection m_locationSelection;
 };
-
-template<typename T>
-QCoro::Task<void> AccountProvider::keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
-                                              AccountService &service, QString accessToken)
-{
-    out->emplace(co_await operation(service, std::move(accessToken)));
-}
-
-template<typename T>
-QCoro::Task<T> AccountProvider::withAccess(Authorized<T> operation)
-{
-    auto result = std::make_shared<std::optional<T>>();
-    AuthorizedCall call = [operation, result](AccountService &service, QString accessToken) {
-        return keepResult<T>(operation, result, service, std::move(accessToken));
-    };
-    co_await runWithAccess(std::move(call));
-    co_return std::move(**result);
-}

@@ -18,6 +18,7 @@
 #include "services/system/AppLifecycle.h"
 #include "services/tunnel/ConnectivityProbe.h"
 #include "services/tunnel/TunnelProvider.h"
+#include "support/AccountEmulatorFixture.h"
 #include "support/AwaitTask.h"
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
@@ -38,7 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString Password = QStringLiteral("correct horse 1");
 const QString StreamPath = QStringLiteral("/api/v1/me/config/stream");
 const QString ConfigPath = QStringLiteral("/api/v1/me/config");
 
@@ -104,16 +104,17 @@ QStringList managedOf(const TunnelProvider &tunnel)
 
 } // namespace
 
-class TestAccountConfigSync : public QObject
+class TestAccountConfigSync : public QObject, protected AccountEmulatorFixture
 {
     Q_OBJECT
 
-    DevServer m_server;
-    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
-    HalvexBridge m_bridge{m_ffi};
-    FakeCore m_core;
-    int m_accounts = 0;
+public:
+    TestAccountConfigSync()
+        : AccountEmulatorFixture(QStringLiteral("config"))
+    {
+    }
 
+private:
     std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr, AccountProviderSettings settings = {})
     {
         auto c = std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge, sharedSecure, std::move(settings));
@@ -125,9 +126,8 @@ class TestAccountConfigSync : public QObject
                                            AccountProviderSettings settings = {})
     {
         auto c = client(sharedSecure, std::move(settings));
-        const QString address = QStringLiteral("config%1@example.com").arg(++m_accounts);
-        if (!AwaitTask::run((*c)->registerAccount(address, QStringLiteral("en"), Password)))
-            throw std::runtime_error(("registration failed: " + (*c)->loginErrorText()).toStdString());
+        const QString address = newEmail();
+        signUp(*c->provider, address);
         if (email)
             *email = address;
         return c;
@@ -142,21 +142,14 @@ class TestAccountConfigSync : public QObject
     int openStreams() { return m_server.call("GET", QStringLiteral("/__control/streams")).value("open").toInt(); }
 
 private slots:
-    void initTestCase()
-    {
-        UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("windows"));
-        if (!m_server.start())
-            QFAIL(qPrintable(m_server.error()));
-        QVERIFY(m_core.loaded());
-    }
+    void initTestCase() { startEmulator(); }
 
     void init()
     {
-        m_server.reset();
+        resetEmulator();
         // The emulator notices a client that went away only when it writes:
         // frequent heartbeats let the tests see closed streams at once.
         m_server.settings({{"stream_heartbeat_ms", 100}});
-        m_core.reset();
     }
 
     // ---- Fetch and cache ----
@@ -712,7 +705,7 @@ private slots:
         AwaitTask::run((*c)->logout());
         QVERIFY(!(*c)->locations());
 
-        const QString second = QStringLiteral("config%1@example.com").arg(++m_accounts);
+        const QString second = newEmail();
         auto other = client();
         QVERIFY(AwaitTask::run((*other)->registerAccount(second, QStringLiteral("en"), Password)));
         AwaitTask::run((*other)->logout());

@@ -13,6 +13,7 @@
 #include "services/host/UserAgent.h"
 #include "services/storage/MemoryPreferencesStore.h"
 #include "services/storage/MemorySecureStore.h"
+#include "support/AccountEmulatorFixture.h"
 #include "support/AwaitTask.h"
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
@@ -32,8 +33,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString Password = QStringLiteral("correct horse 1");
 
 // One client installation: its stores, host, clock and account holder.
 class Client
@@ -118,18 +117,17 @@ protected:
 
 } // namespace
 
-class TestAccountProvider : public QObject
+class TestAccountProvider : public QObject, protected AccountEmulatorFixture
 {
     Q_OBJECT
 
-private:
-    DevServer m_server;
-    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
-    HalvexBridge m_bridge{m_ffi};
-    FakeCore m_core;
-    int m_accounts = 0;
+public:
+    TestAccountProvider()
+        : AccountEmulatorFixture(QStringLiteral("user"))
+    {
+    }
 
-    QString newEmail() { return QStringLiteral("user%1@example.com").arg(++m_accounts); }
+private:
 
     std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr, std::optional<QString> machineId = std::nullopt,
                                    AccountProviderSettings settings = {})
@@ -144,8 +142,7 @@ private:
     {
         auto c = client(sharedSecure);
         const QString address = newEmail();
-        if (!AwaitTask::run((*c)->registerAccount(address, QStringLiteral("en"), Password)))
-            throw std::runtime_error(("registration failed: " + (*c)->loginErrorText()).toStdString());
+        signUp(*c->provider, address);
         if (email)
             *email = address;
         return c;
@@ -162,19 +159,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("windows"));
-        if (!m_server.start())
-            QFAIL(qPrintable(m_server.error()));
-        QVERIFY(m_core.loaded());
-    }
+    void initTestCase() { startEmulator(); }
 
-    void init()
-    {
-        m_server.reset();
-        m_core.reset();
-    }
+    void init() { resetEmulator(); }
 
     // ---- Sign-in ----
 
@@ -223,7 +210,7 @@ private slots:
         QFETCH(QString, code);
         QString existing;
         signedInClient(nullptr, &existing);
-        auto c = client(nullptr, QStringLiteral("machine-%1").arg(m_accounts));
+        auto c = client(nullptr, QStringLiteral("machine-%1").arg(accountsMade()));
         AccountProvider &account = **c;
         const QString registerPath = QStringLiteral("/api/v1/auth/register");
         bool ok = true;

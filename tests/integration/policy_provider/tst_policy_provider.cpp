@@ -8,6 +8,7 @@
 #include "services/core/HalvexFFI.h"
 #include "services/host/UserAgent.h"
 #include "services/policy/PolicyProvider.h"
+#include "support/AccountEmulatorFixture.h"
 #include "support/AccountRig.h"
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
@@ -59,18 +60,17 @@ QStringList storedTexts(const QList<PersonalRule> &rules)
 
 } // namespace
 
-class TestPolicyProvider : public QObject
+class TestPolicyProvider : public QObject, protected AccountEmulatorFixture
 {
     Q_OBJECT
 
-private:
-    DevServer m_server;
-    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
-    HalvexBridge m_bridge{m_ffi};
-    FakeCore m_core;
-    int m_accounts = 0;
+public:
+    TestPolicyProvider()
+        : AccountEmulatorFixture(QStringLiteral("policy"))
+    {
+    }
 
-    QString newEmail() { return QStringLiteral("policy%1@example.com").arg(++m_accounts); }
+private:
 
     std::unique_ptr<AccountRig> rig() { return std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge); }
 
@@ -103,19 +103,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("windows"));
-        if (!m_server.start())
-            QFAIL(qPrintable(m_server.error()));
-        QVERIFY(m_core.loaded());
-    }
+    void initTestCase() { startEmulator(); }
 
-    void init()
-    {
-        m_server.reset();
-        m_core.reset();
-    }
+    void init() { resetEmulator(); }
 
     // ---- Status ----
 

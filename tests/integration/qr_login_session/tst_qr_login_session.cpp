@@ -13,6 +13,7 @@
 #include "services/host/UserAgent.h"
 #include "services/storage/MemoryPreferencesStore.h"
 #include "services/storage/MemorySecureStore.h"
+#include "support/AccountEmulatorFixture.h"
 #include "support/AwaitTask.h"
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
@@ -53,16 +54,17 @@ struct Client
 
 } // namespace
 
-class TestQrLoginSession : public QObject
+class TestQrLoginSession : public QObject, protected AccountEmulatorFixture
 {
     Q_OBJECT
 
+public:
+    TestQrLoginSession()
+        : AccountEmulatorFixture(QStringLiteral("qr-approver-"))
+    {
+    }
+
 private:
-    DevServer m_server;
-    HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
-    HalvexBridge m_bridge{m_ffi};
-    FakeCore m_core;
-    int m_accounts = 0;
 
     std::unique_ptr<Client> client() { return std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge); }
 
@@ -74,19 +76,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        UserAgent::init(QStringLiteral("0.1.14+test"), QStringLiteral("windows"));
-        if (!m_server.start())
-            QFAIL(qPrintable(m_server.error()));
-        QVERIFY(m_core.loaded());
-    }
+    void initTestCase() { startEmulator(); }
 
-    void init()
-    {
-        m_server.reset();
-        m_core.reset();
-    }
+    void init() { resetEmulator(); }
 
     void startShowsTheLinkAndTheTimeLeft()
     {
@@ -231,7 +223,7 @@ private slots:
     {
         auto approver = client();
         QVERIFY(AwaitTask::run(approver->account->registerAccount(
-            QStringLiteral("qr-approver-%1@example.com").arg(++m_accounts), QStringLiteral("en"),
+            newEmail(), QStringLiteral("en"),
             QStringLiteral("correct horse 1"))));
         auto device = client();
         QrLoginSession session(device->account.get(), Short, {});
