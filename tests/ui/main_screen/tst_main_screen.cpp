@@ -268,11 +268,11 @@ void TestMainScreen::coreAnswersAreWordedByTheirCode()
     QFETCH(QString, expected);
     seedConfig(QStringLiteral("de1.example:443"));
     startApp();
-    QTRY_COMPARE(m_app->tunnel().configs().size(), 1);
+    QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     m_core.setResult("HalvexStartDesktopVPN", answer.constData());
     m_core.setResult("HalvexStartTunnel", answer.constData());
     click(QStringLiteral("powerButton"));
-    QTRY_COMPARE(m_app->tunnel().state(), TunnelState::Error);
+    QTRY_COMPARE(m_rig->app->tunnel().state(), TunnelState::Error);
     QTRY_VERIFY(read(QStringLiteral("connectFailureReason"), "visible").toBool());
     QCOMPARE(read(QStringLiteral("connectFailureReason"), "text").toString(), expected);
 
