@@ -9,6 +9,7 @@
 #include "services/support/SupportProvider.h"
 #include "services/locale/LocaleProvider.h"
 #include "services/lock/LockProvider.h"
+#include "services/storage/PreferencesWriteStatus.h"
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "services/update/UpdateProvider.h"
@@ -39,6 +40,8 @@ class AppHolders : public QObject
     Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
     Q_PROPERTY(LinkInbox *links READ links CONSTANT)
     Q_PROPERTY(DesktopPreferences *desktop READ desktop CONSTANT)
+    // Whether the preferences reach the disk; the window says when not.
+    Q_PROPERTY(PreferencesWriteStatus *preferencesWrite READ preferencesWrite CONSTANT)
     // The desktop has a tray for the client's icon (see HostPlatform).
     Q_PROPERTY(bool trayHost READ trayHost NOTIFY trayHostChanged)
 
@@ -62,6 +65,7 @@ public:
     LockProvider *lock() const;
     LinkInbox *links() const;
     DesktopPreferences *desktop() const;
+    PreferencesWriteStatus *preferencesWrite() const;
     bool trayHost() const;
 
     // Quit from the tray or Ctrl+Q: disconnects first.

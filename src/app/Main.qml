@@ -68,8 +68,17 @@ HalvexWindow {
         }
     }
 
+    SettingsSaveBanner {
+        id: saveBanner
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: visible ? 8 : 0
+    }
+
     AuthGate {
         anchors.fill: parent
+        anchors.topMargin: saveBanner.visible ? saveBanner.height + 16 : 0
     }
 
     // The tunnel's changes, told to a screen reader over every page.

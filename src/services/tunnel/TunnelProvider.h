@@ -139,7 +139,10 @@ public:
     // ---- settings and saved configurations ----
     QCoro::Task<void> loadConfig();
     Q_INVOKABLE void selectConfig(int index);
-    void addConfig(const TunnelConfig &config);
+    // Adds the configuration and saves the list; the reason when the
+    // preferences could not be written (the configuration stays for this
+    // run), empty when it was saved.
+    QString addConfig(const TunnelConfig &config);
     void syncManagedConfigs(const QList<TunnelConfig> &incoming);
     Q_INVOKABLE bool isManaged(const QString &server) const { return m_managedServers.contains(server); }
     void resetAccountState();

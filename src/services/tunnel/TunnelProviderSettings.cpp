@@ -182,13 +182,14 @@ void TunnelProvider::selectConfig(int index)
     emit changed();
 }
 
-void TunnelProvider::addConfig(const TunnelConfig &config)
+QString TunnelProvider::addConfig(const TunnelConfig &config)
 {
     m_configs.append(config);
     if (m_activeIndex < 0)
         m_activeIndex = 0;
     persist();
     emit changed();
+    return m_prefs.writeStatus().failure();
 }
 
 void TunnelProvider::syncManagedConfigs(const QList<TunnelConfig> &incoming)
