@@ -63,6 +63,11 @@ PreferencesWriteStatus *AppHolders::preferencesWrite() const
     return &m_root.prefs().writeStatus();
 }
 
+KeyringStatus *AppHolders::keyring() const
+{
+    return &m_root.keyring();
+}
+
 bool AppHolders::trayHost() const
 {
     return m_root.host().trayHostPresent();

@@ -127,6 +127,22 @@ QCoro::Task<void> AccountProvider::load()
         startLocationLoad();
 }
 
+QCoro::Task<void> AccountProvider::reloadStoredSession()
+{
+    if (m_session || !m_loaded)
+        co_return;
+    QPointer<AccountProvider> self(this);
+    std::optional<Session> stored = co_await readStoredSession();
+    // Signed in meanwhile by the user: that session stands.
+    if (!self || !stored || m_session)
+        co_return;
+    m_session = std::move(stored);
+    readProfileCache();
+    emit changed();
+    if (m_service)
+        startDetached(pullMe());
+}
+
 void AccountProvider::readProfileCache()
 {
     const std::optional<QString> text = m_preferences.string(MeCacheKey);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "KeychainSecureStore.h"
 
+#include "services/storage/KeyringPresence.h"
 #include "util/ConsoleLog.h"
 
 #include <QCoro/QCoroSignal>
@@ -100,6 +101,10 @@ QCoro::Task<SecureStoreResult> KeychainSecureStore::finish(QKeychain::Job *rawJo
             result.value = reader->textData();
     } else {
         result.error = job->errorString();
+        // No keyring service at all comes as an ordinary failure: it means
+        // nothing can be kept, not that keeping it failed.
+        if (result.status == SecureStoreResult::Status::OtherError && !systemKeyringReachable())
+            result.status = SecureStoreResult::Status::NoBackend;
     }
     logFailure(operation, key, result);
     co_return result;

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Whether the system has a keyring service the secure store could reach at
+// all; each host's platform folder answers. The keychain library reports a
+// keyring that is not there as an ordinary failure, and this tells the two
+// apart.
+bool systemKeyringReachable();
