@@ -12,10 +12,10 @@ Rectangle {
     id: banner
     objectName: "keyringBanner"
 
-    readonly property int state: App.keyring.state
-    readonly property bool locked: state === KeyringStatus.Locked
+    readonly property int keyringState: App.keyring.state
+    readonly property bool locked: keyringState === KeyringStatus.Locked
 
-    visible: !App.keyring.dismissed && (locked || state === KeyringStatus.Missing)
+    visible: !App.keyring.dismissed && (locked || keyringState === KeyringStatus.Missing)
     implicitHeight: visible ? column.implicitHeight + 20 : 0
     radius: 12
     color: Theme.surface

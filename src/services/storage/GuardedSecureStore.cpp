@@ -22,19 +22,22 @@ struct Race
     QPromise<void> settled;
     std::optional<SecureStoreResult> result;
 
-    void settle(SecureStoreResult outcome)
+    // False when the other came first.
+    bool settle(SecureStoreResult outcome)
     {
         if (result)
-            return;
+            return false;
         result = std::move(outcome);
         settled.finish();
+        return true;
     }
 };
 
 // Owns the keyring's operation to its end, also when the wait ended first.
 QCoro::Task<void> answerInto(QCoro::Task<SecureStoreResult> operation, std::shared_ptr<Race> race)
 {
-    race->settle(co_await operation);
+    const SecureStoreResult result = co_await operation;
+    race->settle(result);
 }
 
 SecureStoreResult failure(SecureStoreResult::Status status, QString error)
@@ -82,9 +85,9 @@ QCoro::Task<SecureStoreResult> GuardedSecureStore::guarded(QCoro::Task<SecureSto
     // An answer after the wait is dropped: the holder has moved on.
     startDetached(answerInto(std::move(operation), race));
     QTimer::singleShot(m_wait, &m_context, [race, name, key] {
-        consoleLog(QStringLiteral("[secure_store] %1 %2: the keyring did not answer in time").arg(name, key));
-        race->settle(failure(SecureStoreResult::Status::AccessDenied,
-                             QStringLiteral("the keyring did not answer in time")));
+        if (race->settle(failure(SecureStoreResult::Status::AccessDenied,
+                                 QStringLiteral("the keyring did not answer in time"))))
+            consoleLog(QStringLiteral("[secure_store] %1 %2: the keyring did not answer in time").arg(name, key));
     });
     QPointer<QObject> alive(&m_context);
     co_await settled;

@@ -2,14 +2,24 @@
 // The real keychain where the session bus has no Secret Service: a desktop
 // without a keyring daemon. The bus is the test's own, made before Qt
 // starts, so nothing on the machine's bus can answer.
+#include "services/account/AccountProvider.h"
+#include "services/core/HalvexBridge.h"
+#include "services/core/HalvexFFI.h"
 #include "services/lock/LockProvider.h"
 #include "services/storage/GuardedSecureStore.h"
 #include "services/storage/KeychainSecureStore.h"
 #include "services/storage/KeyringStatus.h"
 #include "services/storage/MemoryPreferencesStore.h"
 #include "support/AwaitTask.h"
+#include "support/DevServer.h"
+#include "support/FakeCore.h"
 #include "support/FakeHostPlatform.h"
 #include "support/OwnSessionBus.h"
+#include "support/StubHostPlatform.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -90,6 +100,51 @@ private slots:
                                                                      QStringLiteral("v")));
         QCOMPARE(written.status, SecureStoreResult::Status::NoBackend);
         QCOMPARE(status.state(), KeyringStatus::State::Missing);
+    }
+
+    // Signing in without a keyring: the user is signed in for this run, no
+    // lock stands in the way, the tokens are written nowhere else (never in
+    // plain text), and the next start is signed out, as the window said.
+    void signInLastsForThisRunOnly()
+    {
+        DevServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        HalvexFFI ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
+        HalvexBridge bridge{ffi};
+        QTemporaryDir folder;
+        StubHostPlatform host(folder.path(), QStringLiteral("keyring-absent-machine"));
+        MemoryPreferencesStore prefs;
+        KeyringStatus status;
+        GuardedSecureStore store(m_keychain, status, std::chrono::seconds(10));
+        AccountProviderSettings settings;
+        settings.defaultBaseUrl = server.apiBaseUrl();
+
+        AccountProvider account(prefs, store, bridge, host, {}, settings);
+        AwaitTask::run(account.load());
+        QVERIFY(AwaitTask::run(account.registerAccount(QStringLiteral("nokeyring@example.com"), QStringLiteral("en"),
+                                                       QStringLiteral("correct horse 1"))));
+        QVERIFY(account.signedIn());
+        QCOMPARE(status.state(), KeyringStatus::State::Missing);
+        LockProvider lock(prefs, store, host);
+        AwaitTask::run(lock.load());
+        QVERIFY(lock.loaded());
+        QVERIFY(!lock.loadFailed());
+
+        const QString refresh = account.session()->refreshToken;
+        QVERIFY(!refresh.isEmpty());
+        for (const QString &key : prefs.keys())
+            QVERIFY2(!prefs.value(key).toString().contains(refresh), qPrintable(key));
+        QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(refresh.toUtf8()), qPrintable(file.fileName()));
+        }
+
+        AccountProvider next(prefs, store, bridge, host, {}, settings);
+        AwaitTask::run(next.load());
+        QVERIFY(next.loaded());
+        QVERIFY(!next.signedIn());
     }
 };
 
