@@ -6,3 +6,9 @@ bool systemKeyringReachable()
 {
     return true;
 }
+
+// Credential Manager opens with the user's session; it has no lock of its own.
+bool systemKeyringLocked()
+{
+    return false;
+}

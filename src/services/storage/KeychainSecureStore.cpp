@@ -96,6 +96,15 @@ QCoro::Task<SecureStoreResult> KeychainSecureStore::finish(QKeychain::Job *rawJo
 
     SecureStoreResult result;
     result.status = statusOf(job->error());
+    // A locked keyring whose unlock prompt could not be shown (or was
+    // cancelled) answers "no such entry" or fails: either way the entries
+    // are out of reach, not gone.
+    if ((result.notFound() || result.status == SecureStoreResult::Status::OtherError) && systemKeyringLocked()) {
+        result.status = SecureStoreResult::Status::AccessDenied;
+        result.error = QStringLiteral("the keyring is locked");
+        logFailure(operation, key, result);
+        co_return result;
+    }
     if (result.ok()) {
         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
             result.value = reader->textData();

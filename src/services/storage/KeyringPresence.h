@@ -6,3 +6,8 @@
 // keyring that is not there as an ordinary failure, and this tells the two
 // apart.
 bool systemKeyringReachable();
+
+// Whether the keyring's default collection is locked. Where no prompt can
+// unlock it, the keychain library reports its entries as absent, which is
+// not the same thing: the entries are there, out of reach.
+bool systemKeyringLocked();
