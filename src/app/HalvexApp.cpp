@@ -80,7 +80,6 @@ void HalvexApp::createEagerHolders()
     m_split = std::make_unique<SplitTunnelProvider>(m_services.prefs);
     m_split->loadRules();
     m_lock = std::make_unique<LockProvider>(m_services.prefs, *m_secureStore, m_services.host);
-    QCoro::connect(m_lock->load(), this, [] {});
     m_tunnel->setSplitTunnelProvider(m_split.get());
     m_tunnel->setConnectVerifier(m_lock.get());
     m_tunnel->bindSystemEvents(m_services.systemEvents);
@@ -92,6 +91,10 @@ void HalvexApp::createAccountHolders()
                                                   m_services.host, AccountProvider::Clock(),
                                                   m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
+    // The lock reads the keyring after the session: a keyring found locked
+    // there is not asked again (its prompt would come back), and a lock
+    // that could not be read matters only once a session is there.
+    QCoro::connect(m_lock->load(), this, [] {});
     m_sessionEndReset = std::make_unique<SessionEndTunnelReset>(*m_account, *m_tunnel);
     m_policy = std::make_unique<PolicyProvider>(m_services.bridge, m_services.prefs);
     QCoro::connect(m_policy->loadPersonal(), this, [] {});
