@@ -13,6 +13,8 @@
 #include "support/OwnSessionBus.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -46,13 +48,23 @@ private:
     // the reason when it could not be had.
     QString startKeyring()
     {
+        // Its files and its control socket in folders of the test's own: a
+        // keyring daemon the test session runs is neither met nor replaced.
+        const QString runtime = m_data.filePath(QStringLiteral("run"));
+        if (!QDir().mkpath(runtime) || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                             | QFileDevice::ExeOwner))
+            return QStringLiteral("no runtime folder");
         QProcess daemon;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
         daemon.setProcessEnvironment(env);
-        daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                     {QStringLiteral("--replace"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        // The daemon it leaves behind keeps no pipe of ours open.
+        daemon.setStandardOutputFile(QProcess::nullDevice());
+        daemon.setStandardErrorFile(QProcess::nullDevice());
+        daemon.start(QStringLiteral("gnome-keyring-daemon"), {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
         if (!daemon.waitForStarted(5000))
             return QStringLiteral("gnome-keyring-daemon is needed (package gnome-keyring)");
         daemon.write("halvex-test");
