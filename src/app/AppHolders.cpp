@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "AppHolders.h"
 
+#include "services/storage/PreferencesStore.h"
+
 #include "app/HalvexApp.h"
 #include "app/LockResetFlow.h"
 #include "services/account/AccountConfigBinder.h"
@@ -54,6 +56,16 @@ UpdateProvider *AppHolders::update() const
 DesktopPreferences *AppHolders::desktop() const
 {
     return &m_root.desktop();
+}
+
+PreferencesWriteStatus *AppHolders::preferencesWrite() const
+{
+    return &m_root.prefs().writeStatus();
+}
+
+KeyringStatus *AppHolders::keyring() const
+{
+    return &m_root.keyring();
 }
 
 bool AppHolders::trayHost() const

@@ -9,6 +9,8 @@
 #include "services/support/SupportProvider.h"
 #include "services/locale/LocaleProvider.h"
 #include "services/lock/LockProvider.h"
+#include "services/storage/KeyringStatus.h"
+#include "services/storage/PreferencesWriteStatus.h"
 #include "services/tunnel/SplitTunnelProvider.h"
 #include "services/tunnel/TunnelProvider.h"
 #include "services/update/UpdateProvider.h"
@@ -39,6 +41,10 @@ class AppHolders : public QObject
     Q_PROPERTY(LockProvider *lock READ lock CONSTANT)
     Q_PROPERTY(LinkInbox *links READ links CONSTANT)
     Q_PROPERTY(DesktopPreferences *desktop READ desktop CONSTANT)
+    // Whether the preferences reach the disk; the window says when not.
+    Q_PROPERTY(PreferencesWriteStatus *preferencesWrite READ preferencesWrite CONSTANT)
+    // Whether the system keyring is there and open; the window says when not.
+    Q_PROPERTY(KeyringStatus *keyring READ keyring CONSTANT)
     // The desktop has a tray for the client's icon (see HostPlatform).
     Q_PROPERTY(bool trayHost READ trayHost NOTIFY trayHostChanged)
 
@@ -62,6 +68,8 @@ public:
     LockProvider *lock() const;
     LinkInbox *links() const;
     DesktopPreferences *desktop() const;
+    PreferencesWriteStatus *preferencesWrite() const;
+    KeyringStatus *keyring() const;
     bool trayHost() const;
 
     // Quit from the tray or Ctrl+Q: disconnects first.

@@ -18,6 +18,8 @@
 #include "services/core/HalvexBridge.h"
 #include "services/locale/LocaleProvider.h"
 #include "services/lock/LockProvider.h"
+#include "services/storage/GuardedSecureStore.h"
+#include "services/storage/KeyringStatus.h"
 #include "services/system/AppLifecycle.h"
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectivityProbe.h"
@@ -34,7 +36,11 @@
 #include <QVariant>
 
 HalvexApp::HalvexApp(Services services, QObject *parent)
-    : QObject(parent), m_services(services), m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
+    : QObject(parent)
+    , m_services(services)
+    , m_keyring(std::make_unique<KeyringStatus>())
+    , m_secureStore(std::make_unique<GuardedSecureStore>(services.secureStore, *m_keyring, services.secureStoreWait))
+    , m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
 {
     installAccessibleControls();
     m_engine.setNetworkAccessManagerFactory(&m_networkAccess);
@@ -73,8 +79,7 @@ void HalvexApp::createEagerHolders()
     QCoro::connect(m_tunnel->loadConfig(), this, [] {});
     m_split = std::make_unique<SplitTunnelProvider>(m_services.prefs);
     m_split->loadRules();
-    m_lock = std::make_unique<LockProvider>(m_services.prefs, m_services.secureStore, m_services.host);
-    QCoro::connect(m_lock->load(), this, [] {});
+    m_lock = std::make_unique<LockProvider>(m_services.prefs, *m_secureStore, m_services.host);
     m_tunnel->setSplitTunnelProvider(m_split.get());
     m_tunnel->setConnectVerifier(m_lock.get());
     m_tunnel->bindSystemEvents(m_services.systemEvents);
@@ -82,10 +87,14 @@ void HalvexApp::createEagerHolders()
 
 void HalvexApp::createAccountHolders()
 {
-    m_account = std::make_unique<AccountProvider>(m_services.prefs, m_services.secureStore, m_services.bridge,
+    m_account = std::make_unique<AccountProvider>(m_services.prefs, *m_secureStore, m_services.bridge,
                                                   m_services.host, AccountProvider::Clock(),
                                                   m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
+    // The lock reads the keyring after the session: a keyring found locked
+    // there is not asked again (its prompt would come back), and a lock
+    // that could not be read matters only once a session is there.
+    QCoro::connect(m_lock->load(), this, [] {});
     m_sessionEndReset = std::make_unique<SessionEndTunnelReset>(*m_account, *m_tunnel);
     m_policy = std::make_unique<PolicyProvider>(m_services.bridge, m_services.prefs);
     QCoro::connect(m_policy->loadPersonal(), this, [] {});
@@ -95,6 +104,11 @@ void HalvexApp::createAccountHolders()
     m_update = std::make_unique<UpdateProvider>(m_services.prefs);
     followAccount();
     connect(m_account.get(), &AccountProvider::changed, this, &HalvexApp::followAccount);
+    // The user unlocked the keyring and asked again: what it keeps is read anew.
+    connect(m_keyring.get(), &KeyringStatus::retryRequested, this, [this] {
+        m_lock->retryLoadFromUi();
+        QCoro::connect(m_account->reloadStoredSession(), this, [] {});
+    });
 }
 
 void HalvexApp::createFrameHolders()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QQmlApplicationEngine>
 
+#include <chrono>
 #include <memory>
 
 class AccountConfigBinder;
@@ -19,8 +20,10 @@ class AnnouncementProvider;
 class ClientErrorReporter;
 class AppHolders;
 class AppLifecycle;
+class GuardedSecureStore;
 class HalvexBridge;
 class HostPlatform;
+class KeyringStatus;
 class L10n;
 class LocaleProvider;
 class LockProvider;
@@ -58,6 +61,9 @@ public:
         // The speed test's phases and waits; tests shorten them.
         SpeedTestParameters speedTestParameters = {};
         SpeedTestConnectWait speedTestConnectWait = {};
+        // How long a keyring operation may take before the client goes on
+        // without it (an unlock prompt nobody answers); tests shorten it.
+        std::chrono::milliseconds secureStoreWait = std::chrono::seconds(15);
     };
 
     explicit HalvexApp(Services services, QObject *parent = nullptr);
@@ -84,6 +90,8 @@ public:
     // start, so the command line's link can be delivered before the window.
     LinkInbox &links() { return m_links; }
     DesktopPreferences &desktop() { return *m_desktop; }
+    // What the keyring's answers said; the window tells the user.
+    KeyringStatus &keyring() { return *m_keyring; }
 
     // Disconnects, then leaves the event loop; a disconnect that hangs
     // does not hold the quit beyond a few seconds.
@@ -118,6 +126,9 @@ private:
     void createDesktopFollowers();
 
     Services m_services;
+    // Before the holders that use them, so they go after them.
+    std::unique_ptr<KeyringStatus> m_keyring;
+    std::unique_ptr<GuardedSecureStore> m_secureStore;
     std::unique_ptr<TunnelProvider> m_tunnel;
     std::unique_ptr<SplitTunnelProvider> m_split;
     std::unique_ptr<LockProvider> m_lock;

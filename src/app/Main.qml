@@ -68,8 +68,22 @@ HalvexWindow {
         }
     }
 
+    // What keeps the client from keeping the user's settings or sign-in,
+    // above whichever page is shown.
+    Column {
+        id: windowBanners
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        spacing: 8
+        SettingsSaveBanner { width: parent.width }
+        KeyringBanner { width: parent.width }
+    }
+
     AuthGate {
         anchors.fill: parent
+        anchors.topMargin: windowBanners.height > 0 ? windowBanners.height + 16 : 0
     }
 
     // The tunnel's changes, told to a screen reader over every page.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <csignal>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -17,14 +18,22 @@
 // finds them: Qt passes accessibility events on (QAccessible::isActive())
 // only once the bridge is connected. No other program shares the bus. Plain
 // POSIX, as no Qt application exists yet.
+//
+// With Services::None the bus starts nothing on demand: no service the
+// machine has installed (a keyring daemon, the accessibility bus) can answer
+// on it, as on a desktop without them.
 class OwnSessionBus
 {
 public:
-    OwnSessionBus() = default;
+    enum class Services { Installed, None };
+
+    explicit OwnSessionBus(Services services = Services::Installed) : m_services(services) {}
     OwnSessionBus(const OwnSessionBus &) = delete;
     OwnSessionBus &operator=(const OwnSessionBus &) = delete;
     ~OwnSessionBus()
     {
+        if (!m_config.empty())
+            ::unlink(m_config.c_str());
         if (m_pid <= 0)
             return;
         ::kill(m_pid, SIGTERM);
@@ -35,6 +44,12 @@ public:
     // reason when it could not.
     QString start()
     {
+        std::string configArgument = "--session";
+        if (m_services == Services::None) {
+            if (!writeBareConfig())
+                return QStringLiteral("no configuration file for dbus-daemon");
+            configArgument = "--config-file=" + m_config;
+        }
         int out[2];
         if (::pipe(out) != 0)
             return QStringLiteral("no pipe for dbus-daemon");
@@ -45,7 +60,7 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
+            ::execlp("dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", "--print-address=1", nullptr);
             ::_exit(127);
         }
         ::close(out[1]);
@@ -57,6 +72,8 @@ public:
         if (m_pid < 0 || !read)
             return QStringLiteral("dbus-daemon is needed (package dbus)");
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(address).trimmed());
+        if (m_services == Services::None)
+            return {};
         // Qt waits for the accessibility bus to appear and never starts it;
         // asking for its address does (as a desktop's first accessible
         // program would).
@@ -67,5 +84,26 @@ public:
     }
 
 private:
+    // A session bus's rules with no folder of services to start.
+    bool writeBareConfig()
+    {
+        char path[] = "/tmp/halvex-bare-bus-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0)
+            return false;
+        m_config = path;
+        const std::string text =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    }
+
+    Services m_services;
+    std::string m_config;
     pid_t m_pid = 0;
 };

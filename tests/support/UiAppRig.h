@@ -67,7 +67,7 @@ public:
         app.reset();
         app = std::make_unique<HalvexApp>(
             HalvexApp::Services{bridge, prefs, *secureStore, host, events, lifecycle, accountSettings,
-                                speedTestParameters, speedTestConnectWait});
+                                speedTestParameters, speedTestConnectWait, secureStoreWait});
         return *app;
     }
 
@@ -124,6 +124,7 @@ public:
     // The speed test screen's engine and waits (a test shortens them).
     SpeedTestParameters speedTestParameters;
     SpeedTestConnectWait speedTestConnectWait;
+    std::chrono::milliseconds secureStoreWait = std::chrono::seconds(15);
     FakeHostPlatform host;
     SystemEventService events;
     AppLifecycle lifecycle;

@@ -112,6 +112,7 @@ SectionPage {
         case ScannedLinkImporter.SignInApproved: return L10n.qrApproveSuccess
         case ScannedLinkImporter.Invalid:
             return reason.length > 0 ? L10n.scanQrInvalid + ": " + reason : L10n.scanQrInvalid
+        case ScannedLinkImporter.NotSaved: return L10n.settingsSaveFailed(reason)
         }
         return ""
     }

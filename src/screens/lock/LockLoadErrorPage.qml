@@ -49,7 +49,9 @@ Page {
             Material.accent: Theme.primaryFill
             enabled: !actions.signOutBusy
             Accessible.name: text
-            onClicked: App.lock.retryLoadFromUi()
+            // Lets the keyring be asked again (it is not while it is
+            // known to be locked), then reads the lock anew.
+            onClicked: App.keyring.retry()
         }
         Button {
             objectName: "lockLoadSignOut"

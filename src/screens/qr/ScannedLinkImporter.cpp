@@ -25,6 +25,8 @@ ScannedLinkImporter::Outcome outcomeOf(QrScanOutcome::Kind kind)
         return Outcome::SignInApproved;
     case Kind::SignInNotApproved:
         return Outcome::SignInNotApproved;
+    case Kind::NotSaved:
+        return Outcome::NotSaved;
     case Kind::Invalid:
         break;
     }
@@ -123,7 +125,9 @@ QCoro::Task<std::pair<ScannedLinkImporter::Outcome, QString>> ScannedLinkImporte
     const bool accepted = co_await answer;
     if (!accepted || !self || !self->m_tunnel)
         co_return std::pair{Outcome::LinkRefused, QString()};
-    self->m_tunnel->addConfig(config);
+    const QString notSaved = self->m_tunnel->addConfig(config);
+    if (!notSaved.isEmpty())
+        co_return std::pair{Outcome::NotSaved, notSaved};
     co_return std::pair{Outcome::ConfigAddedFromLink, QString()};
 }
 

@@ -51,6 +51,9 @@ public:
         NeedSignIn,
         SignInApproved,
         SignInNotApproved,
+        // Added for this run, but the preferences could not be written:
+        // `reason` says why.
+        NotSaved,
     };
     Q_ENUM(Outcome)
 
@@ -84,7 +87,8 @@ signals:
     // A link from outside would add this server: host, port and SNI as the
     // link gives them.
     void linkQuestion(const QString &host, int port, const QString &sni);
-    // reason: the parse failure's text for `Invalid`, otherwise empty.
+    // reason: the parse failure's text for `Invalid`, the write failure's
+    // for `NotSaved`, otherwise empty.
     void imported(ScannedLinkImporter::Outcome outcome, const QString &reason);
 
 private:

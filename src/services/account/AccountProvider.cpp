@@ -84,6 +84,20 @@ QCoro::Task<void> AccountProvider::load()
         startLocationLoad();
 }
 
+QCoro::Task<void> AccountProvider::reloadStoredSession()
+{
+    if (signedIn() || !m_loaded)
+        co_return;
+    QPointer<AccountProvider> self(this);
+    const bool taken = co_await m_session->reloadIfSignedOut();
+    if (!self || !taken)
+        co_return;
+    m_profile->readCache();
+    emit changed();
+    if (hasService())
+        startDetached(pullMe());
+}
+
 void AccountProvider::loadCachedAccountData()
 {
     m_config->readCache();

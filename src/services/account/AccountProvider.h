@@ -128,6 +128,9 @@ public:
 
     // Reads everything stored, settles the base URL, then sets loaded.
     QCoro::Task<void> load();
+    // While signed out: reads the stored session again (the keyring was
+    // locked at start and has been unlocked since) and takes it if found.
+    QCoro::Task<void> reloadStoredSession();
     // Switches servers: the local session ends first. No-op for the same URL.
     QCoro::Task<void> setServerUrl(const QString &url);
     Q_INVOKABLE void clearLoginError() { m_signIn->clearError(); }

@@ -55,6 +55,21 @@ QCoro::Task<void> AccountSession::load()
     emit changed();
 }
 
+QCoro::Task<bool> AccountSession::reloadIfSignedOut()
+{
+    if (m_session)
+        co_return false;
+    QPointer<AccountSession> self(this);
+    std::optional<Session> stored = co_await readStored();
+    // Signed in meanwhile by the user: that session stands.
+    if (!self || !stored || m_session)
+        co_return false;
+    m_session = std::move(stored);
+    m_generation.advance();
+    emit changed();
+    co_return true;
+}
+
 void AccountSession::replace(const Session &session)
 {
     m_session = session;

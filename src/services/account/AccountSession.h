@@ -56,6 +56,10 @@ public:
 
     // Takes the stored session, if any, as the current one.
     QCoro::Task<void> load();
+    // While there is no session: reads the stored one again (the keyring
+    // was locked at start and has been unlocked since) and takes it; true
+    // when it did.
+    QCoro::Task<bool> reloadIfSignedOut();
     // Makes `session` the current one (in memory at once).
     void replace(const Session &session);
     // Writes `session` to the secure store; false (logged) when it could not.

@@ -92,8 +92,17 @@ QCoro::Task<void> LockProvider::load()
     std::optional<QString> digest;
     try {
         digest = co_await readEntry(m_secureStore, PinHashKey);
+    } catch (const LockStoreException &failure) {
+        // Logged where it was read. Without any keyring no PIN can have
+        // been set (it lives nowhere else): there is no lock to show.
+        if (!self)
+            co_return;
+        if (failure.status() != SecureStoreResult::Status::NoBackend) {
+            m_loadFailed = true;
+            emit changed();
+            co_return;
+        }
     } catch (const std::exception &) {
-        // Logged where it was read.
         if (!self)
             co_return;
         m_loadFailed = true;

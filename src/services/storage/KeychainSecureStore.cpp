@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "KeychainSecureStore.h"
 
+#include "services/storage/KeyringPresence.h"
 #include "util/ConsoleLog.h"
 
 #include <QCoro/QCoroSignal>
@@ -95,11 +96,24 @@ QCoro::Task<SecureStoreResult> KeychainSecureStore::finish(QKeychain::Job *rawJo
 
     SecureStoreResult result;
     result.status = statusOf(job->error());
+    // A locked keyring whose unlock prompt could not be shown (or was
+    // cancelled) answers "no such entry" or fails: either way the entries
+    // are out of reach, not gone.
+    if ((result.notFound() || result.status == SecureStoreResult::Status::OtherError) && systemKeyringLocked()) {
+        result.status = SecureStoreResult::Status::AccessDenied;
+        result.error = QStringLiteral("the keyring is locked");
+        logFailure(operation, key, result);
+        co_return result;
+    }
     if (result.ok()) {
         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
             result.value = reader->textData();
     } else {
         result.error = job->errorString();
+        // No keyring service at all comes as an ordinary failure: it means
+        // nothing can be kept, not that keeping it failed.
+        if (result.status == SecureStoreResult::Status::OtherError && !systemKeyringReachable())
+            result.status = SecureStoreResult::Status::NoBackend;
     }
     logFailure(operation, key, result);
     co_return result;

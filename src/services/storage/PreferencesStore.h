@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PreferencesWriteStatus.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,4 +33,12 @@ public:
     void setInt(const QString &key, qint64 v) { setValue(key, v); }
     void setDouble(const QString &key, double v) { setValue(key, v); }
     void setStringList(const QString &key, const QStringList &v) { setValue(key, v); }
+
+    // Whether the writes reach their storage; a store held in memory only
+    // never fails.
+    PreferencesWriteStatus &writeStatus() { return m_writeStatus; }
+    const PreferencesWriteStatus &writeStatus() const { return m_writeStatus; }
+
+private:
+    PreferencesWriteStatus m_writeStatus;
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -78,42 +79,79 @@ QString prepared(const QString &path)
     return path;
 }
 
+// QSettings tells only that a write failed, not why: a trial save of about
+// the file's size, never committed, meets the same refusal and names it.
+QString whyUnwritable(const QString &path)
+{
+    QSaveFile trial(path);
+    trial.setDirectWriteFallback(false);
+    if (!trial.open(QIODevice::WriteOnly))
+        return trial.errorString();
+    const QByteArray filler(QFileInfo(path).size() + 4096, '\n');
+    if (trial.write(filler) != filler.size() || !trial.flush())
+        return trial.errorString();
+    trial.cancelWriting();
+    return QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
-    : m_settings(prepared(filePath.isEmpty() ? defaultPath() : filePath), QSettings::IniFormat)
+    : m_settings(std::make_unique<QSettings>(prepared(filePath.isEmpty() ? defaultPath() : filePath),
+                                             QSettings::IniFormat))
 {
 }
 
 bool SettingsPreferencesStore::contains(const QString &key) const
 {
-    return m_settings.contains(key);
+    return m_settings->contains(key);
 }
 
 QVariant SettingsPreferencesStore::value(const QString &key) const
 {
-    return m_settings.value(key);
+    return m_settings->value(key);
 }
 
 void SettingsPreferencesStore::setValue(const QString &key, const QVariant &value)
 {
-    m_settings.setValue(key, value);
+    m_settings->setValue(key, value);
     flush();
 }
 
 void SettingsPreferencesStore::remove(const QString &key)
 {
-    m_settings.remove(key);
+    m_settings->remove(key);
     flush();
 }
 
 QStringList SettingsPreferencesStore::keys() const
 {
-    return m_settings.allKeys();
+    return m_settings->allKeys();
 }
 
 void SettingsPreferencesStore::flush()
 {
-    m_settings.sync();
-    QFile::setPermissions(m_settings.fileName(), OwnerOnly);
+    if (m_settings->status() == QSettings::NoError) {
+        m_settings->sync();
+    } else {
+        // A QSettings keeps its first error for good. A fresh one on the
+        // same file shares the values not yet written (Qt keeps one state
+        // per file while any QSettings holds it), writes them as it opens
+        // and reports this attempt alone.
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        m_settings = std::move(fresh);
+    }
+    const QString path = m_settings->fileName();
+    if (m_settings->status() == QSettings::NoError) {
+        QFile::setPermissions(path, OwnerOnly);
+        if (!writeStatus().ok())
+            consoleLog(QStringLiteral("[preferences] %1 written again").arg(path));
+        writeStatus().report({});
+        return;
+    }
+    const QString reason = whyUnwritable(path);
+    if (reason != writeStatus().failure())
+        consoleLog(QStringLiteral("[preferences] could not write %1: %2; the changes are kept until a write succeeds")
+                       .arg(path, reason));
+    writeStatus().report(reason);
 }

@@ -5,10 +5,17 @@
 
 #include <QSettings>
 
+#include <memory>
+
 // The product's preferences: an INI file in the user's configuration folder,
 // readable by its owner only from its creation (saved configurations carry
 // tunnel keys). A file that cannot be read as preferences is renamed to
 // "<file>.corrupt-<UTC time>" and the client starts from the defaults.
+//
+// Every change is written through at once and its outcome reported by
+// writeStatus(). A write that fails (a read-only or full disk, a folder
+// that is not one) leaves the file as it was and keeps the values in
+// memory; the next change writes them all again.
 class SettingsPreferencesStore : public PreferencesStore
 {
 public:
@@ -21,10 +28,10 @@ public:
     void remove(const QString &key) override;
     QStringList keys() const override;
 
-    QString filePath() const { return m_settings.fileName(); }
+    QString filePath() const { return m_settings->fileName(); }
 
 private:
     void flush();
 
-    mutable QSettings m_settings;
+    std::unique_ptr<QSettings> m_settings;
 };

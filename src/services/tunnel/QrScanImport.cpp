@@ -18,6 +18,8 @@ QCoro::Task<QrScanOutcome> importScannedText(QString text, TunnelProvider &tunne
     const ConfigLink::Result parsed = ConfigLink::parse(text);
     if (const auto *invalid = std::get_if<ConfigLink::Invalid>(&parsed))
         co_return QrScanOutcome{Kind::Invalid, invalid->reason};
-    tunnel.addConfig(std::get<TunnelConfig>(parsed));
+    const QString notSaved = tunnel.addConfig(std::get<TunnelConfig>(parsed));
+    if (!notSaved.isEmpty())
+        co_return QrScanOutcome{Kind::NotSaved, notSaved};
     co_return QrScanOutcome{Kind::ConfigAdded, {}};
 }

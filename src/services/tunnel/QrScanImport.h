@@ -31,6 +31,7 @@ struct QrScanOutcome
         NeedSignIn,        // qrApproveNeedLogin
         SignInApproved,    // qrApproveSuccess
         SignInNotApproved, // nothing to show
+        NotSaved,          // settingsSaveFailed with `reason`: added for this run only
     };
     Kind kind = Kind::Invalid;
     QString reason;

@@ -9,12 +9,13 @@
 
 // An in-memory secure store whose reads of chosen key prefixes wait until
 // the test releases them, so a test decides which holder finishes loading
-// first.
+// first. Every key read is recorded, in order.
 class HeldSecureStore : public QObject, public SecureStore
 {
     Q_OBJECT
 public:
     MemorySecureStore values;
+    QStringList reads;
 
     void hold(const QString &prefix) { m_held.append(prefix); }
     void release(const QString &prefix)
@@ -23,8 +24,17 @@ public:
         emit released();
     }
 
+    // One signal for all: a waiting read is resumed once per signal, and
+    // two in a row before it runs would resume it twice.
+    void releaseAll()
+    {
+        m_held.clear();
+        emit released();
+    }
+
     QCoro::Task<SecureStoreResult> read(QString key) override
     {
+        reads.append(key);
         while (isHeld(key))
             co_await qCoro(this, &HeldSecureStore::released);
         co_return co_await values.read(key);

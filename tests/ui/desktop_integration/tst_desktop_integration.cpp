@@ -3,6 +3,7 @@
 #include "platform/linux/FreedesktopNotifications.h"
 #include "services/desktop/DesktopPreferences.h"
 #include "services/desktop/LinkInbox.h"
+#include "services/storage/SettingsPreferencesStore.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelProvider.h"
 
@@ -10,6 +11,7 @@
 #include "support/DevServer.h"
 #include "support/FakeCore.h"
 #include "support/UiAppRig.h"
+#include "support/WindowPictures.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -121,6 +123,7 @@ private slots:
     void linkFromOutsideIsImportedOnTheConnectScreen();
     void linkDeliveredBeforeTheWindowIsImportedOnceSignedIn();
     void linksWaitWhileSignedOut();
+    void linkThatCannotBeSavedSaysSo();
     void commandsConnectDisconnectAndTellTheStatus();
     void notificationsFollowTheTunnel();
     void connectedNotificationNamesTheLocation();
@@ -245,6 +248,46 @@ void TestDesktopIntegration::linksWaitWhileSignedOut()
     QTest::qWait(100);
     QVERIFY(m_rig->app->links().pending());
     QVERIFY(!hasConfig(kImportedServer));
+}
+
+// Guards a link imported while the preferences cannot be written (their
+// folder is a file): the client said "Server imported from a link" and the
+// server was gone after a restart. Now the import says the settings were not
+// saved and why, and the window says so over every page.
+void TestDesktopIntegration::linkThatCannotBeSavedSaysSo()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QFile blocker(root.filePath(QStringLiteral("config")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsPreferencesStore prefs(root.filePath(QStringLiteral("config/preferences.ini")));
+    m_rig->seedSession();
+    m_rig->app = std::make_unique<HalvexApp>(HalvexApp::Services{
+        m_rig->bridge, prefs, m_rig->secure, m_rig->host, m_rig->events, m_rig->lifecycle, m_rig->accountSettings});
+    QVERIFY(m_rig->app->start());
+    QTRY_VERIFY(mainScreen());
+
+    m_rig->app->links().deliver(kLink);
+    QTRY_VERIFY(m_rig->click(QStringLiteral("linkQuestionAdd")));
+    // In use for this run all the same.
+    QTRY_VERIFY(hasConfig(kImportedServer));
+    const QString failure = prefs.writeStatus().failure();
+    QVERIFY(failure.contains(QStringLiteral("Not a directory")));
+    const QString expected = QStringLiteral("Couldn't save settings: ") + failure;
+    // The import's own message, on the snackbar over the connect screen.
+    const auto said = [this] {
+        const QQuickItem *text = m_rig->item(QStringLiteral("snackbarText"));
+        return text ? text->property("text").toString() : QString();
+    };
+    QTRY_COMPARE(said(), expected);
+    QQuickItem *banner = m_rig->item(QStringLiteral("settingsSaveText"));
+    QVERIFY(banner);
+    QCOMPARE(banner->property("text").toString(), expected);
+    QDir().mkpath(WindowPictures::folder());
+    m_rig->window()->grabWindow().save(WindowPictures::folder() + QStringLiteral("/settings-not-saved.png"));
+    // The root goes before the store it writes to.
+    m_rig->app.reset();
 }
 
 // Guards what `halvex --connect`, `--disconnect` and `--status` get back.

@@ -373,10 +373,11 @@ void TestLockScreens::unreadableLockStateOffersRetry()
     QTRY_VERIFY(shown(QStringLiteral("keypad-0")));
 }
 
+// A keyring that refuses (a missing one is no lock at all, see tst_app_gate).
 void TestLockScreens::unreadableLockStateAllowsSigningOut()
 {
     m_rig->seedSession();
-    m_rig->secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::NoBackend);
+    m_rig->secure.failReadsOf(LockProvider::PinHashKey, SecureStoreResult::Status::AccessDenied);
     QVERIFY(m_rig->start());
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lockError"));
