@@ -93,7 +93,7 @@ constexpr std::chrono::seconds kCoreCallGrace{5};
 // nothing.
 void leaveIfCoreCallsRun(int code)
 {
-    if (WorkerThreads::waitUntilIdle(kCoreCallGrace))
+    if (WorkerThreads::waitUntilIdle(kCoreCallGrace) && WorkerThreads::finish(kCoreCallGrace))
         return;
     consoleLog(QStringLiteral("[halvex-bridge] %1 core call(s) still running at exit; leaving without cleanup")
                    .arg(WorkerThreads::running()));
