@@ -125,11 +125,33 @@ window_gone() {
   return 1
 }
 
+# A quit ends the process within a few seconds: the window closing is not
+# enough, a process left behind keeps the single-instance pipe and the core.
 process_gone() {
-  for _ in $(seq 1 30); do
+  for _ in $(seq 1 10); do
     kill -0 "$client" 2> /dev/null || { client=""; return 0; }
     sleep 0.5
   done
+  return 1
+}
+
+# --screenshot writes its picture, then the process ends within 5 s.
+screenshot_run() {
+  picture="$WORK/screenshot-run.png"
+  rm -f "$picture"
+  wine "$EXE" --screenshot "$(winepath -w "$picture")" >> "$WORK/screenshot-run.log" 2>&1 &
+  shooter=$!
+  for _ in $(seq 1 120); do
+    [ -s "$picture" ] && break
+    sleep 0.5
+  done
+  [ -s "$picture" ] || { echo "--screenshot wrote no picture" >> "$LOG"; kill "$shooter" 2> /dev/null; return 1; }
+  for _ in $(seq 1 10); do
+    kill -0 "$shooter" 2> /dev/null || return 0
+    sleep 0.5
+  done
+  echo "--screenshot: the process was still running 5 s after its picture" >> "$LOG"
+  kill "$shooter" 2> /dev/null
   return 1
 }
 
@@ -200,7 +222,7 @@ sleep 6
 click 100 600
 xdotool key ctrl+q
 check "Ctrl+Q closes the window" window_gone
-check "Ctrl+Q ends the process within 15 s" process_gone
+check "Ctrl+Q ends the process within 5 s" process_gone
 if [ -n "$client" ]; then
   kill "$client" 2> /dev/null || true
   wineserver -k 2> /dev/null || true
@@ -208,6 +230,8 @@ if [ -n "$client" ]; then
 fi
 check "restart" start_client
 check "session kept across the restart (Credential Manager)" status_has '"signed_in":true'
+
+check "--screenshot saves its picture and ends within 5 s" screenshot_run
 
 echo "log: $LOG"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

@@ -93,7 +93,7 @@ constexpr std::chrono::seconds kCoreCallGrace{5};
 // nothing.
 void leaveIfCoreCallsRun(int code)
 {
-    if (WorkerThreads::waitUntilIdle(kCoreCallGrace))
+    if (WorkerThreads::waitUntilIdle(kCoreCallGrace) && WorkerThreads::finish(kCoreCallGrace))
         return;
     consoleLog(QStringLiteral("[halvex-bridge] %1 core call(s) still running at exit; leaving without cleanup")
                    .arg(WorkerThreads::running()));
@@ -316,6 +316,10 @@ int main(int argc, char *argv[])
     instance.reset();
     commands.reset();
     root.reset();
+    // What the window's teardown handed to deleteLater would otherwise never
+    // be deleted, the event loop that deletes it having ended; one such
+    // object keeps a Qt thread of its own running until the process exits.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     leaveIfCoreCallsRun(code);
     return code;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AboutInfo.h"
 
+#include "BuildConfig.h"
 #include "services/host/UserAgent.h"
 
 #include <QtGlobal>
@@ -24,7 +25,7 @@ QList<ThirdPartyLibrary> AboutInfo::libraries()
     // target_link_libraries and resources.
     return {
         entry(QStringLiteral("Qt"), QString::fromLatin1(qVersion()), QStringLiteral("LGPL-3.0-only"),
-              QStringLiteral("Core, Gui, Qml, Quick, Quick Controls, Network, Concurrent, DBus, Svg")),
+              QString::fromLatin1(BuildConfig::qtModules)),
         entry(QStringLiteral("QCoro"), QString(), QStringLiteral("MIT"),
               QStringLiteral("Coroutines for Qt (Core, Network, Qml)")),
         entry(QStringLiteral("QtKeychain"), QString(), QStringLiteral("BSD-2-Clause, BSD-3-Clause"),

@@ -28,4 +28,13 @@ public:
 
     // Waits until no call runs, at most limit; true if none runs.
     static bool waitUntilIdle(std::chrono::milliseconds limit);
+
+    // For the end of the process: every idle thread leaves now, and a busy
+    // one as soon as its call is done. Waits, at most limit, until every
+    // thread has left and has been joined; true if so. Calls started later
+    // get threads of their own again. A process must not exit with a worker
+    // still alive: on Windows the exit kills it wherever it is, possibly
+    // inside the C++ runtime holding a lock that the runtime's unloading then
+    // waits for forever.
+    static bool finish(std::chrono::milliseconds limit);
 };

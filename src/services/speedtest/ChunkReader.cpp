@@ -29,7 +29,10 @@ ChunkReader::ChunkReader(QObject *parent) : QObject(parent), m_socket(new QTcpSo
     connect(m_socket, &QTcpSocket::readyRead, this, &ChunkReader::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ChunkReader::onDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &ChunkReader::onErrorOccurred);
-    connect(m_socket, &QTcpSocket::connected, this, [this] { m_waiter.wake(); });
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_connected = true;
+        m_waiter.wake();
+    });
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { m_waiter.wake(); });
 }
 
@@ -45,7 +48,9 @@ QCoro::Task<void> ChunkReader::connectTo(QString host, quint16 port, std::chrono
 {
     m_socket->connectToHost(host, port);
     const QDeadlineTimer deadline = deadlineAfter(timeout);
-    while (m_socket->state() != QAbstractSocket::ConnectedState) {
+    // A peer that accepts and closes at once has still been reached: what it
+    // did not say shows in the reads that follow.
+    while (!m_connected && m_socket->state() != QAbstractSocket::ConnectedState) {
         throwIfFailed();
         if (m_ended || m_socket->state() == QAbstractSocket::UnconnectedState)
             throw SpeedTestError(QStringLiteral("connection to %1:%2 closed").arg(host).arg(port));

@@ -67,6 +67,9 @@ private:
     QByteArray m_buffer;
     OneShotWaiter m_waiter;
     bool m_ended = false;
+    // Set once the connection was made, even if the peer has closed it by
+    // the time anyone looks: Windows can report both in one go.
+    bool m_connected = false;
     std::optional<QString> m_error;
     QPointer<ChunkStream> m_stream;
 };

@@ -264,8 +264,14 @@ private slots:
         QCOMPARE(log->delaysMs, (QList<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
 
         keepOpen = true;
+        const int fetchesBefore = count(server, ConfigPath);
         QVERIFY(log->fire());
         QTRY_VERIFY(keptStream);
+        // The clock moves on only once the client has seen the stream open
+        // (it fetches the configuration then): the server taking the request
+        // comes earlier, and on Windows the client's reading of the answer
+        // can come after this point.
+        QTRY_VERIFY(count(server, ConfigPath) > fetchesBefore);
         c->clockOffset += 31;
         keptStream->disconnectFromHost();
         QTRY_COMPARE(log->delaysMs.size(), 8);

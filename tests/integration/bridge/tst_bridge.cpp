@@ -15,12 +15,28 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// The file a library of that name is on this platform, by the platform's
+// own convention.
+QString libraryFile(const QString &name)
+{
+#if defined(Q_OS_WIN)
+    return name + QStringLiteral(".dll");
+#else
+    return QStringLiteral("lib") + name + QStringLiteral(".so");
+#endif
+}
+
+} // namespace
+
 class TestBridge : public QObject
 {
     Q_OBJECT
 
 private:
-    // Opened by name through LD_LIBRARY_PATH (set by the test's CMake).
+    // Opened by name through the library search path (LD_LIBRARY_PATH or
+    // PATH, set by the test's CMake).
     HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), QStringLiteral("/nonexistent")};
     HalvexBridge m_bridge{m_ffi};
     FakeCore m_core;
@@ -278,17 +294,20 @@ private slots:
     void opensBesideExecutable()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), dir.filePath("libhalvex_beside.so")));
+        QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), dir.filePath(libraryFile(QStringLiteral("halvex_beside")))));
         HalvexFFI ffi(QStringLiteral("halvex_beside"), dir.path());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[halvex-ffi\\] dylib loaded: .*libhalvex_beside.so"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: .*")
+                                                              + QRegularExpression::escape(libraryFile(QStringLiteral("halvex_beside")))));
         ffi.init();
         HalvexBridge bridge(ffi);
         QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));
     }
 
+#if !defined(Q_OS_WIN)
     // Guards against an installed client that cannot find its core: the
     // core sits in a folder of its own under the library folder, at a place
-    // fixed relative to the executable's folder.
+    // fixed relative to the executable's folder. (Windows installs it beside
+    // the executable, which opensBesideExecutable covers.)
     void opensFromTheInstalledCoreFolder()
     {
         QTemporaryDir root;
@@ -298,7 +317,7 @@ private slots:
         QVERIFY(coreDir != bin);
         QVERIFY(coreDir.startsWith(root.path()));
         QVERIFY(QDir().mkpath(bin) && QDir().mkpath(coreDir));
-        const QString core = coreDir + QStringLiteral("/libhalvex_installed.so");
+        const QString core = coreDir + QLatin1Char('/') + libraryFile(QStringLiteral("halvex_installed"));
         QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), core));
         HalvexFFI ffi(QStringLiteral("halvex_installed"), bin);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: ") +
@@ -307,6 +326,7 @@ private slots:
         HalvexBridge bridge(ffi);
         QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));
     }
+#endif
 
     void absentLibraryFailsEveryCallAsSpecified()
     {
@@ -347,10 +367,18 @@ private slots:
         QTest::addRow("lacking exports") << QStringLiteral("halvex_fakecore_partial") << QByteArray() << QString()
                                          << QStringList{QStringLiteral("HalvexGetStats"),
                                                         QStringLiteral("HalvexTestConnectionFull")};
-        QTest::addRow("missing") << QStringLiteral("halvex_nowhere") << QByteArray()
-                                 << QStringLiteral("cannot open shared object file") << QStringList();
-        QTest::addRow("not a library") << QStringLiteral("halvex_text") << QByteArray(4096, 'x')
-                                       << QStringLiteral("invalid ELF header") << QStringList();
+#if defined(Q_OS_WIN)
+        // The loader's own words differ between Windows versions (and Wine);
+        // what every one of them says is which file it could not load.
+        const QString nowhereError = libraryFile(QStringLiteral("halvex_nowhere"));
+        const QString textError = libraryFile(QStringLiteral("halvex_text"));
+#else
+        const QString nowhereError = QStringLiteral("cannot open shared object file");
+        const QString textError = QStringLiteral("invalid ELF header");
+#endif
+        QTest::addRow("missing") << QStringLiteral("halvex_nowhere") << QByteArray() << nowhereError << QStringList();
+        QTest::addRow("not a library") << QStringLiteral("halvex_text") << QByteArray(4096, 'x') << textError
+                                       << QStringList();
     }
 
     // Guards against a core that cannot work being found out only by the
@@ -363,7 +391,7 @@ private slots:
         QFETCH(QStringList, missing);
         QTemporaryDir dir;
         if (!fileContent.isEmpty()) {
-            QFile file(dir.filePath(QStringLiteral("lib%1.so").arg(library)));
+            QFile file(dir.filePath(libraryFile(library)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(fileContent);
         }

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -391,8 +393,8 @@ void CoreTunnelTest::initTestCase()
     // Keep every file the core writes inside this run, whatever the caller's
     // environment says.
     QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir::toNativeSeparators(m_home.filePath("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(m_home.filePath("data")).toUtf8());
     qputenv("LOCALAPPDATA", "");
 
     QVERIFY2(bindCore(m_library, QStringLiteral(HALVEX_STANDIN_CORE_PATH), m_core), qPrintable(m_library.errorString()));
@@ -827,10 +829,14 @@ void CoreTunnelTest::categoryOverridesOutliveTheRun()
     QVERIFY(second);
     QCOMPARE(startOn(second->core), QString());
     QCOMPARE(overridesIn(second->core), QJsonObject({{"ads", false}, {"gaming", true}}));
-    // Beside the log, owner-only like it.
+    // Beside the log, owner-only like it (on Unix by its mode; Windows keeps
+    // it to the user through the ACL of the user's own folder).
     const QFileInfo file(overridesPath());
+    QVERIFY(file.exists());
+#if defined(Q_OS_UNIX)
     QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+#endif
     // 86 streaming + 64 social + 33 gaming; ads switched off.
     QCOMPARE(parseObject(take(second->core, second->core.policyStatus())).value("active_rule_count").toInteger(),
              86 + 64 + 33);
@@ -881,7 +887,10 @@ void CoreTunnelTest::unusableOverrideFilesAreSkipped()
     QCOMPARE(take(run->core, run->core.stopTunnel()), QString());
     QVERIFY(log.open(QIODevice::ReadOnly));
     log.seek(logBefore);
-    QCOMPARE(log.readAll().contains("policy overrides not restored from " + overridesPath().toUtf8()), logged);
+    // The core names the file as the system does, with native separators.
+    QCOMPARE(log.readAll().contains("policy overrides not restored from "
+                                    + QDir::toNativeSeparators(overridesPath()).toUtf8()),
+             logged);
 }
 
 // Guards against a switch that is in force now but gone after a restart:
@@ -909,6 +918,23 @@ void CoreTunnelTest::overrideThatCannotBeKeptIsRefused()
 // removed), and an entry that would start some other program.
 void CoreTunnelTest::autostartRoundTrip()
 {
+#if defined(Q_OS_WIN)
+    // Windows starts what the user's Run key names at sign-in.
+    const QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                        QSettings::NativeFormat);
+    QCOMPARE(take(m_core, m_core.uninstallAutostart()), QString());
+    QCOMPARE(m_core.isAutostartInstalled(), 0);
+    QCOMPARE(take(m_core, m_core.installAutostart("")), QString());
+    QVERIFY(m_core.isAutostartInstalled() != 0);
+    const QString command = run.value(QStringLiteral("Halvex")).toString();
+    const QString executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    QVERIFY2(command.compare(QLatin1Char('"') + executable + QLatin1Char('"'), Qt::CaseInsensitive) == 0,
+             qPrintable(command));
+    QCOMPARE(take(m_core, m_core.uninstallAutostart()), QString());
+    QCOMPARE(m_core.isAutostartInstalled(), 0);
+    QVERIFY(!run.contains(QStringLiteral("Halvex")));
+    QCOMPARE(take(m_core, m_core.uninstallAutostart()), QString());
+#else
     const QString entry = m_home.filePath("config/autostart/halvex.desktop");
     QCOMPARE(take(m_core, m_core.uninstallAutostart()), QString());
     QCOMPARE(m_core.isAutostartInstalled(), 0);
@@ -928,6 +954,7 @@ void CoreTunnelTest::autostartRoundTrip()
     QCOMPARE(m_core.isAutostartInstalled(), 0);
     QVERIFY(!QFile::exists(entry));
     QCOMPARE(take(m_core, m_core.uninstallAutostart()), QString());
+#endif
 }
 
 // ---- connection test ---------------------------------------------------------------
@@ -1004,6 +1031,12 @@ void CoreTunnelTest::curlFetchesPageThroughListener()
     stuck.write("\x05", 1);
     QVERIFY(stuck.waitForBytesWritten(2000));
 
+#if defined(Q_OS_WIN)
+    // Windows has shipped curl.exe since Windows 10 1803; an older one (or
+    // Wine) has none to run.
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty())
+        QSKIP("this Windows has no curl.exe");
+#endif
     QProcess curl;
     curl.start("curl", {"--silent", "--show-error", "--max-time", "10", "--socks5-hostname", m_listen,
                         QStringLiteral("http://%1:%2/").arg(host).arg(http.serverPort())});
@@ -1277,12 +1310,14 @@ void CoreTunnelTest::logFileLocationAndSecrets()
     QVERIFY(text.contains("stop:"));
     QVERIFY(!text.contains(psk));
     QVERIFY(!text.contains(userId));
+#if defined(Q_OS_UNIX) // Windows: the ACL of the user's own folder
     QCOMPARE(log.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+#endif
 
     // With LOCALAPPDATA set the log moves under it, as the client expects.
     QTemporaryDir localAppData;
-    qputenv("LOCALAPPDATA", localAppData.path().toUtf8());
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(localAppData.path()).toUtf8());
     const QString result = start("[]");
     qputenv("LOCALAPPDATA", "");
     QVERIFY(!result.isEmpty());

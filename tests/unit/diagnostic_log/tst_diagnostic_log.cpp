@@ -30,8 +30,10 @@ private slots:
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        qputenv("LOCALAPPDATA", m_folder->path().toLocal8Bit());
-        QCOMPARE(QString::fromStdString(DiagnosticLog::filePath()), logPath());
+        // Written as the system writes it, and the core's answer read the
+        // same way: native separators on each side.
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_folder->path()).toLocal8Bit());
+        QCOMPARE(QString::fromStdString(DiagnosticLog::filePath()), QDir::toNativeSeparators(logPath()));
     }
 
     void cleanup() { qunsetenv("LOCALAPPDATA"); }

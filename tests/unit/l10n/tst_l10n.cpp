@@ -533,6 +533,9 @@ private slots:
     }
 
     // ---- The generator -------------------------------------------------------
+    // The generator is a CMake script run by the build machine's cmake; a
+    // cross-built test runs on the target, which has no such cmake.
+#if defined(HALVEX_CMAKE_COMMAND)
 
     // The unmodified sources generate cleanly (so the failures below come
     // from the defects they plant, not from the set-up).
@@ -615,8 +618,10 @@ private slots:
         // CMake wraps long messages; compare with whitespace folded.
         QVERIFY2(output.simplified().contains(message), qPrintable(output));
     }
+#endif
 
 private:
+#if defined(HALVEX_CMAKE_COMMAND)
     static QString copyStrings(const QString &root)
     {
         const QString target = root + "/strings";
@@ -640,6 +645,7 @@ private:
         const QString output = QString::fromUtf8(process.readAll());
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output};
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestL10n)

@@ -39,7 +39,9 @@ private slots:
     void passphraseFileName_data();
     void passphraseFileName();
     void passphraseFileIsOwnerOnlyUtf8AndReplaced();
+#if defined(Q_OS_UNIX)
     void passphraseFileNarrowsAnExistingFile();
+#endif
     void passphraseFileFolderFallsBackToDocuments();
     void passphraseFileFailureGivesItsText();
 
@@ -195,14 +197,20 @@ void TestLoginHelpers::passphraseFileIsOwnerOnlyUtf8AndReplaced()
     QFile file(outcome.detail);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), body);
+#if defined(Q_OS_UNIX)
     QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                    | QFileDevice::WriteOther | QFileDevice::ExeOwner),
              QFileDevice::Permissions());
+#endif
+    // Windows keeps other users out through the ACL the file inherits from
+    // the user's folder; there the owner's own access is what can be lost.
     QVERIFY(file.permissions().testFlag(QFileDevice::ReadOwner));
+    QVERIFY(file.permissions().testFlag(QFileDevice::WriteOwner));
 }
 
+#if defined(Q_OS_UNIX)
 // A file of that name that others could read is narrowed before the
-// secret goes into it.
+// secret goes into it. Only Unix has mode bits that let others read it.
 void TestLoginHelpers::passphraseFileNarrowsAnExistingFile()
 {
     QTemporaryDir dir;
@@ -215,6 +223,7 @@ void TestLoginHelpers::passphraseFileNarrowsAnExistingFile()
     QVERIFY(PassphraseFile::save(dir.path(), QStringLiteral("ABCD"), QStringLiteral("secret")).saved);
     QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
+#endif
 
 void TestLoginHelpers::passphraseFileFolderFallsBackToDocuments()
 {

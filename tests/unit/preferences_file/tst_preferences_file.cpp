@@ -18,12 +18,21 @@ namespace {
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-QFileDevice::Permissions unixPermissions(const QString &path)
+// What "its owner's only" can mean to a test here. On Unix: the mode bits
+// (Qt also reports the "user" bits, which mirror the owner's there).
+// Windows keeps other users out through the ACL the file inherits from the
+// user's profile folder, which the store leaves alone; Qt reports every
+// read bit there, and a missing write bit as the read-only attribute, so
+// what the narrowing must keep is the owner's own read and write access.
+QFileDevice::Permissions ownerAccess(const QString &path)
 {
-    // Qt also reports the "user" bits, which mirror the owner's here.
+#if defined(Q_OS_UNIX)
     return QFile::permissions(path) & (OwnerOnly | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
                                        | QFileDevice::ExeOther);
+#else
+    return QFile::permissions(path) & (OwnerOnly | QFileDevice::ExeOwner);
+#endif
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -63,13 +72,13 @@ private slots:
     {
         SettingsPreferencesStore store(m_path);
         QVERIFY(QFile::exists(m_path));
-        QCOMPARE(unixPermissions(m_path), OwnerOnly);
+        QCOMPARE(ownerAccess(m_path), OwnerOnly);
         store.setString(QStringLiteral("psk"), QStringLiteral("k-1"));
-        QCOMPARE(unixPermissions(m_path), OwnerOnly);
+        QCOMPARE(ownerAccess(m_path), OwnerOnly);
 
         QFile::setPermissions(m_path, OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         SettingsPreferencesStore again(m_path);
-        QCOMPARE(unixPermissions(m_path), OwnerOnly);
+        QCOMPARE(ownerAccess(m_path), OwnerOnly);
         QCOMPARE(again.string(QStringLiteral("psk")), std::optional<QString>(QStringLiteral("k-1")));
     }
 
@@ -162,7 +171,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[preferences\\] .* could not be read; kept as .*")));
         SettingsPreferencesStore store(m_path);
         QVERIFY(store.keys().isEmpty());
-        QCOMPARE(unixPermissions(m_path), OwnerOnly);
+        QCOMPARE(ownerAccess(m_path), OwnerOnly);
 
         const QStringList copies = corruptCopies(m_path);
         QCOMPARE(copies.size(), 1);

@@ -16,6 +16,13 @@
 #include <stdexcept>
 #include <thread>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <QDir>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,6 +38,24 @@ struct SlowRelease
         released->store(true);
     }
 };
+
+// The threads the operating system has for this process: a thread that has
+// only been told to leave, or detached, still counts until it has ended.
+int processThreads()
+{
+#if defined(Q_OS_WIN)
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+#else
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+#endif
+}
 
 } // namespace
 
@@ -157,6 +182,51 @@ private slots:
         std::sort(results->begin(), results->end());
         for (int i = 0; i < kCalls; ++i)
             QCOMPARE(results->at(i), i);
+    }
+
+    // At the end of the process every worker has really ended, not merely
+    // been let go: the idle ones waiting for a next call too. Afterwards a
+    // call still runs, on a thread of its own.
+    void finishEndsEveryThread()
+    {
+        for (int i = 0; i < 4; ++i) {
+            std::function<int()> call = [i] {
+                std::this_thread::sleep_for(20ms);
+                return i;
+            };
+            QCoro::connect(WorkerCall::run<int>(std::move(call)), this, [](int) {});
+        }
+        QVERIFY(WorkerThreads::waitUntilIdle(10s));
+        const int workers = WorkerThreads::threads();
+        QVERIFY(workers >= 1);
+        const int before = processThreads();
+
+        QVERIFY(WorkerThreads::finish(10s));
+        QCOMPARE(WorkerThreads::threads(), 0);
+        QCOMPARE(processThreads(), before - workers);
+
+        std::function<QString()> later = [] { return QStringLiteral("later"); };
+        QCOMPARE(AwaitTask::run(WorkerCall::run<QString>(std::move(later))), QStringLiteral("later"));
+        QVERIFY(WorkerThreads::finish(10s));
+        QCOMPARE(processThreads(), before - workers);
+    }
+
+    // A call that does not come back keeps its thread: finish says so
+    // within its limit instead of waiting for it, and the thread ends once
+    // the call does.
+    void finishGivesUpOnAHungCall()
+    {
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate->get_future().share();
+        WorkerThreads::start([opened] { opened.wait(); });
+        QTRY_COMPARE(WorkerThreads::running(), 1);
+        QVERIFY(!WorkerThreads::finish(50ms));
+        QCOMPARE(WorkerThreads::threads(), 1);
+
+        gate->set_value();
+        QVERIFY(WorkerThreads::waitUntilIdle(10s));
+        QVERIFY(WorkerThreads::finish(10s));
+        QCOMPARE(WorkerThreads::threads(), 0);
     }
 };
 
