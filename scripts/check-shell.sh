@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# shellcheck over every shell script in the repository: a finding of any
+# Runs ShellCheck over every shell script in the repository: a finding of any
 # severity fails. An exception is written beside its line as
 # "# shellcheck disable=SCnnnn" with the reason above it.
 set -eu
