@@ -43,7 +43,8 @@ void AccountDataControlRoutes::setDevices(const httplib::Request &req, httplib::
         return;
     const QDateTime now = m_context.clock.now();
     std::vector<Device> devices;
-    for (const QJsonValue &value : body->value(QLatin1String("devices")).toArray()) {
+    const QJsonArray deviceArray = body->value(QLatin1String("devices")).toArray();
+    for (const QJsonValue &value : deviceArray) {
         const QJsonObject json = value.toObject();
         Device device;
         device.id = json.value(QLatin1String("id")).toString(Secrets::randomId(QStringLiteral("dev_")));

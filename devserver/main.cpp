@@ -40,7 +40,7 @@ bool parseOptions(const QStringList &arguments, ServerOptions &options)
         std::exit(0);
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "unexpected argument: %s\n", qPrintable(parser.positionalArguments().first()));
+        std::fprintf(stderr, "unexpected argument: %s\n", qPrintable(parser.positionalArguments().constFirst()));
         return false;
     }
     bool ok = false;

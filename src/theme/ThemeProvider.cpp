@@ -16,6 +16,8 @@ namespace {
 // gallery, UI tests of single screens): the choice lives in memory only.
 class StandaloneThemeProvider : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit StandaloneThemeProvider(QObject *parent)
         : QObject(parent), provider(store, HostPlatform::instance(), ThemeProvider::kDefaultPollInterval, this)
@@ -185,3 +187,5 @@ ThemeProvider *ThemeProvider::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
     return provider;
 }
+
+#include "ThemeProvider.moc"
