@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+// For the Material attached properties; before QtQuick.Controls, whose
+// style controls must keep their names.
+import QtQuick.Controls.Material
 import QtQuick.Controls
 import QtQuick.Layouts
 import Halvex

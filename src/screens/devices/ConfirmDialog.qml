@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+// For the Material attached properties; before QtQuick.Controls, whose
+// style controls must keep their names.
+import QtQuick.Controls.Material
 import QtQuick.Controls
-import QtQuick.Layouts
 import Halvex
 
 // A yes-or-no question over the window: "Cancel" closes it, the confirm

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+// For the Material attached properties; before QtQuick.Controls, whose
+// style controls must keep their names.
+import QtQuick.Controls.Material
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
@@ -27,7 +30,8 @@ Page {
         IconImage {
             Layout.alignment: Qt.AlignHCenter
             source: "image://icon/screens/lock/icons/lock.svg"
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             color: Theme.error
         }
         Text {
