@@ -73,7 +73,7 @@ std::optional<QString> SessionTokens::revokeByRefreshToken(ServerState &state, c
 void SessionTokens::revoke(ServerState &state, const QString &session)
 {
     // A copy: the caller may hand the id of the very session erased here.
-    const QString sessionId = session;
+    const QString sessionId = session; // NOLINT(performance-unnecessary-copy-initialization)
     state.sessions.erase(sessionId);
     for (auto it = state.accessTokens.begin(); it != state.accessTokens.end();) {
         if (it->second.sessionId == sessionId)
@@ -133,7 +133,7 @@ void SessionTokens::pruneExpired(ServerState &state, const QDateTime &now)
 
 QString SessionTokens::issueAccessToken(ServerState &state, const Session &session, const QDateTime &now)
 {
-    const QString token = Secrets::randomToken();
+    QString token = Secrets::randomToken();
     state.accessTokens.emplace(Secrets::sha256Hex(token),
                                AccessGrant{session.id, session.accountId,
                                            now.addSecs(state.settings.accessTtlSeconds)});

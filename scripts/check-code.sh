@@ -23,8 +23,8 @@ JOBS=${JOBS:-$(nproc)}
 #   qstring-ref: it proposes QString::midRef(), which Qt 6 no longer has.
 CLAZY_CHECKS=level1,missing-qobject-macro,no-non-pod-global-static,no-qstring-ref
 
-if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 # moc, the QML type registrations and the generated tables must exist for
 # the sources to parse.
@@ -44,7 +44,9 @@ PY
 status=0
 if [ "$CHECKERS" != clazy ]; then
   echo "clang-tidy over $(wc -l < "$sources") files"
-  xargs -P "$JOBS" -n 4 clang-tidy -p "$BUILD_DIR" --quiet --use-color=false < "$sources" || status=1
+  # Headers of this tree only, not the generated ones under the build.
+  xargs -P "$JOBS" -n 4 clang-tidy -p "$BUILD_DIR" --quiet --use-color=false \
+    --header-filter="^$PWD/(src|core|devserver)/" < "$sources" || status=1
 fi
 if [ "$CHECKERS" != tidy ]; then
   echo "clazy over $(wc -l < "$sources") files"
@@ -52,7 +54,7 @@ if [ "$CHECKERS" != tidy ]; then
   # its business, so only its tagged ones count.
   report=$(mktemp)
   xargs -P "$JOBS" -n 4 clazy-standalone -p "$BUILD_DIR" -checks="$CLAZY_CHECKS" \
-    -header-filter="$PWD/(src|core|devserver)/" < "$sources" > "$report" 2>&1 || status=1
+    -header-filter="^$PWD/(src|core|devserver)/" < "$sources" > "$report" 2>&1 || status=1
   cat "$report"
   if grep -q -- '\[-Wclazy-' "$report"; then status=1; fi
   rm -f "$report"

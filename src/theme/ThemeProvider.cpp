@@ -54,12 +54,13 @@ ThemeProvider::~ThemeProvider() = default;
 void ThemeProvider::load()
 {
     const QString stored = m_store.string(kThemeModeKey).value_or(QString());
-    if (stored == QLatin1String("light"))
+    if (stored == QLatin1String("light")) {
         m_mode = Mode::Light;
-    else if (stored == QLatin1String("dark"))
+    } else if (stored == QLatin1String("dark")) {
         m_mode = Mode::Dark;
-    else
+    } else {
         m_mode = Mode::System;
+    }
     emit changed();
     syncWindowTitleBar();
 }
