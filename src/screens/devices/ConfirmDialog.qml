@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-// For the Material attached properties; before QtQuick.Controls, whose
-// style controls must keep their names.
-import QtQuick.Controls.Material
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A yes-or-no question over the window: "Cancel" closes it, the confirm
@@ -37,7 +36,7 @@ Dialog {
             objectName: dialog.namePrefix + "Confirm"
             text: dialog.confirmText
             flat: true
-            Material.foreground: Theme.errorText
+            M.Material.foreground: Theme.errorText
             onClicked: {
                 dialog.close()
                 dialog.confirmed()

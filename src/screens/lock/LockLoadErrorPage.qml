@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-// For the Material attached properties; before QtQuick.Controls, whose
-// style controls must keep their names.
-import QtQuick.Controls.Material
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Halvex
@@ -50,7 +49,7 @@ Page {
             text: L10n.retry
             highlighted: true
             // Material labels a highlighted button in white.
-            Material.accent: Theme.primaryFill
+            M.Material.accent: Theme.primaryFill
             enabled: !actions.signOutBusy
             Accessible.name: text
             onClicked: App.lock.retryLoadFromUi()

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-// For the Material attached properties; before QtQuick.Controls, whose
-// style controls must keep their names.
-import QtQuick.Controls.Material
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -114,7 +113,7 @@ Page {
             spacing: 6
             BusyIndicator {
                 // Drawn on the primary fill, so in its foreground colour.
-                Material.accent: Theme.filledButtonForeground
+                M.Material.accent: Theme.filledButtonForeground
                 padding: 0
                 visible: chip.chipState === "active"
                 running: visible

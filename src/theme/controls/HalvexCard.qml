@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-// For the Material attached properties; before QtQuick.Controls, whose
-// style controls must keep their names.
-import QtQuick.Controls.Material
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A flat card: radius 14, a 1-pixel border in the outline variant, no
@@ -12,7 +11,7 @@ Pane {
     id: card
 
     padding: 0
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     background: Rectangle {
         color: Theme.cardColor

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-// For the Material attached properties; before QtQuick.Controls, whose
-// style controls must keep their names.
-import QtQuick.Controls.Material
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A transient message floating above the bottom of its parent, radius 12.
@@ -30,7 +29,7 @@ Popup {
     modal: false
     focus: false
     closePolicy: Popup.NoAutoClose
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     background: Rectangle {
         radius: Theme.snackbarRadius
