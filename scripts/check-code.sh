@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # clang-tidy (.clang-tidy) and clazy over every translation unit of src/,
 # core/ and devserver/, from the compile_commands.json of a configured build
-# (default build/). Any finding fails. Too slow for the test command on two
-# cores (see the README), so run it before you push:
+# (default build/). Any finding fails. The test command runs the clazy half
+# (about 3 minutes on two cores); clang-tidy takes about 11 and does not fit
+# beside the suites (see the README), so run it before you push:
 #
 #   ./scripts/check-code.sh [BUILD_DIR]
 #

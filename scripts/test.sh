@@ -40,14 +40,16 @@ run_ctest() {
 }
 
 status=0
-# The fast checkers (seconds each); clang-tidy and clazy take longer than
-# the suites can spare and run in scripts/check-code.sh.
+# The fast checkers (seconds each), and clazy after the build (about three
+# minutes on two cores); clang-tidy (about eleven) does not fit beside the
+# suites and runs in scripts/check-code.sh.
 ./scripts/check-format.sh || status=1
 ./scripts/check-shell.sh || status=1
 if [ "$SUITES" != sanitize ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$BUILD_DIR" -j2
   ./scripts/check-qml.py "$BUILD_DIR" || status=1
+  CHECKERS=clazy JOBS=2 ./scripts/check-code.sh "$BUILD_DIR" || status=1
   run_ctest --test-dir "$BUILD_DIR" "$@" || status=1
 fi
 if [ "$SUITES" != normal ]; then
