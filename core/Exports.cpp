@@ -45,7 +45,7 @@ bool isMissing(const char *text) { return text == nullptr || *text == '\0'; }
 
 std::string missingArgument(const char *name)
 {
-    const std::string error = std::string(name) + " is missing";
+    std::string error = std::string(name) + " is missing";
     core().logError(error);
     return error;
 }

@@ -337,7 +337,8 @@ const JsonValue *JsonValue::find(std::string_view key) const
     if (!isObject())
         return nullptr;
     const auto &members = asObject();
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    // Backwards: of repeated keys the last one counts.
+    for (auto it = members.rbegin(); it != members.rend(); ++it) { // NOLINT(modernize-loop-convert)
         if (it->first == key)
             return &it->second;
     }

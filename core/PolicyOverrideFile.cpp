@@ -59,7 +59,7 @@ std::string writeWhole(const std::filesystem::path &path, const std::string &tex
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            const std::string error = "cannot write " + path.string() + ": " + systemError();
+            std::string error = "cannot write " + path.string() + ": " + systemError();
             ::close(fd);
             return error;
         }
@@ -155,7 +155,7 @@ std::string save(const Overrides &overrides)
     }
     fs::rename(partial, path, code);
     if (code) {
-        const std::string error = "cannot replace " + path.string() + ": " + code.message();
+        std::string error = "cannot replace " + path.string() + ": " + code.message();
         fs::remove(partial, code);
         return error;
     }

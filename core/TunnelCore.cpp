@@ -195,7 +195,7 @@ std::string TunnelCore::policyStatusJson() const
 std::string TunnelCore::setPolicyCategoryEnabled(std::string_view code, bool enabled)
 {
     std::lock_guard lock(m_stateMutex);
-    const std::string error = m_policy.setCategoryEnabled(code, enabled);
+    std::string error = m_policy.setCategoryEnabled(code, enabled);
     if (!error.empty())
         m_log.write("policy category " + std::string(code) + (enabled ? " on" : " off") + " refused: " + error);
     return error;
@@ -204,7 +204,7 @@ std::string TunnelCore::setPolicyCategoryEnabled(std::string_view code, bool ena
 std::string TunnelCore::clearPolicyCategoryOverride(std::string_view code)
 {
     std::lock_guard lock(m_stateMutex);
-    const std::string error = m_policy.clearCategoryOverride(code);
+    std::string error = m_policy.clearCategoryOverride(code);
     if (!error.empty())
         m_log.write("policy category " + std::string(code) + " override not cleared: " + error);
     return error;

@@ -34,7 +34,7 @@ std::string homeDirectory()
 
 std::string configHome()
 {
-    const std::string configured = environment("XDG_CONFIG_HOME");
+    std::string configured = environment("XDG_CONFIG_HOME");
     if (!configured.empty())
         return configured;
     return (std::filesystem::path(homeDirectory()) / ".config").string();
@@ -42,7 +42,7 @@ std::string configHome()
 
 std::string dataHome()
 {
-    const std::string configured = environment("XDG_DATA_HOME");
+    std::string configured = environment("XDG_DATA_HOME");
     if (!configured.empty())
         return configured;
     return (std::filesystem::path(homeDirectory()) / ".local" / "share").string();

@@ -5,7 +5,8 @@
 #ifndef HALVEX_CORE_H
 #define HALVEX_CORE_H
 
-#include <stdint.h>
+/* A C header: <cstdint> is C++ only. */
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers) */
 
 #if defined(_WIN32)
 #  define HALVEX_API __declspec(dllexport)

@@ -42,7 +42,8 @@ void AccountDataControlRoutes::setDevices(httplib::Response &res, BodyReader &re
     const QJsonObject &body = reader.json();
     const QDateTime now = m_context.clock.now();
     std::vector<Device> devices;
-    for (const QJsonValue &value : body.value(QLatin1String("devices")).toArray()) {
+    const QJsonArray deviceArray = body.value(QLatin1String("devices")).toArray();
+    for (const QJsonValue &value : deviceArray) {
         const QJsonObject json = value.toObject();
         Device device;
         device.id = json.value(QLatin1String("id")).toString(Secrets::randomId(QStringLiteral("dev_")));

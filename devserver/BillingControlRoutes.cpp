@@ -71,7 +71,8 @@ QList<QJsonObject> objects(const QJsonValue &list, const char *key)
     if (!list.isArray())
         throw Invalid{QStringLiteral("%1 must be a list of objects").arg(QLatin1String(key))};
     QList<QJsonObject> out;
-    for (const QJsonValue &entry : list.toArray()) {
+    const QJsonArray entryArray = list.toArray();
+    for (const QJsonValue &entry : entryArray) {
         if (!entry.isObject())
             throw Invalid{QStringLiteral("%1 must be a list of objects").arg(QLatin1String(key))};
         out.append(entry.toObject());
@@ -217,7 +218,8 @@ void BillingControlRoutes::putPromoCode(httplib::Response &res, BodyReader &body
             const QJsonValue list = json.value(QLatin1String("redeemed_by"));
             if (!list.isArray())
                 throw Invalid{QStringLiteral("redeemed_by must be a list of accounts")};
-            for (const QJsonValue &entry : list.toArray()) {
+            const QJsonArray entryArray = list.toArray();
+            for (const QJsonValue &entry : entryArray) {
                 if (!entry.isString())
                     throw Invalid{QStringLiteral("redeemed_by must be a list of accounts")};
                 redeemedBy << entry.toString();

@@ -16,7 +16,8 @@ const QString FallbackLanguage = QStringLiteral("en");
 QString languageOf(const QString &requested)
 {
     QString code = requested.trimmed().toLower();
-    const qsizetype cut = code.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const qsizetype cut = code.indexOf(separator);
     if (cut >= 0)
         code.truncate(cut);
     return code;

@@ -18,7 +18,8 @@ template <typename T>
 std::vector<T> fromStateArray(const QJsonValue &value)
 {
     std::vector<T> out;
-    for (const QJsonValue &item : value.toArray()) {
+    const QJsonArray itemArray = value.toArray();
+    for (const QJsonValue &item : itemArray) {
         if (item.isObject())
             out.push_back(T::fromState(item.toObject()));
     }
@@ -28,7 +29,8 @@ std::vector<T> fromStateArray(const QJsonValue &value)
 QStringList stringList(const QJsonValue &value)
 {
     QStringList out;
-    for (const QJsonValue &item : value.toArray())
+    const QJsonArray itemArray = value.toArray();
+    for (const QJsonValue &item : itemArray)
         out << item.toString();
     return out;
 }

@@ -73,7 +73,7 @@ std::optional<QString> SessionTokens::revokeByRefreshToken(ServerState &state, c
 void SessionTokens::revoke(ServerState &state, const QString &session)
 {
     // A copy: the caller may hand the id of the very session erased here.
-    const QString sessionId = session;
+    const QString sessionId = session; // NOLINT(performance-unnecessary-copy-initialization)
     state.sessions.erase(sessionId);
     for (auto it = state.accessTokens.begin(); it != state.accessTokens.end();) {
         if (it->second.sessionId == sessionId)
@@ -138,7 +138,7 @@ QString SessionTokens::issueAccessToken(ServerState &state, const Session &sessi
     // client that only ever refreshes leaves one grant behind per refresh
     // for as long as the server runs.
     forgetExpiredAccess(state, now);
-    const QString token = Secrets::randomToken();
+    QString token = Secrets::randomToken();
     state.accessTokens.emplace(Secrets::sha256Hex(token),
                                AccessGrant{session.id, session.accountId,
                                            now.addSecs(state.settings.accessTtlSeconds)});

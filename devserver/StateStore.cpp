@@ -28,7 +28,8 @@ template <typename T>
 std::vector<T> fromArray(const QJsonValue &value)
 {
     std::vector<T> out;
-    for (const QJsonValue &item : value.toArray()) {
+    const QJsonArray itemArray = value.toArray();
+    for (const QJsonValue &item : itemArray) {
         if (item.isObject())
             out.push_back(T::fromState(item.toObject()));
     }
@@ -113,13 +114,15 @@ QJsonObject StateStore::toDocument(const ServerState &state)
 void StateStore::fromDocument(const QJsonObject &document, ServerState &state)
 {
     state.accounts.clear();
-    for (const QJsonValue &item : document.value(QLatin1String("accounts")).toArray()) {
+    const QJsonArray accountArray = document.value(QLatin1String("accounts")).toArray();
+    for (const QJsonValue &item : accountArray) {
         Account account = Account::fromState(item.toObject());
         if (!account.id.isEmpty())
             state.accounts.emplace(account.id, std::move(account));
     }
     state.sessions.clear();
-    for (const QJsonValue &item : document.value(QLatin1String("sessions")).toArray()) {
+    const QJsonArray sessionArray = document.value(QLatin1String("sessions")).toArray();
+    for (const QJsonValue &item : sessionArray) {
         Session session = Session::fromState(item.toObject());
         if (!session.id.isEmpty() && state.accounts.count(session.accountId) > 0)
             state.sessions.emplace(session.id, std::move(session));

@@ -40,7 +40,7 @@ bool parseOptions(const QStringList &arguments, ServerOptions &options)
         std::exit(0);
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "unexpected argument: %s\n", qPrintable(parser.positionalArguments().first()));
+        std::fprintf(stderr, "unexpected argument: %s\n", qPrintable(parser.positionalArguments().constFirst()));
         return false;
     }
     bool ok = false;
@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const bool served = server.run();
     // Wake the waiter if no signal came, so it ends before the server does.
-    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    // The waiter blocks in sigwait() for SIGTERM; the signal ends that wait.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
     signalWaiter.join();
     return served ? 0 : 1;
 }

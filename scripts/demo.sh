@@ -19,12 +19,14 @@ SERVER_PID=$!
 trap 'kill $SERVER_PID 2>/dev/null || true' EXIT INT TERM
 
 echo "Demo account: demo@halvex.test / demo-password-1"
-export LIBGL_ALWAYS_SOFTWARE=${LIBGL_ALWAYS_SOFTWARE:-}
+export LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-}"
 # The demo's own keyring (in its data folder, so a keyring of the user's
 # with another password never stays locked) keeps a signed-in session
 # across client restarts.
 export HALVEX_DEMO_KEYRING="$DATA_DIR/keyring"
 mkdir -p "$HALVEX_DEMO_KEYRING"
+# Single quotes on purpose: the inner shell expands these.
+# shellcheck disable=SC2016
 RUN_CLIENT='echo -n halvex-demo | XDG_DATA_HOME="$HALVEX_DEMO_KEYRING" gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1; sleep 1; exec "$0" "$@"'
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   dbus-run-session -- sh -c "$RUN_CLIENT" "$BUILD_DIR/bin/halvex" "$@"

@@ -25,6 +25,7 @@ PACKAGES="
   openbox dunst haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   at-spi2-core python3-pyatspi xdotool x11-utils
   clang libclang-rt-14-dev
+  clang-format clang-tidy clazy shellcheck
   python3 curl microsocks libbenchmark-dev time
   desktop-file-utils appstream dpkg-dev file lintian
 "

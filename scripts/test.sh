@@ -28,6 +28,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # keyring left by the demo, with another password, cannot stay locked under
 # the tests) and a virtual display.
 run_ctest() {
+  # Single quotes on purpose: the inner shell expands these.
+  # shellcheck disable=SC2016
   dbus-run-session -- sh -c '
     KEYRING_HOME=$(mktemp -d)
     echo -n halvex-test | XDG_DATA_HOME="$KEYRING_HOME" \
@@ -38,9 +40,16 @@ run_ctest() {
 }
 
 status=0
+# The fast checkers (seconds each), and clazy after the build (about three
+# minutes on two cores); clang-tidy (about eleven) does not fit beside the
+# suites and runs in scripts/check-code.sh.
+./scripts/check-format.sh || status=1
+./scripts/check-shell.sh || status=1
 if [ "$SUITES" != sanitize ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$BUILD_DIR" -j2
+  ./scripts/check-qml.py "$BUILD_DIR" || status=1
+  CHECKERS=clazy JOBS=2 ./scripts/check-code.sh "$BUILD_DIR" || status=1
   run_ctest --test-dir "$BUILD_DIR" "$@" || status=1
 fi
 if [ "$SUITES" != normal ]; then

@@ -28,6 +28,8 @@ TIMES=$(mktemp)
 LOG=$(mktemp)
 WINEPREFIX=$(mktemp -d /tmp/halvex-wine.XXXXXX)
 export WINEPREFIX
+# Called by the trap below, which shellcheck does not follow.
+# shellcheck disable=SC2317
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$TIMES" "$LOG"

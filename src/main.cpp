@@ -168,7 +168,7 @@ int tellClientBusy(QGuiApplication &app)
     HostPlatform::instance().showNotification(QStringLiteral("Halvex"), message);
     // The notification is sent from the event loop.
     QTimer::singleShot(std::chrono::seconds(1), &app, &QCoreApplication::quit);
-    app.exec();
+    QGuiApplication::exec();
     return 1;
 }
 
@@ -312,7 +312,7 @@ int main(int argc, char *argv[])
         if (!screenshotPath.isEmpty())
             WindowScreenshot::saveAfterFirstFrame(root->window(), screenshotPath);
     });
-    const int code = app.exec();
+    const int code = QGuiApplication::exec();
     instance.reset();
     commands.reset();
     root.reset();

@@ -29,6 +29,8 @@ HALVEX_BENCH_EMPTY_ENV=""
 if [ "${EMPTY_RENDERER:-}" = software ]; then HALVEX_BENCH_EMPTY_ENV="QT_QUICK_BACKEND=software"; fi
 export HALVEX_BENCH_EMPTY_ENV
 export LIBGL_ALWAYS_SOFTWARE=1 HALVEX_BENCH_WORK="$work" HALVEX_BENCH_BUILD="$build" HALVEX_BENCH_ROUNDS="$rounds"
+# Single quotes on purpose: the inner shell expands these.
+# shellcheck disable=SC2016
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   KEYRING_HOME=$(mktemp -d)
   echo -n bench | XDG_DATA_HOME="$KEYRING_HOME" gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1

@@ -113,7 +113,7 @@ public:
     {
         if (type == QAccessible::Value && isSecret())
             return secretInput()->displayText();
-        const QString own = QAccessibleQuickItem::text(type);
+        QString own = QAccessibleQuickItem::text(type);
         // Qt 6.4 also empties the Accessible.name of a field that hides its
         // text; the client's text fields keep what they are for in
         // `accessibleName` (HalvexTextField).

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls
 import Halvex
 
 // Chooses what the window shows, in this order: progress until the account

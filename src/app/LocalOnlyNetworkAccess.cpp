@@ -13,6 +13,8 @@ namespace {
 // which ends at once with an error instead of going out.
 class RefusingAccessManager : public QNetworkAccessManager
 {
+    Q_OBJECT
+
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
 
@@ -40,3 +42,5 @@ bool LocalOnlyNetworkAccess::allowed(const QUrl &url)
     return scheme == QLatin1String("qrc") || scheme == QLatin1String("file") || scheme == QLatin1String("data")
            || scheme.isEmpty();
 }
+
+#include "LocalOnlyNetworkAccess.moc"

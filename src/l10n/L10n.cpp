@@ -91,7 +91,7 @@ L10n *L10n::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     Q_UNUSED(jsEngine)
     L10n *l10n = fromEngine(qmlEngine);
     if (!l10n)
-        l10n = attach(qmlEngine, new L10n(AppLocalizations::supportedLanguages().first(), qmlEngine));
+        l10n = attach(qmlEngine, new L10n(AppLocalizations::supportedLanguages().constFirst(), qmlEngine));
     QJSEngine::setObjectOwnership(l10n, QJSEngine::CppOwnership);
     return l10n;
 }

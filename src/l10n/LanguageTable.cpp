@@ -6,5 +6,5 @@
 std::unique_ptr<AppLocalizations> tableForLanguageTag(const QString &tag)
 {
     return lookupAppLocalizations(LanguageTag::isSupported(tag) ? LanguageTag::languageOf(tag)
-                                                                : AppLocalizations::supportedLanguages().first());
+                                                                : AppLocalizations::supportedLanguages().constFirst());
 }

@@ -71,7 +71,7 @@ QImage CountryFlag::flagImage(const QString &code)
     // image format plugin of the system to ask each whether it reads PNG.
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     cache.insert(path, image);
     return image;
 }

@@ -13,7 +13,7 @@ QColor argb(QRgb value)
 QColor withOpacity(QRgb value, qreal opacity)
 {
     QColor color = QColor::fromRgba(value);
-    color.setAlphaF(opacity);
+    color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
 
@@ -91,7 +91,7 @@ ColorScheme lightScheme()
 
 QColor translucent(QColor color, qreal opacity)
 {
-    color.setAlphaF(opacity);
+    color.setAlphaF(static_cast<float>(opacity));
     return color;
 }
 

@@ -13,6 +13,8 @@
 // icons are all SVG, so nothing but the SVG renderer is needed.
 class SvgIconProvider : public QQuickImageProvider
 {
+    Q_OBJECT
+
 public:
     SvgIconProvider();
 

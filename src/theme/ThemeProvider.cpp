@@ -16,6 +16,8 @@ namespace {
 // gallery, UI tests of single screens): the choice lives in memory only.
 class StandaloneThemeProvider : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit StandaloneThemeProvider(QObject *parent)
         : QObject(parent), provider(store, HostPlatform::instance(), ThemeProvider::kDefaultPollInterval, this)
@@ -52,12 +54,13 @@ ThemeProvider::~ThemeProvider() = default;
 void ThemeProvider::load()
 {
     const QString stored = m_store.string(kThemeModeKey).value_or(QString());
-    if (stored == QLatin1String("light"))
+    if (stored == QLatin1String("light")) {
         m_mode = Mode::Light;
-    else if (stored == QLatin1String("dark"))
+    } else if (stored == QLatin1String("dark")) {
         m_mode = Mode::Dark;
-    else
+    } else {
         m_mode = Mode::System;
+    }
     emit changed();
     syncWindowTitleBar();
 }
@@ -185,3 +188,5 @@ ThemeProvider *ThemeProvider::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
     return provider;
 }
+
+#include "ThemeProvider.moc"

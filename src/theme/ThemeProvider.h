@@ -54,7 +54,7 @@ public:
     Mode mode() const { return m_mode; }
     // Sets the choice, notifies, syncs the title bar, then stores "light" or
     // "dark" under "theme_mode", or removes the key for System.
-    Q_INVOKABLE void setMode(Mode mode);
+    Q_INVOKABLE void setMode(ThemeProvider::Mode mode);
 
     // The operating system's brightness as last read.
     Brightness systemBrightness() const { return m_systemBrightness; }

@@ -37,7 +37,7 @@ const std::array<std::pair<const char *, const char *>, 64> kCountryNames = {{
 
 QString countryDisplayName(const QString &code)
 {
-    const QString upper = code.toUpper();
+    QString upper = code.toUpper();
     for (const auto &[key, name] : kCountryNames) {
         if (upper == QLatin1String(key))
             return QString::fromUtf8(name);

@@ -10,7 +10,8 @@ IconImage {
     property int size: 24
 
     source: iconName.length > 0 ? "image://icon/" + folder + "/" + iconName + ".svg" : ""
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size
+    sourceSize.height: size
     width: size
     height: size
 }

@@ -17,7 +17,7 @@
 namespace {
 QString xdgDataHome()
 {
-    const QString env = qEnvironmentVariable("XDG_DATA_HOME");
+    QString env = qEnvironmentVariable("XDG_DATA_HOME");
     if (!env.isEmpty())
         return env;
     return QDir::homePath() + QStringLiteral("/.local/share");
@@ -72,7 +72,7 @@ std::optional<QString> LinuxHostPlatform::machineId() const
         QFile file(QString::fromLatin1(path));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        if (const std::optional<QString> id = DerivedMachineId::derive(QString::fromLatin1(file.read(64))))
+        if (std::optional<QString> id = DerivedMachineId::derive(QString::fromLatin1(file.read(64))))
             return id;
     }
     return std::nullopt;

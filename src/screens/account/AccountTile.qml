@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -57,7 +59,7 @@ ItemDelegate {
                 height: 24
                 visible: tile.busy
                 running: tile.busy
-                Material.accent: tile.iconTint
+                M.Material.accent: tile.iconTint
             }
         }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -107,9 +109,9 @@ LoginSubpage {
             Accessible.name: L10n.attachNamedMethod(tile.title)
             flat: false
             highlighted: false
-            Material.elevation: 0
-            Material.background: Theme.secondaryContainer
-            Material.foreground: Theme.onSecondaryContainerText
+            M.Material.elevation: 0
+            M.Material.background: Theme.secondaryContainer
+            M.Material.foreground: Theme.onSecondaryContainerText
             onClicked: if (!methods.busy) tile.attach()
         }
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -121,7 +123,7 @@ Rectangle {
                         objectName: "killSwitchConfirmDisable"
                         text: L10n.killSwitchDisable
                         highlighted: true
-                        Material.accent: Theme.errorFill
+                        M.Material.accent: Theme.errorFill
                         onClicked: {
                             confirmDialogPopup.accept()
                             banner.tunnel.setKillSwitchFromUi(false)

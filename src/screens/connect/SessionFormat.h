@@ -25,7 +25,7 @@ public:
     // (two decimals).
     Q_INVOKABLE static QString bytes(bool connected, bool hasSample, qint64 count);
     // A latency entry: none yet, below 200 ms, 200 ms or more, failed (0 or less).
-    Q_INVOKABLE static PingLevel pingLevel(const QVariant &latencyMs);
+    Q_INVOKABLE static SessionFormat::PingLevel pingLevel(const QVariant &latencyMs);
     Q_INVOKABLE static QString pingText(const QVariant &latencyMs, bool russian);
     // "DE · host:port", or just the server when no country code is known:
     // the port stays, as servers often share one host.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A yes-or-no question over the window: "Cancel" closes it, the confirm
@@ -35,7 +36,7 @@ Dialog {
             objectName: dialog.namePrefix + "Confirm"
             text: dialog.confirmText
             flat: true
-            Material.foreground: Theme.errorText
+            M.Material.foreground: Theme.errorText
             onClicked: {
                 dialog.close()
                 dialog.confirmed()

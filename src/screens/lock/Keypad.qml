@@ -54,7 +54,8 @@ GridLayout {
                 anchors.centerIn: parent
                 visible: key.iconSource.length > 0
                 source: key.iconSource
-                sourceSize: Qt.size(26, 26)
+                sourceSize.width: 26
+                sourceSize.height: 26
                 color: Theme.onSurface
             }
         }

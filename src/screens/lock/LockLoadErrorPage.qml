@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Halvex
@@ -27,7 +29,8 @@ Page {
         IconImage {
             Layout.alignment: Qt.AlignHCenter
             source: "image://icon/screens/lock/icons/lock.svg"
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             color: Theme.error
         }
         Text {
@@ -46,7 +49,7 @@ Page {
             text: L10n.retry
             highlighted: true
             // Material labels a highlighted button in white.
-            Material.accent: Theme.primaryFill
+            M.Material.accent: Theme.primaryFill
             enabled: !actions.signOutBusy
             Accessible.name: text
             // Lets the keyring be asked again (it is not while it is

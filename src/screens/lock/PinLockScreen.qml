@@ -117,7 +117,8 @@ Page {
         IconImage {
             Layout.alignment: Qt.AlignHCenter
             source: "image://icon/screens/lock/icons/lock.svg"
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             color: Theme.primary
         }
 

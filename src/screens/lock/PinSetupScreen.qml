@@ -67,7 +67,8 @@ LoginSubpage {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 16
         source: "image://icon/screens/lock/icons/lock.svg"
-        sourceSize: Qt.size(48, 48)
+        sourceSize.width: 48
+        sourceSize.height: 48
         color: Theme.primary
     }
 

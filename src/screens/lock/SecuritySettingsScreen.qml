@@ -181,7 +181,8 @@ LoginSubpage {
                     subtitle: L10n.lockChangePinDesc
                     IconImage {
                         source: "image://icon/screens/lock/icons/chevron.svg"
-                        sourceSize: Qt.size(20, 20)
+                        sourceSize.width: 20
+                        sourceSize.height: 20
                         color: Theme.onSurfaceVariant
                     }
                 }

@@ -14,7 +14,8 @@ QString AccountNumberFormatter::apply(const QString &text)
 {
     QString kept;
     kept.reserve(MaxCharacters + 1);
-    for (const QChar c : text.toUpper()) {
+    const QString upper = text.toUpper();
+    for (const QChar c : upper) {
         if (kept.size() == MaxCharacters)
             break;
         if (isBase32(c))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // The full-width action of a sign-in form: 54 high, green with a white bold
@@ -39,7 +41,7 @@ Button {
             height: 26
             visible: control.loading
             running: control.loading
-            Material.accent: control.labelColor
+            M.Material.accent: control.labelColor
         }
     }
 

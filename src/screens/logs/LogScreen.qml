@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Halvex
 
 // The last lines of the core's diagnostic log, newest at the bottom, with

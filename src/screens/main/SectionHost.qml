@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls
-import Halvex
+// For the attached SwipeView, which the linter does not count as a use.
+import QtQuick.Controls // qmllint disable unused-imports
 
 // One section of the main screen: the connect screen, the routes, the
 // account and the settings, in the navigation's order. Each is named by

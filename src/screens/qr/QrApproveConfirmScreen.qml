@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -194,7 +196,7 @@ Page {
                                 running: visible
                                 anchors.fill: parent
                                 padding: 0
-                                Material.accent: Theme.filledButtonForeground
+                                M.Material.accent: Theme.filledButtonForeground
                             }
                         }
                         Text {

@@ -23,9 +23,9 @@ public:
 
     // A failed ping (negative) has no grade; below 80 ms is good, below
     // 160 ms fair, anything slower poor.
-    Q_INVOKABLE static Grade pingGrade(int milliseconds);
+    Q_INVOKABLE static LocationPresentation::Grade pingGrade(int milliseconds);
     // 70 and above good, 50 to 69 fair, below 50 poor.
-    Q_INVOKABLE static Grade scoreGrade(int score);
+    Q_INVOKABLE static LocationPresentation::Grade scoreGrade(int score);
     // "42 ms", or the failure text of the language.
     Q_INVOKABLE static QString pingText(int milliseconds, bool russian);
     // The host name, or the address part of "address:port" without one.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Halvex
 
 // Checks for a newer client on demand; once one is known, a tap opens its

@@ -48,7 +48,7 @@ QString DnsPresets::displayName(const QString &upstream)
 
 QString DnsPresets::customUpstream(const QString &entry)
 {
-    const QString trimmed = entry.trimmed();
+    QString trimmed = entry.trimmed();
     if (trimmed.isEmpty())
         return {};
     if (trimmed.contains(QLatin1Char(':')))

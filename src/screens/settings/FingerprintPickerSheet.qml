@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Halvex
 
 // The browser whose TLS greeting the tunnel imitates; empty leaves the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -110,7 +112,7 @@ Page {
             spacing: 6
             BusyIndicator {
                 // Drawn on the primary fill, so in its foreground colour.
-                Material.accent: Theme.filledButtonForeground
+                M.Material.accent: Theme.filledButtonForeground
                 padding: 0
                 visible: chip.chipState === "active"
                 running: visible

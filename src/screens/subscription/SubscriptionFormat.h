@@ -41,7 +41,7 @@ public:
     // Not ending and fewer than 8 days left.
     Q_INVOKABLE static bool warn(const QString &status, bool cancelled, int daysLeft);
     // Error when cancelled; otherwise Warning when warn; otherwise Primary.
-    Q_INVOKABLE static Tone statusTone(const QString &status, bool cancelled, int daysLeft);
+    Q_INVOKABLE static SubscriptionFormat::Tone statusTone(const QString &status, bool cancelled, int daysLeft);
     // The status chip: "CANCELLED" when cancelled, otherwise by status, or
     // the status text itself when it is none of the known ones.
     static QString statusChip(const QString &status, bool cancelled, const AppLocalizations &strings);
@@ -56,18 +56,19 @@ public:
     // capitals: 1999 "usd" reads "19.99 USD".
     Q_INVOKABLE static QString paymentAmount(qint64 amountCents, const QString &currency);
     // succeeded: Primary; refunded: Warning; failed: Error; other: Muted.
-    Q_INVOKABLE static Tone paymentTone(const QString &status);
+    Q_INVOKABLE static SubscriptionFormat::Tone paymentTone(const QString &status);
     // The icon of a payment row: "check", "replay", "cancel" or "hourglass".
     Q_INVOKABLE static QString paymentIcon(const QString &status);
 
     // Hidden without a subscription; Expired when the status is "expired"
     // or now is after endAt; EndingSoon below 8 days left; Hidden otherwise.
-    Q_INVOKABLE static BannerState bannerState(bool hasSubscription, const QString &status, const QDateTime &endAt,
-                                               const QDateTime &now);
+    Q_INVOKABLE static SubscriptionFormat::BannerState bannerState(bool hasSubscription, const QString &status,
+                                                                   const QDateTime &endAt, const QDateTime &now);
     // Hidden without a session or a profile; Trial on a trial; AccessInactive
     // when access lapsed and there is no subscription; Hidden otherwise.
-    Q_INVOKABLE static TrialBannerState trialBannerState(bool signedIn, bool hasProfile, bool isTrial,
-                                                         bool accessLapsed, bool hasSubscription);
+    Q_INVOKABLE static SubscriptionFormat::TrialBannerState trialBannerState(bool signedIn, bool hasProfile,
+                                                                             bool isTrial, bool accessLapsed,
+                                                                             bool hasSubscription);
 
     // <webOrigin>/app/<language>/sign-up?ref=<code>, the code encoded as a
     // query component.

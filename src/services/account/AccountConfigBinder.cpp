@@ -85,7 +85,8 @@ QList<QJsonObject> nodesOf(const QJsonObject &config)
     if (!value.isArray())
         wrongType(QStringLiteral("\"nodes\" must be a list"));
     QList<QJsonObject> nodes;
-    for (const QJsonValue &node : value.toArray()) {
+    const QJsonArray nodeArray = value.toArray();
+    for (const QJsonValue &node : nodeArray) {
         if (!node.isObject())
             wrongType(QStringLiteral("node must be an object"));
         nodes.append(node.toObject());
@@ -235,7 +236,8 @@ QString AccountConfigBinder::changeTagFor(const QJsonObject &config)
 {
     QStringList addresses;
     const QJsonValue nodes = config.value(QStringLiteral("nodes"));
-    for (const QJsonValue &node : nodes.toArray()) {
+    const QJsonArray nodeArray = nodes.toArray();
+    for (const QJsonValue &node : nodeArray) {
         const QJsonObject fields = node.toObject();
         QJsonValue address = fields.value(QStringLiteral("host"));
         if (address.isUndefined() || address.isNull())

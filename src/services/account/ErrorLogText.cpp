@@ -68,8 +68,9 @@ QString withoutQuery(QString text, const QUrl &address)
     // user info), and whatever query or fragment follows it.
     const QUrl base = address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     for (const QString &form : {base.toString(), QString::fromUtf8(base.toEncoded()), safe}) {
+        // Built from the address of this one message, so it cannot be static.
         const QRegularExpression spelled(QRegularExpression::escape(form) + QStringLiteral("(?:[?#]\\S*)?"));
-        text.replace(spelled, safe);
+        text.replace(spelled, safe); // clazy:exclude=use-static-qregularexpression
     }
     return text;
 }

@@ -15,8 +15,8 @@ QString of(const std::exception &error);
 QString of(std::exception_ptr error);
 // Scheme, host, port and path: no user info, query or fragment.
 QString url(const QUrl &url);
-// `text` with `url`, in any spelling and with whatever query follows it,
-// replaced by url(url).
-QString withoutQuery(QString text, const QUrl &url);
+// `text` with `address`, in any spelling and with whatever query follows
+// it, replaced by url(address).
+QString withoutQuery(QString text, const QUrl &address);
 
 } // namespace ErrorLogText

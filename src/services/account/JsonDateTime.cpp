@@ -8,7 +8,7 @@ namespace JsonDateTime {
 
 QDateTime parse(const QString &text, const QString &key)
 {
-    const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         throw ResponseFormatException(QStringLiteral("\"%1\" is not an ISO-8601 date-time: %2").arg(key, text));
     return parsed;

@@ -116,7 +116,8 @@ QList<QJsonObject> optionalObjectList(const QJsonObject &json, const QString &ke
     if (!value.isArray())
         wrongType(key, "a list");
     QList<QJsonObject> objects;
-    for (const QJsonValue &element : value.toArray()) {
+    const QJsonArray elementArray = value.toArray();
+    for (const QJsonValue &element : elementArray) {
         if (!element.isObject())
             wrongType(key, "a list of objects");
         objects.append(element.toObject());

@@ -13,7 +13,7 @@ class ResponseStream
 {
 public:
     explicit ResponseStream(QNetworkReply *reply) : m_reply(reply) {}
-    ResponseStream(ResponseStream &&other) noexcept : m_reply(other.m_reply) { other.m_reply.clear(); }
+    ResponseStream(ResponseStream &&other) noexcept : m_reply(std::move(other.m_reply)) { other.m_reply.clear(); }
     ResponseStream &operator=(ResponseStream &&other) noexcept;
     ResponseStream(const ResponseStream &) = delete;
     ResponseStream &operator=(const ResponseStream &) = delete;

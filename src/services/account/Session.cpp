@@ -13,7 +13,7 @@ namespace {
 // add another one, so a token with one is refused before it is ever sent.
 QString sendableToken(const QJsonObject &json, const QString &key)
 {
-    const QString token = JsonFields::requiredString(json, key);
+    QString token = JsonFields::requiredString(json, key);
     const bool sendable =
         std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
     if (!sendable)

@@ -28,7 +28,8 @@ QList<Announcement> Announcement::listFromJson(const QJsonObject &body)
     if (!list.isArray())
         throw ResponseTypeException(QStringLiteral("\"announcements\" must be a list"));
     QList<Announcement> announcements;
-    for (const QJsonValue &element : list.toArray()) {
+    const QJsonArray elementArray = list.toArray();
+    for (const QJsonValue &element : elementArray) {
         if (!element.isObject())
             throw ResponseTypeException(QStringLiteral("an announcement must be an object"));
         announcements.append(fromJson(element.toObject()));

@@ -124,7 +124,7 @@ void AnnouncementProvider::dismissFromUi(const QString &id)
 
 QUrl AnnouncementProvider::callToActionUrl(const QString &ctaUrl)
 {
-    const QUrl url(ctaUrl.trimmed(), QUrl::StrictMode);
+    QUrl url(ctaUrl.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};

@@ -37,7 +37,7 @@ std::optional<QDateTime> optionalTime(const QJsonObject &json, const QString &ke
         return std::nullopt;
     if (!value.isString())
         throw ResponseTypeException(QStringLiteral("%1 is not a string").arg(key));
-    const std::optional<QDateTime> parsed = parse(value.toString());
+    std::optional<QDateTime> parsed = parse(value.toString());
     if (!parsed && !lenient)
         throw ResponseFormatException(QStringLiteral("%1 is not a date: %2").arg(key, value.toString().left(64)));
     return parsed;

@@ -27,7 +27,8 @@ ReferralsInfo ReferralsInfo::fromJson(const QJsonObject &json)
     if (!invited.isUndefined() && !invited.isNull()) {
         if (!invited.isArray())
             throw ResponseTypeException(QStringLiteral("invited is not a list"));
-        for (const QJsonValue &entry : invited.toArray()) {
+        const QJsonArray entryArray = invited.toArray();
+        for (const QJsonValue &entry : entryArray) {
             if (entry.isObject())
                 info.invited.append(ReferredUser::fromJson(entry.toObject()));
         }

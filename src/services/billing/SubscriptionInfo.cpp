@@ -40,7 +40,8 @@ std::optional<SubscriptionInfo> SubscriptionInfo::choose(const QJsonObject &answ
     if (!list.isArray())
         return std::nullopt;
     QList<SubscriptionInfo> entries;
-    for (const QJsonValue &entry : list.toArray()) {
+    const QJsonArray entryArray = list.toArray();
+    for (const QJsonValue &entry : entryArray) {
         if (entry.isObject())
             entries.append(fromJson(entry.toObject()));
     }

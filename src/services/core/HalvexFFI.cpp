@@ -160,7 +160,7 @@ QString HalvexFFI::takeString(Export e, char *result)
     if (!result)
         throw CoreCallError(QLatin1String(exportName(e)) + QStringLiteral(" returned a null pointer"));
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decode(QByteArrayView(result, qstrlen(result)));
+    QString text = decode(QByteArrayView(result, static_cast<qsizetype>(qstrlen(result))));
     const bool malformed = decode.hasError();
     function<FreeFn>(Export::FreeString)(result);
     if (malformed)

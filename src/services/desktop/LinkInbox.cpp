@@ -15,7 +15,7 @@ QString LinkInbox::take()
 {
     if (m_links.isEmpty())
         return {};
-    const QString link = m_links.dequeue();
+    QString link = m_links.dequeue();
     emit changed();
     return link;
 }
@@ -24,7 +24,7 @@ QString LinkInbox::takeNewest()
 {
     if (m_links.isEmpty())
         return {};
-    const QString link = m_links.last();
+    QString link = m_links.last();
     if (m_links.size() > 1)
         consoleLog(QStringLiteral("[halvex-links] %1 older link(s) of a burst dropped; asking about the newest")
                        .arg(m_links.size() - 1));

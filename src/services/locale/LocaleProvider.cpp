@@ -54,7 +54,7 @@ QString LocaleProvider::displayName(const QString &locale) const
 
 QString LocaleProvider::languageCode() const
 {
-    const QString fallback = AppLocalizations::supportedLanguages().first();
+    QString fallback = AppLocalizations::supportedLanguages().constFirst();
     if (!m_locale.isEmpty())
         return LanguageTag::isSupported(m_locale) ? m_locale : fallback;
     for (const QString &tag : m_systemLanguages()) {

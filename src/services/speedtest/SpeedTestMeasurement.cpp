@@ -14,6 +14,11 @@
 
 #include <algorithm>
 
+// The phases' signal handlers capture the phase's locals by reference; each
+// is connected with a context object that is a local of the same block, so
+// it is disconnected before those locals go.
+// clazy:excludeall=lambda-in-connect
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -27,7 +27,8 @@ QList<SupportTicketSummary> SupportTicketSummary::listFromJson(const QJsonObject
         return list;
     if (!tickets.isArray())
         throw ResponseTypeException(QStringLiteral("\"tickets\" must be a list"));
-    for (const QJsonValue &ticket : tickets.toArray()) {
+    const QJsonArray ticketArray = tickets.toArray();
+    for (const QJsonValue &ticket : ticketArray) {
         if (!ticket.isObject())
             throw ResponseTypeException(QStringLiteral("a ticket must be an object"));
         list.append(fromJson(ticket.toObject()));

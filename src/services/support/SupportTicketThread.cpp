@@ -28,7 +28,8 @@ SupportTicketThread SupportTicketThread::fromJson(const QJsonObject &json)
         return thread;
     if (!messages.isArray())
         throw ResponseTypeException(QStringLiteral("\"messages\" must be a list"));
-    for (const QJsonValue &message : messages.toArray()) {
+    const QJsonArray messageArray = messages.toArray();
+    for (const QJsonValue &message : messageArray) {
         if (!message.isObject())
             throw ResponseTypeException(QStringLiteral("a message must be an object"));
         thread.messages.append(SupportTicketMessage::fromJson(message.toObject()));

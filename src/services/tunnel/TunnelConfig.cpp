@@ -62,7 +62,8 @@ QStringList readList(const QJsonObject &map, const char *key)
     if (!v.isArray())
         wrongKind(key, "a list of strings");
     QStringList out;
-    for (const QJsonValue &item : v.toArray()) {
+    const QJsonArray itemArray = v.toArray();
+    for (const QJsonValue &item : itemArray) {
         if (!item.isString())
             wrongKind(key, "a list of strings");
         out << item.toString();

@@ -244,7 +244,7 @@ QUrl UpdateProvider::downloadPageUrl(const UpdateInfo &info, const QString &webO
         target = webOrigin + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(languageCode))
                  + QStringLiteral("/download");
     }
-    const QUrl url(target, QUrl::StrictMode);
+    QUrl url(target, QUrl::StrictMode);
     // Only web pages: never a local file, a script or another application.
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))

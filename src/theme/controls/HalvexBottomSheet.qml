@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -55,7 +57,7 @@ Drawer {
     width: parent ? parent.width : 360
     height: Math.min(column.implicitHeight + 24, parent ? parent.height * 0.85 : 480)
     padding: 0
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     onAboutToShow: placeBody()
     onWidthChanged: placeBody()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A flat card: radius 14, a 1-pixel border in the outline variant, no
@@ -9,7 +11,7 @@ Pane {
     id: card
 
     padding: 0
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     background: Rectangle {
         color: Theme.cardColor

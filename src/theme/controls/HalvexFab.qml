@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Controls.impl
 import Halvex
 
@@ -17,7 +19,7 @@ RoundButton {
     font.weight: Font.DemiBold
     font.pixelSize: 20
     icon.color: Theme.fabForeground
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     contentItem: IconLabel {
         spacing: 8

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // The main action of a screen: primary fill, on-primary text, no shadow,
@@ -15,7 +17,7 @@ Button {
     font.family: Theme.fontFamily
     font.capitalization: Font.MixedCase
     font.weight: Font.DemiBold
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     contentItem: Text {
         text: control.text

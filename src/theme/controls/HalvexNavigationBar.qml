@@ -75,7 +75,8 @@ Rectangle {
                             anchors.centerIn: parent
                             width: 24
                             height: 24
-                            sourceSize: Qt.size(24, 24)
+                            sourceSize.width: 24
+                            sourceSize.height: 24
                             source: (tab.selected && tab.modelData.selectedIconSource
                                      ? tab.modelData.selectedIconSource : tab.modelData.iconSource) || ""
                             color: tab.selected ? Theme.navigationSelected : Theme.navigationUnselected

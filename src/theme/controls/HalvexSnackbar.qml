@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A transient message floating above the bottom of its parent, radius 12.
@@ -27,7 +29,7 @@ Popup {
     modal: false
     focus: false
     closePolicy: Popup.NoAutoClose
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     background: Rectangle {
         radius: Theme.snackbarRadius

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A text-only action: primary text (or `foreground`), 14, weight 600.
@@ -17,7 +19,7 @@ Button {
     font.capitalization: Font.MixedCase
     font.pixelSize: Theme.textButtonFontSize
     font.weight: Theme.textButtonFontWeight
-    Material.elevation: 0
+    M.Material.elevation: 0
 
     contentItem: Text {
         text: control.text

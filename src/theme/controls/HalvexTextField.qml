@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // A filled text field, radius 12, content padding 16 by 14. The border is
@@ -29,7 +31,7 @@ TextField {
     selectionColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.35)
     selectedTextColor: Theme.onSurface
     verticalAlignment: TextInput.AlignVCenter
-    Material.accent: Theme.primary
+    M.Material.accent: Theme.primary
 
     background: Rectangle {
         implicitWidth: 240

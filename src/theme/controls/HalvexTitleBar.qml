@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -14,8 +16,8 @@ ToolBar {
     property alias leading: leadingSlot.data
     property alias actions: actionsSlot.data
 
-    Material.elevation: 0
-    Material.foreground: Theme.titleBarForeground
+    M.Material.elevation: 0
+    M.Material.foreground: Theme.titleBarForeground
     leftPadding: 16
     rightPadding: 8
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+// Qualified, so that its controls do not replace the style's own.
+import QtQuick.Controls.Material as M
 import Halvex
 
 // The application window in the Halvex look: window colour, Material
@@ -14,12 +16,12 @@ ApplicationWindow {
     color: Theme.windowBackground
     font.family: Theme.fontFamily
 
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
+    M.Material.theme: Theme.dark ? M.Material.Dark : M.Material.Light
+    M.Material.primary: Theme.primary
     // Material draws its accent as text too (a drop-down's chosen row).
-    Material.accent: Theme.primaryText
-    Material.background: Theme.windowBackground
-    Material.foreground: Theme.onSurface
+    M.Material.accent: Theme.primaryText
+    M.Material.background: Theme.windowBackground
+    M.Material.foreground: Theme.onSurface
 
     Component.onCompleted: ThemeProvider.attachWindow(window)
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls.Material
+// Reading an item's Material.* needs this import, which the linter misses.
+import QtQuick.Controls.Material // qmllint disable unused-imports
 import QtQuick.Controls.Material.impl
 
 // Qt Quick's software scene graph places a node that is added or moved

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls.Material
+// Reading an item's Material.* needs this import, which the linter misses.
+import QtQuick.Controls.Material // qmllint disable unused-imports
 
 // Material draws a control's shadow as a layer effect, and the effect is
 // what shows the control's own background: Qt Quick's software scene graph
