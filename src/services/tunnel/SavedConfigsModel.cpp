@@ -200,7 +200,7 @@ void SavedConfigsModel::select(int index)
     emit changed();
 }
 
-void SavedConfigsModel::add(const TunnelConfig &config)
+QString SavedConfigsModel::add(const TunnelConfig &config)
 {
     const int row = count();
     beginInsertRows({}, row, row);
@@ -212,6 +212,7 @@ void SavedConfigsModel::add(const TunnelConfig &config)
     }
     persist();
     emit changed();
+    return m_prefs.writeStatus().failure();
 }
 
 // The account's configurations replace the ones it delivered before: a

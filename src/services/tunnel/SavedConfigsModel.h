@@ -58,7 +58,10 @@ public:
     // own: the selected configuration's, else the first one as stored.
     QString load();
     void select(int index);
-    void add(const TunnelConfig &config);
+    // Adds the configuration and saves the list; the reason when the
+    // preferences could not be written (the row stays for this run), empty
+    // when it was saved.
+    QString add(const TunnelConfig &config);
     // Merges the account's configurations in by server (see the .cpp).
     void syncManaged(const QList<TunnelConfig> &incoming);
     // Forgets everything of the account; the tunnel settings stay.

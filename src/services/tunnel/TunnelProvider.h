@@ -150,14 +150,7 @@ public:
     SavedConfigsModel *savedConfigs() { return &m_saved; }
 
     Q_INVOKABLE void selectConfig(int index) { m_saved.select(index); }
-    // Adds the configuration and saves the list; the reason when the
-    // preferences could not be written (the configuration stays for this
-    // run), empty when it was saved.
-    QString addConfig(const TunnelConfig &config)
-    {
-        m_saved.add(config);
-        return m_prefs.writeStatus().failure();
-    }
+    QString addConfig(const TunnelConfig &config) { return m_saved.add(config); }
     void syncManagedConfigs(const QList<TunnelConfig> &incoming);
     Q_INVOKABLE bool isManaged(const QString &server) const { return m_saved.isManaged(server); }
     void resetAccountState() { m_saved.reset(); }
