@@ -16,9 +16,9 @@ public:
     void registerOn(httplib::Server &server);
 
 private:
-    void setDevices(httplib::Response &res, BodyReader &body);
-    void setSessions(httplib::Response &res, BodyReader &body);
-    void setUsage(httplib::Response &res, BodyReader &body);
+    void setDevices(httplib::Response &res, BodyReader &reader);
+    void setSessions(httplib::Response &res, BodyReader &reader);
+    void setUsage(httplib::Response &res, BodyReader &reader);
 
     RouteContext &m_context;
 };

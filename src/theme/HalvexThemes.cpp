@@ -21,10 +21,10 @@ constexpr QRgb kBrandGreen = 0xFF00E676;
 constexpr QRgb kBlue = 0xFF448AFF;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
-// The state colours both themes share (Theme.stateGood, stateFair, statePoor).
+// The state colours the dark theme shows as text (Theme.stateGoodText,
+// stateFairText); the poor state is the error text in both themes.
 constexpr QRgb kStateGood = 0xFF00E676;
 constexpr QRgb kStateFair = 0xFFFFC107;
-constexpr QRgb kStatePoor = 0xFFFF5252;
 // The brand green's hue, deep enough for text on the light grounds (4.5:1)
 // and for a white label on it; also where the light theme marks a control
 // or its state in the primary (3:1 against the light grounds).

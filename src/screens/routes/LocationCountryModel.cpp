@@ -87,13 +87,11 @@ void LocationCountryModel::dropServerModelsNotIn(const QList<LocationCountry> &c
     QSet<QString> kept;
     for (const LocationCountry &country : catalogue)
         kept.insert(country.code);
-    for (auto it = m_servers.begin(); it != m_servers.end();) {
-        if (kept.contains(it.key())) {
-            ++it;
-            continue;
-        }
+    m_servers.removeIf([&kept](const std::pair<const QString &, LocationServerModel *&> &entry) {
+        if (kept.contains(entry.first))
+            return false;
         // Later: a delegate of the removed row may still hold it this turn.
-        it.value()->deleteLater();
-        it = m_servers.erase(it);
-    }
+        entry.second->deleteLater();
+        return true;
+    });
 }

@@ -120,6 +120,9 @@ template<typename T>
 QCoro::Task<void> AccountSession::keepResult(Authorized<T> operation, std::shared_ptr<std::optional<T>> out,
                                              AccountService &service, QString accessToken)
 {
+    // The token is moved once, into the call; the checker reads the
+    // coroutine's frame as a second use.
+    // NOLINTNEXTLINE(bugprone-use-after-move)
     out->emplace(co_await operation(service, std::move(accessToken)));
 }
 

@@ -64,7 +64,8 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
     QPointer<TunnelProvider> self(this);
     const QList<TunnelConfig> snapshot = configs();
     for (int i = 0; i < snapshot.size(); ++i) {
-        const TunnelConfig c = snapshot.at(i);
+        // The snapshot lives in this coroutine's frame across the awaits.
+        const TunnelConfig &c = snapshot.at(i);
         int latency = -1;
         try {
             auto test = m_bridge.testConnection(c.server, c.sni, c.fingerprint, c.psk, c.transport);

@@ -178,7 +178,10 @@ QJsonObject TestOutsideText::post(const QString &path, const QJsonObject &body, 
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    // An unanswered request gives an empty object, which the callers' checks
+    // then fail on.
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+        qWarning() << "no answer to" << path;
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;
