@@ -2,7 +2,6 @@
 #pragma once
 
 #include "services/core/HalvexFFI.h"
-#include "services/system/SystemEvent.h"
 #include "services/tunnel/SavedConfigsModel.h"
 #include "services/tunnel/SplitTunnelRules.h"
 #include "services/tunnel/TunnelConfig.h"
@@ -11,6 +10,7 @@
 #include "services/tunnel/TunnelState.h"
 #include "services/tunnel/TunnelStateMachine.h"
 #include "services/tunnel/TunnelStats.h"
+#include "services/tunnel/TunnelTiming.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -28,34 +28,27 @@
 #include "services/tunnel/SplitTunnelProvider.h"
 
 class ConnectVerifier;
+class CoreSettingsRelay;
 class ConnectivityProbe;
 class ConnectivityWatch;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
+class ServerLatencyPinger;
 class SharedOperation;
 class SystemEventService;
+class TunnelRecovery;
+class TunnelStarter;
 class TunnelStatsFeed;
-
-// Limits and periods of the tunnel holder; tests shorten them.
-struct TunnelTiming
-{
-    std::chrono::milliseconds connectLimit{std::chrono::seconds(20)};
-    std::chrono::milliseconds statsPeriod{std::chrono::seconds(1)};
-    // While nothing shows the counters the samples are only watched for a
-    // tunnel that went down.
-    std::chrono::milliseconds unwatchedStatsPeriod{std::chrono::seconds(5)};
-    std::chrono::milliseconds connectivityPeriod{std::chrono::seconds(5)};
-    std::chrono::milliseconds firstPingDelay{std::chrono::seconds(3)};
-    std::chrono::milliseconds pingLimit{std::chrono::seconds(15)};
-};
 
 // Owns the tunnel: connect and disconnect through the core (joined
 // overlapping calls, their states in TunnelStateMachine), the statistics
-// feed, the connectivity watch, wake recovery and auto-connect. The
-// settings (TunnelSettings) and the saved configurations
-// (SavedConfigsModel) are classes of their own; the names below that reach
-// them are the ones screens and the rest of the client have always used.
+// feed and the connectivity watch. The settings (TunnelSettings, and
+// CoreSettingsRelay for those that reach the core), the saved
+// configurations (SavedConfigsModel, ServerLatencyPinger), wake recovery
+// and auto-connect (TunnelRecovery) are classes of their own; the names
+// below that reach them are the ones screens and the rest of the client
+// have always used.
 // Everything runs on the UI thread; blocking core calls run on workers
 // inside the bridge.
 class TunnelProvider : public QObject
@@ -100,7 +93,7 @@ public:
     ~TunnelProvider() override;
 
     // ---- wiring (by the application root) ----
-    void setSplitTunnelProvider(SplitTunnelProvider *split) { m_split = split; }
+    void setSplitTunnelProvider(SplitTunnelProvider *split);
     void setConnectVerifier(ConnectVerifier *verifier) { m_verifier = verifier; }
     void bindSystemEvents(SystemEventService &events);
     void setErrorReporter(ErrorReporter reporter) { m_errorReporter = std::move(reporter); }
@@ -117,6 +110,8 @@ public:
     Q_INVOKABLE void disconnectFromUi();
 
     TunnelState state() const { return m_machine.state(); }
+    // Connected or connecting.
+    bool isUp() const { return m_machine.isUp(); }
     const TunnelError &lastErrorValue() const { return m_lastError; }
     std::optional<QString> lastError() const;
     QString lastErrorText() const { return m_lastError.text(); }
@@ -160,7 +155,7 @@ public:
     QHash<int, int> latencies() const { return m_saved.latencies(); }
     QSet<QString> favouriteServers() const { return m_saved.favouriteServers(); }
     QSet<QString> managedServers() const { return m_saved.managedServers(); }
-    bool autoConnectPending() const { return m_autoConnectPending; }
+    bool autoConnectPending() const;
     Q_INVOKABLE static QString configLabel(const QString &server) { return SavedConfigsModel::label(server); }
 
     bool desktopVpnEnabled() const { return m_settings.desktopVpnEnabled(); }
@@ -200,19 +195,12 @@ signals:
 private:
     QCoro::Task<void> runConnectAttempt(std::optional<SplitTunnelRules> splitRules);
     QCoro::Task<void> runDisconnect();
-    QCoro::Task<std::optional<TunnelError>> startCore(TunnelConfig config);
-    QCoro::Task<void> stopLateTunnel();
-    TunnelConfig configToSend(const TunnelConfig &active, const std::optional<SplitTunnelRules> &given) const;
     QCoro::Task<void> finishConnected();
     void failAttempt(TunnelEvent event, const TunnelError &error);
     void markDown();
     void onStatsSample(const TunnelStats &sample);
-    void onNetworkRecovered();
-    void onSystemEvent(SystemEvent event);
-    QCoro::Task<void> handleWake(QString reason);
     void reportError(const QString &message);
 
-    void refreshAutostart();
     // Looks at the core library again; true when it can be used.
     bool checkCore();
 
@@ -221,7 +209,6 @@ private:
     HostPlatform &m_host;
     Clock m_clock;
     Timing m_timing;
-    QPointer<SplitTunnelProvider> m_split;
     ConnectVerifier *m_verifier = nullptr;
     ErrorReporter m_errorReporter;
 
@@ -235,9 +222,10 @@ private:
     QPointer<SharedOperation> m_pendingDisconnect;
     TunnelStatsFeed *m_statsFeed;
     ConnectivityWatch *m_connectivity;
-    QMetaObject::Connection m_systemEventConnection;
-    bool m_wakeRecoveryRunning = false;
-    bool m_autoConnectPending = false;
+    TunnelStarter *m_starter;
+    TunnelRecovery *m_recovery;
+    ServerLatencyPinger *m_pinger;
+    CoreSettingsRelay *m_relay;
     QString m_biometricConnectReason = QStringLiteral("Authenticate to connect Halvex VPN");
     QVariantMap m_vpnNotificationTexts;
 };
