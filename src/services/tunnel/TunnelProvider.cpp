@@ -6,13 +6,7 @@
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectVerifier.h"
 #include "services/tunnel/ConnectivityProbe.h"
-#include "services/tunnel/ConnectivityWatch.h"
-#include "services/tunnel/CoreSettingsRelay.h"
-#include "services/tunnel/ServerLatencyPinger.h"
 #include "services/tunnel/SplitTunnelProvider.h"
-#include "services/tunnel/TunnelRecovery.h"
-#include "services/tunnel/TunnelStarter.h"
-#include "services/tunnel/TunnelStatsFeed.h"
 #include "util/ConsoleLog.h"
 #include "util/SharedOperation.h"
 
@@ -70,11 +64,6 @@ void TunnelProvider::setBiometricConnectReason(const QString &reason)
 {
     if (!reason.isEmpty())
         m_biometricConnectReason = reason;
-}
-
-void TunnelProvider::setSplitTunnelProvider(SplitTunnelProvider *split)
-{
-    m_starter->setSplitTunnelProvider(split);
 }
 
 void TunnelProvider::dispose()
@@ -204,26 +193,6 @@ void TunnelProvider::reportError(const QString &message)
 
 // ---- statistics -------------------------------------------------------------
 
-void TunnelProvider::setCountersWatched(QObject *watcher, bool watched)
-{
-    m_statsFeed->setCountersWatched(watcher, watched);
-}
-
-bool TunnelProvider::countersWatched() const
-{
-    return m_statsFeed->countersWatched();
-}
-
-std::chrono::milliseconds TunnelProvider::statsPeriod() const
-{
-    return m_statsFeed->period();
-}
-
-void TunnelProvider::refreshStats()
-{
-    m_statsFeed->refresh();
-}
-
 void TunnelProvider::onStatsSample(const TunnelStats &sample)
 {
     const TunnelState stateBefore = state();
@@ -335,28 +304,6 @@ void TunnelProvider::disconnectFromUi()
     QCoro::connect(logFailure(disconnectTunnel(), QStringLiteral("disconnect")), this, [] {});
 }
 
-// ---- auto-connect, wake recovery and the connectivity watch -------------------
-
-QCoro::Task<void> TunnelProvider::tryAutoConnect()
-{
-    return m_recovery->tryAutoConnect();
-}
-
-bool TunnelProvider::autoConnectPending() const
-{
-    return m_recovery->autoConnectPending();
-}
-
-bool TunnelProvider::networkLost() const
-{
-    return m_connectivity->networkLost();
-}
-
-void TunnelProvider::bindSystemEvents(SystemEventService &events)
-{
-    m_recovery->bindSystemEvents(events);
-}
-
 // ---- settings and saved configurations -------------------------------------------
 
 QCoro::Task<void> TunnelProvider::loadConfig()
@@ -395,27 +342,7 @@ void TunnelProvider::syncManagedConfigs(const QList<TunnelConfig> &incoming)
     QCoro::connect(pingAllServers(), this, [] {});
 }
 
-QCoro::Task<void> TunnelProvider::pingAllServers()
-{
-    return m_pinger->pingAll();
-}
-
 // ---- setters that reach the core ------------------------------------------------
-
-QCoro::Task<void> TunnelProvider::setKillSwitch(bool value)
-{
-    return m_relay->setKillSwitch(value);
-}
-
-QCoro::Task<void> TunnelProvider::setDnsUpstream(QString value)
-{
-    return m_relay->setDnsUpstream(std::move(value));
-}
-
-QCoro::Task<void> TunnelProvider::setAutostart(bool value)
-{
-    return m_relay->setAutostart(value);
-}
 
 void TunnelProvider::setKillSwitchFromUi(bool value)
 {

@@ -2,14 +2,20 @@
 #pragma once
 
 #include "services/core/HalvexFFI.h"
+#include "services/tunnel/ConnectivityWatch.h"
+#include "services/tunnel/CoreSettingsRelay.h"
 #include "services/tunnel/SavedConfigsModel.h"
+#include "services/tunnel/ServerLatencyPinger.h"
 #include "services/tunnel/SplitTunnelRules.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelError.h"
+#include "services/tunnel/TunnelRecovery.h"
 #include "services/tunnel/TunnelSettings.h"
 #include "services/tunnel/TunnelState.h"
 #include "services/tunnel/TunnelStateMachine.h"
+#include "services/tunnel/TunnelStarter.h"
 #include "services/tunnel/TunnelStats.h"
+#include "services/tunnel/TunnelStatsFeed.h"
 #include "services/tunnel/TunnelTiming.h"
 
 #include <QCoro/QCoroTask>
@@ -28,18 +34,12 @@
 #include "services/tunnel/SplitTunnelProvider.h"
 
 class ConnectVerifier;
-class CoreSettingsRelay;
 class ConnectivityProbe;
-class ConnectivityWatch;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
-class ServerLatencyPinger;
 class SharedOperation;
 class SystemEventService;
-class TunnelRecovery;
-class TunnelStarter;
-class TunnelStatsFeed;
 
 // Owns the tunnel: connect and disconnect through the core (joined
 // overlapping calls, their states in TunnelStateMachine), the statistics
@@ -93,9 +93,9 @@ public:
     ~TunnelProvider() override;
 
     // ---- wiring (by the application root) ----
-    void setSplitTunnelProvider(SplitTunnelProvider *split);
+    void setSplitTunnelProvider(SplitTunnelProvider *split) { m_starter->setSplitTunnelProvider(split); }
     void setConnectVerifier(ConnectVerifier *verifier) { m_verifier = verifier; }
-    void bindSystemEvents(SystemEventService &events);
+    void bindSystemEvents(SystemEventService &events) { m_recovery->bindSystemEvents(events); }
     void setErrorReporter(ErrorReporter reporter) { m_errorReporter = std::move(reporter); }
     void dispose();
 
@@ -104,7 +104,7 @@ public:
     QCoro::Task<void> connectTunnel(std::optional<SplitTunnelRules> splitRules = std::nullopt);
     QCoro::Task<void> disconnectTunnel();
     QCoro::Task<void> toggle();
-    QCoro::Task<void> tryAutoConnect();
+    QCoro::Task<void> tryAutoConnect() { return m_recovery->tryAutoConnect(); }
     Q_INVOKABLE void toggleFromUi();
     Q_INVOKABLE void connectFromUi();
     Q_INVOKABLE void disconnectFromUi();
@@ -121,17 +121,17 @@ public:
     // A screen that shows the counters says so while it can be seen; the
     // statistics come every second while any does, else every
     // unwatchedStatsPeriod. A watcher that is destroyed stops counting.
-    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched);
-    bool countersWatched() const;
+    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched) { m_statsFeed->setCountersWatched(watcher, watched); }
+    bool countersWatched() const { return m_statsFeed->countersWatched(); }
     // The period of the running statistics stream; zero when none runs.
-    std::chrono::milliseconds statsPeriod() const;
+    std::chrono::milliseconds statsPeriod() const { return m_statsFeed->period(); }
     // Takes a sample now (a reader that cannot wait for the next one).
-    void refreshStats();
+    void refreshStats() { m_statsFeed->refresh(); }
     bool hasStats() const { return m_stats.has_value(); }
     qint64 bytesUp() const { return m_stats ? m_stats->bytesUp : 0; }
     qint64 bytesDown() const { return m_stats ? m_stats->bytesDown : 0; }
     QDateTime connectedSince() const { return m_connectedSince; }
-    bool networkLost() const;
+    bool networkLost() const { return m_connectivity->networkLost(); }
     bool useDesktopVpn() const;
     bool useMobileVpn() const;
     QString biometricConnectReason() const { return m_biometricConnectReason; }
@@ -140,7 +140,7 @@ public:
 
     // ---- settings and saved configurations ----
     QCoro::Task<void> loadConfig();
-    QCoro::Task<void> pingAllServers();
+    QCoro::Task<void> pingAllServers() { return m_pinger->pingAll(); }
     TunnelSettings &settings() { return m_settings; }
     SavedConfigsModel *savedConfigs() { return &m_saved; }
 
@@ -155,7 +155,7 @@ public:
     QHash<int, int> latencies() const { return m_saved.latencies(); }
     QSet<QString> favouriteServers() const { return m_saved.favouriteServers(); }
     QSet<QString> managedServers() const { return m_saved.managedServers(); }
-    bool autoConnectPending() const;
+    bool autoConnectPending() const { return m_recovery->autoConnectPending(); }
     Q_INVOKABLE static QString configLabel(const QString &server) { return SavedConfigsModel::label(server); }
 
     bool desktopVpnEnabled() const { return m_settings.desktopVpnEnabled(); }
@@ -168,13 +168,13 @@ public:
     bool autoConnect() const { return m_settings.autoConnect(); }
 
     void setDesktopVpnEnabled(bool value) { m_settings.setDesktopVpnEnabled(value); }
-    QCoro::Task<void> setKillSwitch(bool value);
-    QCoro::Task<void> setDnsUpstream(QString value);
+    QCoro::Task<void> setKillSwitch(bool value) { return m_relay->setKillSwitch(value); }
+    QCoro::Task<void> setDnsUpstream(QString value) { return m_relay->setDnsUpstream(std::move(value)); }
     Q_INVOKABLE void setDisableIPv6(bool value) { m_settings.setDisableIpv6(value); }
     Q_INVOKABLE void setSystemKillSwitch(bool value) { m_settings.setSystemKillSwitch(value); }
     Q_INVOKABLE void setAutoConnect(bool value) { m_settings.setAutoConnect(value); }
     Q_INVOKABLE void setTlsFingerprintOverride(const QString &value) { m_settings.setTlsFingerprintOverride(value); }
-    QCoro::Task<void> setAutostart(bool value);
+    QCoro::Task<void> setAutostart(bool value) { return m_relay->setAutostart(value); }
     Q_INVOKABLE void setKillSwitchFromUi(bool value);
     Q_INVOKABLE void setDnsUpstreamFromUi(const QString &value);
     Q_INVOKABLE void setAutostartFromUi(bool value);
