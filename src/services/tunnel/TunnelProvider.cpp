@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-// The connection side of TunnelProvider; loading, the setters that reach
-// the core and the latency pings are in TunnelProviderSettings.cpp.
 #include "TunnelProvider.h"
 
 #include "services/core/HalvexBridge.h"
@@ -8,13 +6,11 @@
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectVerifier.h"
 #include "services/tunnel/ConnectivityProbe.h"
-#include "services/tunnel/ConnectivityWatch.h"
 #include "services/tunnel/SplitTunnelProvider.h"
-#include "services/tunnel/TunnelStatsFeed.h"
 #include "util/ConsoleLog.h"
 #include "util/SharedOperation.h"
-#include "util/StartDetached.h"
-#include "util/TaskTimeout.h"
+
+#include <QTimer>
 
 namespace {
 const QString kTag = QStringLiteral("[tunnel_provider] ");
@@ -31,12 +27,17 @@ TunnelProvider::TunnelProvider(HalvexBridge &bridge, PreferencesStore &prefs, Ho
     : QObject(parent), m_bridge(bridge), m_host(host), m_clock(std::move(clock)), m_timing(timing),
       m_settings(prefs), m_saved(prefs),
       m_statsFeed(new TunnelStatsFeed(bridge, timing.statsPeriod, timing.unwatchedStatsPeriod, this)),
-      m_connectivity(new ConnectivityWatch(std::move(probe), timing.connectivityPeriod, this))
+      m_connectivity(new ConnectivityWatch(std::move(probe), timing.connectivityPeriod, this)),
+      m_starter(new TunnelStarter(bridge, m_settings, timing.connectLimit, this)),
+      m_recovery(new TunnelRecovery(*this, bridge, *m_connectivity, this)),
+      m_pinger(new ServerLatencyPinger(bridge, m_saved, timing.pingLimit, this)),
+      m_relay(new CoreSettingsRelay(
+          bridge, m_settings, m_machine, [this](const TunnelError &error) { m_lastError = error; }, this))
 {
     QObject::connect(&m_settings, &TunnelSettings::changed, this, &TunnelProvider::changed);
     QObject::connect(&m_saved, &SavedConfigsModel::changed, this, &TunnelProvider::changed);
     QObject::connect(m_statsFeed, &TunnelStatsFeed::sample, this, &TunnelProvider::onStatsSample);
-    QObject::connect(m_connectivity, &ConnectivityWatch::recovered, this, &TunnelProvider::onNetworkRecovered);
+    QObject::connect(m_connectivity, &ConnectivityWatch::recovered, m_recovery, &TunnelRecovery::onNetworkRecovered);
 }
 
 TunnelProvider::~TunnelProvider()
@@ -68,7 +69,7 @@ void TunnelProvider::setBiometricConnectReason(const QString &reason)
 void TunnelProvider::dispose()
 {
     m_statsFeed->stop();
-    QObject::disconnect(m_systemEventConnection);
+    m_recovery->unbindSystemEvents();
     m_connectivity->stop();
 }
 
@@ -88,26 +89,9 @@ QCoro::Task<void> TunnelProvider::connectTunnel(std::optional<SplitTunnelRules> 
         co_return;
     }
 
-    QPointer<TunnelProvider> self(this);
-    QPointer<SharedOperation> operation = new SharedOperation(this);
-    m_pendingConnect = operation;
-    std::exception_ptr failure;
-    try {
-        co_await runConnectAttempt(std::move(splitRules));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The holder may be gone when a slow core call finally returns.
-    if (!self)
-        co_return;
-    if (m_pendingConnect == operation)
-        m_pendingConnect = nullptr;
-    if (operation) {
-        operation->finish(failure);
-        operation->deleteLater();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await SharedOperation::run(this, m_pendingConnect, [this, rules = std::move(splitRules)]() mutable {
+        return runConnectAttempt(std::move(rules));
+    });
 }
 
 QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRules> splitRules)
@@ -148,7 +132,7 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
         }
     }
 
-    const std::optional<TunnelError> error = co_await startCore(configToSend(*active, splitRules));
+    const std::optional<TunnelError> error = co_await m_starter->start(m_starter->configToSend(*active, splitRules));
     if (!self)
         co_return;
     if (error) {
@@ -159,23 +143,6 @@ QCoro::Task<void> TunnelProvider::runConnectAttempt(std::optional<SplitTunnelRul
     }
     consoleLog(kTag + QStringLiteral("connected OK, starting stats stream"));
     co_await finishConnected();
-}
-
-// The active configuration with the current settings and the split rules
-// (the given ones, else the split-tunnel holder's).
-TunnelConfig TunnelProvider::configToSend(const TunnelConfig &active,
-                                          const std::optional<SplitTunnelRules> &given) const
-{
-    std::optional<SplitTunnelRules> rules = given;
-    if (!rules && m_split)
-        rules = m_split->rules();
-    const TunnelSettings &s = m_settings;
-    if (rules) {
-        return active.copyWith(s.disableIpv6(), s.dnsUpstream(), s.killSwitch(), s.systemKillSwitch(),
-                               s.tlsFingerprintOverride(), rules->mode, rules->excludedIPs, rules->excludedDomains);
-    }
-    return active.copyWith(s.disableIpv6(), s.dnsUpstream(), s.killSwitch(), s.systemKillSwitch(),
-                           s.tlsFingerprintOverride());
 }
 
 // After the core started the tunnel: unless a disconnect went ahead
@@ -215,49 +182,6 @@ void TunnelProvider::failAttempt(TunnelEvent event, const TunnelError &error)
     emit changed();
 }
 
-// Starts the core in the configured mode and waits at most the connect
-// limit; the core call itself is not cancelled on time-out.
-QCoro::Task<std::optional<TunnelError>> TunnelProvider::startCore(TunnelConfig config)
-{
-    const bool desktop = m_settings.desktopVpnEnabled();
-    const QString name = desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel");
-    try {
-        QCoro::Task<std::optional<QString>> call =
-            desktop ? m_bridge.startDesktopVPN(config) : m_bridge.startTunnel(config);
-        // A start that succeeds after the limit leaves a tunnel nobody asked
-        // for any more, and the core would refuse every later start while it
-        // runs: it is stopped at once.
-        QPointer<TunnelProvider> self(this);
-        std::function<void(std::optional<QString>)> stopLateSuccess = [self, name](std::optional<QString> error) {
-            if (error || !self)
-                return;
-            consoleLog(kTag + name + QStringLiteral(" succeeded after the limit; stopping that tunnel"));
-            startDetached(self->stopLateTunnel());
-        };
-        const auto outcome =
-            co_await TaskTimeout::await(std::move(call), m_timing.connectLimit, std::move(stopLateSuccess));
-        if (!outcome) {
-            const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(m_timing.connectLimit).count();
-            co_return TunnelError::startTimedOut(name, seconds);
-        }
-        if (const std::optional<QString> &answer = *outcome)
-            co_return TunnelError::fromCoreAnswer(*answer);
-        co_return std::nullopt;
-    } catch (const std::exception &e) {
-        co_return TunnelError::startFailed(QString::fromUtf8(e.what()));
-    }
-}
-
-QCoro::Task<void> TunnelProvider::stopLateTunnel()
-{
-    try {
-        if (const std::optional<QString> error = co_await m_bridge.stopTunnel())
-            consoleLog(kTag + QStringLiteral("late tunnel not stopped: ") + *error);
-    } catch (const std::exception &e) {
-        consoleLog(kTag + QStringLiteral("late tunnel not stopped: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 void TunnelProvider::reportError(const QString &message)
 {
     if (!m_errorReporter)
@@ -268,26 +192,6 @@ void TunnelProvider::reportError(const QString &message)
 }
 
 // ---- statistics -------------------------------------------------------------
-
-void TunnelProvider::setCountersWatched(QObject *watcher, bool watched)
-{
-    m_statsFeed->setCountersWatched(watcher, watched);
-}
-
-bool TunnelProvider::countersWatched() const
-{
-    return m_statsFeed->countersWatched();
-}
-
-std::chrono::milliseconds TunnelProvider::statsPeriod() const
-{
-    return m_statsFeed->period();
-}
-
-void TunnelProvider::refreshStats()
-{
-    m_statsFeed->refresh();
-}
 
 void TunnelProvider::onStatsSample(const TunnelStats &sample)
 {
@@ -331,25 +235,7 @@ QCoro::Task<void> TunnelProvider::disconnectTunnel()
         co_return;
     }
 
-    QPointer<SharedOperation> operation = new SharedOperation(this);
-    m_pendingDisconnect = operation;
-    std::exception_ptr failure;
-    try {
-        co_await runDisconnect();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The holder may be gone when a slow core call finally returns.
-    if (!self)
-        co_return;
-    if (m_pendingDisconnect == operation)
-        m_pendingDisconnect = nullptr;
-    if (operation) {
-        operation->finish(failure);
-        operation->deleteLater();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await SharedOperation::run(this, m_pendingDisconnect, [this] { return runDisconnect(); });
 }
 
 QCoro::Task<void> TunnelProvider::runDisconnect()
@@ -418,74 +304,57 @@ void TunnelProvider::disconnectFromUi()
     QCoro::connect(logFailure(disconnectTunnel(), QStringLiteral("disconnect")), this, [] {});
 }
 
-// ---- auto-connect and the connectivity watch ----------------------------------
+// ---- settings and saved configurations -------------------------------------------
 
-QCoro::Task<void> TunnelProvider::tryAutoConnect()
+QCoro::Task<void> TunnelProvider::loadConfig()
 {
-    if (!m_autoConnectPending)
-        co_return;
-    m_autoConnectPending = false;
-    if (autoConnect() && activeConfig() && m_machine.is(TunnelState::Disconnected))
-        co_await connectTunnel();
+    checkCore();
+    m_settings.load();
+    // Asked after the load's first notification so the core's answer wins.
+    QTimer::singleShot(0, m_relay, &CoreSettingsRelay::refreshAutostart);
+    const QString storedDns = m_saved.load();
+    m_settings.adoptConfigurationDns(storedDns);
+
+    QTimer::singleShot(m_timing.firstPingDelay, this, [this] { QCoro::connect(pingAllServers(), this, [] {}); });
+    m_recovery->armAutoConnect(autoConnect());
+    co_return;
 }
 
-bool TunnelProvider::networkLost() const
+bool TunnelProvider::checkCore()
 {
-    return m_connectivity->networkLost();
+    const std::optional<HalvexFFI::LoadProblem> problem = m_bridge.coreProblem();
+    const bool same = problem.has_value() == m_coreProblem.has_value()
+                      && (!problem || (problem->libraryError == m_coreProblem->libraryError
+                                       && problem->missingExports == m_coreProblem->missingExports));
+    m_coreProblem = problem;
+    if (!same)
+        emit changed();
+    return !problem;
 }
 
-void TunnelProvider::onNetworkRecovered()
+void TunnelProvider::syncManagedConfigs(const QList<TunnelConfig> &incoming)
 {
-    if (!autoConnect())
-        return;
-    consoleLog(kTag + QStringLiteral("Network recovered, reconnecting..."));
-    if (!m_machine.isUp())
-        connectFromUi();
+    const std::optional<TunnelConfig> before = activeConfig();
+    m_saved.syncManaged(incoming);
+    const std::optional<TunnelConfig> now = activeConfig();
+    if (before && now && now->server != before->server)
+        emit activeServerReplaced(now->server);
+    QCoro::connect(pingAllServers(), this, [] {});
 }
 
-// ---- system events ------------------------------------------------------------
+// ---- setters that reach the core ------------------------------------------------
 
-void TunnelProvider::bindSystemEvents(SystemEventService &events)
+void TunnelProvider::setKillSwitchFromUi(bool value)
 {
-    QObject::disconnect(m_systemEventConnection);
-    m_systemEventConnection =
-        QObject::connect(&events, &SystemEventService::occurred, this, &TunnelProvider::onSystemEvent);
+    QCoro::connect(setKillSwitch(value), this, [] {});
 }
 
-void TunnelProvider::onSystemEvent(SystemEvent event)
+void TunnelProvider::setDnsUpstreamFromUi(const QString &value)
 {
-    switch (event) {
-    case SystemEvent::Wake:
-        QCoro::connect(handleWake(QStringLiteral("wake")), this, [] {});
-        break;
-    case SystemEvent::Foreground:
-        if (m_machine.is(TunnelState::Connecting))
-            QCoro::connect(handleWake(QStringLiteral("foreground")), this, [] {});
-        break;
-    case SystemEvent::WillSleep:
-        m_connectivity->stop();
-        break;
-    }
+    QCoro::connect(setDnsUpstream(value), this, [] {});
 }
 
-QCoro::Task<void> TunnelProvider::handleWake(QString reason)
+void TunnelProvider::setAutostartFromUi(bool value)
 {
-    if (m_wakeRecoveryRunning)
-        co_return;
-    m_wakeRecoveryRunning = true;
-    QPointer<TunnelProvider> self(this);
-    consoleLog(kTag + QStringLiteral("system ") + reason + QStringLiteral(" — recovering tunnel"));
-    try {
-        const bool wasUp = m_machine.isUp();
-        if (wasUp)
-            co_await disconnectTunnel();
-        if (self)
-            co_await m_bridge.recoverNetworking();
-        if (self && wasUp && activeConfig())
-            co_await connectTunnel();
-    } catch (const std::exception &e) {
-        consoleLog(kTag + QStringLiteral("wake recovery failed: ") + QString::fromUtf8(e.what()));
-    }
-    if (self)
-        m_wakeRecoveryRunning = false;
+    QCoro::connect(setAutostart(value), this, [] {});
 }

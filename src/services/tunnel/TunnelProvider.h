@@ -2,15 +2,21 @@
 #pragma once
 
 #include "services/core/HalvexFFI.h"
-#include "services/system/SystemEvent.h"
+#include "services/tunnel/ConnectivityWatch.h"
+#include "services/tunnel/CoreSettingsRelay.h"
 #include "services/tunnel/SavedConfigsModel.h"
+#include "services/tunnel/ServerLatencyPinger.h"
 #include "services/tunnel/SplitTunnelRules.h"
 #include "services/tunnel/TunnelConfig.h"
 #include "services/tunnel/TunnelError.h"
+#include "services/tunnel/TunnelRecovery.h"
 #include "services/tunnel/TunnelSettings.h"
 #include "services/tunnel/TunnelState.h"
 #include "services/tunnel/TunnelStateMachine.h"
+#include "services/tunnel/TunnelStarter.h"
 #include "services/tunnel/TunnelStats.h"
+#include "services/tunnel/TunnelStatsFeed.h"
+#include "services/tunnel/TunnelTiming.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -29,33 +35,20 @@
 
 class ConnectVerifier;
 class ConnectivityProbe;
-class ConnectivityWatch;
 class HalvexBridge;
 class HostPlatform;
 class PreferencesStore;
 class SharedOperation;
 class SystemEventService;
-class TunnelStatsFeed;
-
-// Limits and periods of the tunnel holder; tests shorten them.
-struct TunnelTiming
-{
-    std::chrono::milliseconds connectLimit{std::chrono::seconds(20)};
-    std::chrono::milliseconds statsPeriod{std::chrono::seconds(1)};
-    // While nothing shows the counters the samples are only watched for a
-    // tunnel that went down.
-    std::chrono::milliseconds unwatchedStatsPeriod{std::chrono::seconds(5)};
-    std::chrono::milliseconds connectivityPeriod{std::chrono::seconds(5)};
-    std::chrono::milliseconds firstPingDelay{std::chrono::seconds(3)};
-    std::chrono::milliseconds pingLimit{std::chrono::seconds(15)};
-};
 
 // Owns the tunnel: connect and disconnect through the core (joined
 // overlapping calls, their states in TunnelStateMachine), the statistics
-// feed, the connectivity watch, wake recovery and auto-connect. The
-// settings (TunnelSettings) and the saved configurations
-// (SavedConfigsModel) are classes of their own; the names below that reach
-// them are the ones screens and the rest of the client have always used.
+// feed and the connectivity watch. The settings (TunnelSettings, and
+// CoreSettingsRelay for those that reach the core), the saved
+// configurations (SavedConfigsModel, ServerLatencyPinger), wake recovery
+// and auto-connect (TunnelRecovery) are classes of their own; the names
+// below that reach them are the ones screens and the rest of the client
+// have always used.
 // Everything runs on the UI thread; blocking core calls run on workers
 // inside the bridge.
 class TunnelProvider : public QObject
@@ -100,9 +93,9 @@ public:
     ~TunnelProvider() override;
 
     // ---- wiring (by the application root) ----
-    void setSplitTunnelProvider(SplitTunnelProvider *split) { m_split = split; }
+    void setSplitTunnelProvider(SplitTunnelProvider *split) { m_starter->setSplitTunnelProvider(split); }
     void setConnectVerifier(ConnectVerifier *verifier) { m_verifier = verifier; }
-    void bindSystemEvents(SystemEventService &events);
+    void bindSystemEvents(SystemEventService &events) { m_recovery->bindSystemEvents(events); }
     void setErrorReporter(ErrorReporter reporter) { m_errorReporter = std::move(reporter); }
     void dispose();
 
@@ -111,12 +104,14 @@ public:
     QCoro::Task<void> connectTunnel(std::optional<SplitTunnelRules> splitRules = std::nullopt);
     QCoro::Task<void> disconnectTunnel();
     QCoro::Task<void> toggle();
-    QCoro::Task<void> tryAutoConnect();
+    QCoro::Task<void> tryAutoConnect() { return m_recovery->tryAutoConnect(); }
     Q_INVOKABLE void toggleFromUi();
     Q_INVOKABLE void connectFromUi();
     Q_INVOKABLE void disconnectFromUi();
 
     TunnelState state() const { return m_machine.state(); }
+    // Connected or connecting.
+    bool isUp() const { return m_machine.isUp(); }
     const TunnelError &lastErrorValue() const { return m_lastError; }
     std::optional<QString> lastError() const;
     QString lastErrorText() const { return m_lastError.text(); }
@@ -126,17 +121,17 @@ public:
     // A screen that shows the counters says so while it can be seen; the
     // statistics come every second while any does, else every
     // unwatchedStatsPeriod. A watcher that is destroyed stops counting.
-    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched);
-    bool countersWatched() const;
+    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched) { m_statsFeed->setCountersWatched(watcher, watched); }
+    bool countersWatched() const { return m_statsFeed->countersWatched(); }
     // The period of the running statistics stream; zero when none runs.
-    std::chrono::milliseconds statsPeriod() const;
+    std::chrono::milliseconds statsPeriod() const { return m_statsFeed->period(); }
     // Takes a sample now (a reader that cannot wait for the next one).
-    void refreshStats();
+    void refreshStats() { m_statsFeed->refresh(); }
     bool hasStats() const { return m_stats.has_value(); }
     qint64 bytesUp() const { return m_stats ? m_stats->bytesUp : 0; }
     qint64 bytesDown() const { return m_stats ? m_stats->bytesDown : 0; }
     QDateTime connectedSince() const { return m_connectedSince; }
-    bool networkLost() const;
+    bool networkLost() const { return m_connectivity->networkLost(); }
     bool useDesktopVpn() const;
     bool useMobileVpn() const;
     QString biometricConnectReason() const { return m_biometricConnectReason; }
@@ -145,7 +140,7 @@ public:
 
     // ---- settings and saved configurations ----
     QCoro::Task<void> loadConfig();
-    QCoro::Task<void> pingAllServers();
+    QCoro::Task<void> pingAllServers() { return m_pinger->pingAll(); }
     TunnelSettings &settings() { return m_settings; }
     SavedConfigsModel *savedConfigs() { return &m_saved; }
 
@@ -160,7 +155,7 @@ public:
     QHash<int, int> latencies() const { return m_saved.latencies(); }
     QSet<QString> favouriteServers() const { return m_saved.favouriteServers(); }
     QSet<QString> managedServers() const { return m_saved.managedServers(); }
-    bool autoConnectPending() const { return m_autoConnectPending; }
+    bool autoConnectPending() const { return m_recovery->autoConnectPending(); }
     Q_INVOKABLE static QString configLabel(const QString &server) { return SavedConfigsModel::label(server); }
 
     bool desktopVpnEnabled() const { return m_settings.desktopVpnEnabled(); }
@@ -173,13 +168,13 @@ public:
     bool autoConnect() const { return m_settings.autoConnect(); }
 
     void setDesktopVpnEnabled(bool value) { m_settings.setDesktopVpnEnabled(value); }
-    QCoro::Task<void> setKillSwitch(bool value);
-    QCoro::Task<void> setDnsUpstream(QString value);
+    QCoro::Task<void> setKillSwitch(bool value) { return m_relay->setKillSwitch(value); }
+    QCoro::Task<void> setDnsUpstream(QString value) { return m_relay->setDnsUpstream(std::move(value)); }
     Q_INVOKABLE void setDisableIPv6(bool value) { m_settings.setDisableIpv6(value); }
     Q_INVOKABLE void setSystemKillSwitch(bool value) { m_settings.setSystemKillSwitch(value); }
     Q_INVOKABLE void setAutoConnect(bool value) { m_settings.setAutoConnect(value); }
     Q_INVOKABLE void setTlsFingerprintOverride(const QString &value) { m_settings.setTlsFingerprintOverride(value); }
-    QCoro::Task<void> setAutostart(bool value);
+    QCoro::Task<void> setAutostart(bool value) { return m_relay->setAutostart(value); }
     Q_INVOKABLE void setKillSwitchFromUi(bool value);
     Q_INVOKABLE void setDnsUpstreamFromUi(const QString &value);
     Q_INVOKABLE void setAutostartFromUi(bool value);
@@ -200,19 +195,12 @@ signals:
 private:
     QCoro::Task<void> runConnectAttempt(std::optional<SplitTunnelRules> splitRules);
     QCoro::Task<void> runDisconnect();
-    QCoro::Task<std::optional<TunnelError>> startCore(TunnelConfig config);
-    QCoro::Task<void> stopLateTunnel();
-    TunnelConfig configToSend(const TunnelConfig &active, const std::optional<SplitTunnelRules> &given) const;
     QCoro::Task<void> finishConnected();
     void failAttempt(TunnelEvent event, const TunnelError &error);
     void markDown();
     void onStatsSample(const TunnelStats &sample);
-    void onNetworkRecovered();
-    void onSystemEvent(SystemEvent event);
-    QCoro::Task<void> handleWake(QString reason);
     void reportError(const QString &message);
 
-    void refreshAutostart();
     // Looks at the core library again; true when it can be used.
     bool checkCore();
 
@@ -221,7 +209,6 @@ private:
     HostPlatform &m_host;
     Clock m_clock;
     Timing m_timing;
-    QPointer<SplitTunnelProvider> m_split;
     ConnectVerifier *m_verifier = nullptr;
     ErrorReporter m_errorReporter;
 
@@ -235,9 +222,10 @@ private:
     QPointer<SharedOperation> m_pendingDisconnect;
     TunnelStatsFeed *m_statsFeed;
     ConnectivityWatch *m_connectivity;
-    QMetaObject::Connection m_systemEventConnection;
-    bool m_wakeRecoveryRunning = false;
-    bool m_autoConnectPending = false;
+    TunnelStarter *m_starter;
+    TunnelRecovery *m_recovery;
+    ServerLatencyPinger *m_pinger;
+    CoreSettingsRelay *m_relay;
     QString m_biometricConnectReason = QStringLiteral("Authenticate to connect Halvex VPN");
     QVariantMap m_vpnNotificationTexts;
 };
