@@ -196,6 +196,20 @@ void chooseSceneGraphRenderer(const HostPlatform &host)
     consoleLog(QStringLiteral("[halvex] no graphics hardware: drawing with Qt Quick's software renderer"));
 }
 
+// Under the threaded render loop the Windows build does not end: after main
+// returns, the process hangs while the MinGW C++ runtime unloads (measured
+// under Wine with OpenGL: --screenshot still running after 60 s; with the
+// basic loop it ends at once). The basic loop is what Qt itself falls back
+// to where threaded rendering is not safe, and a window of forms and lists
+// loses nothing by drawing on the GUI thread. A loop the user chose is kept.
+void chooseRenderLoop()
+{
+#if defined(Q_OS_WIN)
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+#endif
+}
+
 } // namespace
 
 // Help, version and the commands to the running client print their answer;
@@ -283,6 +297,7 @@ int main(int argc, char *argv[])
     if (screenshotPath.isEmpty())
         HostPlatform::instance().registerUrlSchemes();
     chooseSceneGraphRenderer(HostPlatform::instance());
+    chooseRenderLoop();
     // The window opens in the desktop's light or dark look: the question
     // goes out now and is answered while the core loads.
     HostPlatform::instance().prepareSystemBrightness();

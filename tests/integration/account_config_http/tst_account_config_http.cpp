@@ -61,6 +61,17 @@ void listenInto(ConfigEventStream &stream, StreamOutcome &outcome)
     stream.listen(std::move(listener));
 }
 
+// Whether the other end has closed the connection. The socket is asked
+// itself (a read that finds the end), not only its state: under Wine the
+// asynchronous close notice sometimes never arrives (the state stayed
+// "connected" for 5 s though a read found the end at once).
+bool peerHasClosed(QTcpSocket &socket)
+{
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        socket.waitForReadyRead(0);
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
 // Writes the status line and headers of an open-ended body, then the body
 // pieces one event-loop turn apart, then closes the connection.
 void writeStream(QTcpSocket *socket, int status, QList<QByteArray> pieces, bool close = true)
@@ -430,10 +441,9 @@ private slots:
         StreamOutcome outcome;
         listenInto(*stream, outcome);
         QTRY_COMPARE(outcome.events.size(), 1);
-        QSignalSpy closed(serverSide.data(), &QTcpSocket::disconnected);
         stream->cancel();
         serverSide->write("event: two\n");
-        QTRY_VERIFY(closed.count() > 0 || serverSide->state() != QAbstractSocket::ConnectedState);
+        QTRY_VERIFY(peerHasClosed(*serverSide));
         QTest::qWait(50);
         QCOMPARE(outcome.events.size(), 1);
         QVERIFY(!outcome.finished());
