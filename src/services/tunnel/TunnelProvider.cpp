@@ -5,6 +5,7 @@
 
 #include "services/core/HalvexBridge.h"
 #include "services/host/HostPlatform.h"
+#include "services/storage/PreferencesStore.h"
 #include "services/system/SystemEventService.h"
 #include "services/tunnel/ConnectVerifier.h"
 #include "services/tunnel/ConnectivityProbe.h"
@@ -28,7 +29,7 @@ QString boolText(bool value)
 TunnelProvider::TunnelProvider(HalvexBridge &bridge, PreferencesStore &prefs, HostPlatform &host,
                                std::unique_ptr<ConnectivityProbe> probe, Clock clock, Timing timing,
                                QObject *parent)
-    : QObject(parent), m_bridge(bridge), m_host(host), m_clock(std::move(clock)), m_timing(timing),
+    : QObject(parent), m_bridge(bridge), m_prefs(prefs), m_host(host), m_clock(std::move(clock)), m_timing(timing),
       m_settings(prefs), m_saved(prefs),
       m_statsFeed(new TunnelStatsFeed(bridge, timing.statsPeriod, timing.unwatchedStatsPeriod, this)),
       m_connectivity(new ConnectivityWatch(std::move(probe), timing.connectivityPeriod, this))
@@ -37,6 +38,12 @@ TunnelProvider::TunnelProvider(HalvexBridge &bridge, PreferencesStore &prefs, Ho
     QObject::connect(&m_saved, &SavedConfigsModel::changed, this, &TunnelProvider::changed);
     QObject::connect(m_statsFeed, &TunnelStatsFeed::sample, this, &TunnelProvider::onStatsSample);
     QObject::connect(m_connectivity, &ConnectivityWatch::recovered, this, &TunnelProvider::onNetworkRecovered);
+}
+
+QString TunnelProvider::addConfig(const TunnelConfig &config)
+{
+    m_saved.add(config);
+    return m_prefs.writeStatus().failure();
 }
 
 TunnelProvider::~TunnelProvider()

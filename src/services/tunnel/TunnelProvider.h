@@ -153,11 +153,7 @@ public:
     // Adds the configuration and saves the list; the reason when the
     // preferences could not be written (the configuration stays for this
     // run), empty when it was saved.
-    QString addConfig(const TunnelConfig &config)
-    {
-        m_saved.add(config);
-        return m_prefs.writeStatus().failure();
-    }
+    QString addConfig(const TunnelConfig &config);
     void syncManagedConfigs(const QList<TunnelConfig> &incoming);
     Q_INVOKABLE bool isManaged(const QString &server) const { return m_saved.isManaged(server); }
     void resetAccountState() { m_saved.reset(); }
@@ -224,6 +220,7 @@ private:
     bool checkCore();
 
     HalvexBridge &m_bridge;
+    PreferencesStore &m_prefs;
     std::optional<HalvexFFI::LoadProblem> m_coreProblem;
     HostPlatform &m_host;
     Clock m_clock;
