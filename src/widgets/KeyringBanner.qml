@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Halvex
 
@@ -61,7 +62,7 @@ Rectangle {
                 text: L10n.retry
                 highlighted: true
                 // Material labels a highlighted button in white.
-                Material.accent: Theme.primaryFill
+                M.Material.accent: Theme.primaryFill
                 Accessible.name: text
                 onClicked: App.keyring.retry()
             }
