@@ -105,6 +105,7 @@ private slots:
     void singleServersNeedAPaidPlan_data();
     void singleServersNeedAPaidPlan();
     void choosingAServerStoresIt();
+    void choosingWhileConnectedReconnectsSilently_data();
     void choosingWhileConnectedReconnectsSilently();
     void pingChips_data();
     void pingChips();
@@ -525,13 +526,32 @@ void TestRoutesScreens::choosingAServerStoresIt()
     QTRY_VERIFY(!shown(QStringLiteral("serverRow_de-2")));
 }
 
+// A choice fetches the configuration twice (the account's own fetch for the
+// new place, and the view's before it reconnects). "second answer late":
+// the first answer moves the tunnel and that move has ended before the
+// second answer arrives; the tunnel must still be restarted only once.
+void TestRoutesScreens::choosingWhileConnectedReconnectsSilently_data()
+{
+    QTest::addColumn<bool>("secondAnswerLate");
+    QTest::newRow("answers together") << false;
+    QTest::newRow("second answer late") << true;
+}
+
 void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
 {
+    QFETCH(bool, secondAnswerLate);
     signIn(true);
     TunnelProvider &tunnel = m_rig->app->tunnel();
     QTRY_VERIFY2(tunnel.activeConfig().has_value(), "the account's nodes became configurations");
     AwaitTask::run(tunnel.connectTunnel());
     QCOMPARE(tunnel.state(), TunnelState::Connected);
+    if (secondAnswerLate) {
+        // The first matching rule takes a request: the first one passes
+        // almost at once, the next one waits.
+        m_server.delay(QStringLiteral("/api/v1/me/config"), 1, 1);
+        m_server.delay(QStringLiteral("/api/v1/me/config"), 1500, 1);
+    }
+    QSignalSpy accountChanges(&m_rig->app->account(), &AccountProvider::changed);
     const int starts = m_core.callCount("HalvexStartDesktopVPN");
     const int stops = m_core.callCount("HalvexStopTunnel");
 
@@ -540,6 +560,22 @@ void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
     QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
     QVERIFY(m_core.callCount("HalvexStopTunnel") > stops);
     QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    if (secondAnswerLate) {
+        // The late request has reached the emulator once no rule of it is left;
+        // its answer (unconditional: the choice dropped the tag) is applied
+        // next, and whatever it sets off has begun by then.
+        const auto configRulesLeft = [this] {
+            const QJsonArray rules = m_server.call("GET", QStringLiteral("/__control/faults")).value("rules").toArray();
+            return std::count_if(rules.begin(), rules.end(), [](const QJsonValue &rule) {
+                return rule.toObject().value("path").toString() == QStringLiteral("/api/v1/me/config");
+            });
+        };
+        QTRY_COMPARE(configRulesLeft(), 0);
+        const int deliveries = accountChanges.count();
+        QTRY_VERIFY(accountChanges.count() > deliveries);
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+        QCOMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+    }
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
     QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
 }
