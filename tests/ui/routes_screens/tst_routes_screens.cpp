@@ -107,6 +107,8 @@ private slots:
     void choosingAServerStoresIt();
     void choosingWhileConnectedReconnectsSilently_data();
     void choosingWhileConnectedReconnectsSilently();
+    void accountChangeWhileConnectedIsShown_data();
+    void accountChangeWhileConnectedIsShown();
     void pingChips_data();
     void pingChips();
     void pingPassHoldsTheButton();
@@ -275,12 +277,15 @@ void TestRoutesScreens::click(const QString &name)
 }
 
 // The text of an open transient message, or "" while none is shown.
+// The text of the shown snackbar of that name (the connect screen has two).
 QString TestRoutesScreens::snackbar(const QString &name) const
 {
-    QObject *popup = object(name);
-    if (!popup || !popup->property("visible").toBool())
-        return {};
-    return popup->property("text").toString();
+    const QList<QObject *> popups = m_rig->window()->findChildren<QObject *>(name);
+    for (QObject *popup : popups) {
+        if (popup->property("visible").toBool())
+            return popup->property("text").toString();
+    }
+    return {};
 }
 
 // The text of the item called child inside the item called parent.
@@ -578,6 +583,43 @@ void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
     }
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
     QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
+}
+
+// The account's configuration replaces the node the running tunnel uses:
+// the client follows it and the connect screen says why the tunnel moved
+// or stopped.
+void TestRoutesScreens::accountChangeWhileConnectedIsShown_data()
+{
+    QTest::addColumn<QJsonArray>("nodes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server replaced") << QJsonArray{QJsonObject{{"host", "127.0.0.1:40001"}}}
+                                     << "Your account's server changed: reconnecting to 127.0.0.1:40001";
+    QTest::newRow("server withdrawn")
+        << QJsonArray{} << "The server you were connected to is no longer offered: disconnected";
+}
+
+void TestRoutesScreens::accountChangeWhileConnectedIsShown()
+{
+    QFETCH(QJsonArray, nodes);
+    QFETCH(QString, message);
+    signIn(true);
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QTRY_VERIFY(tunnel.activeConfig().has_value());
+    // The stream's catch-up fetch must not count as the change below.
+    QTRY_COMPARE(m_server.call("GET", QStringLiteral("/__control/streams")).value("open").toInt(), 1);
+    AwaitTask::run(tunnel.connectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Connected);
+    QCOMPARE(snackbar(QStringLiteral("connectSnackbar")), QString());
+
+    m_server.call("POST", QStringLiteral("/__control/accounts/config"),
+                  QJsonObject{{"account", "demo@halvex.test"}, {"nodes", nodes}});
+    QTRY_COMPARE(snackbar(QStringLiteral("connectSnackbar")), message);
+    if (nodes.isEmpty()) {
+        QTRY_COMPARE(tunnel.state(), TunnelState::Disconnected);
+    } else {
+        QTRY_COMPARE(tunnel.activeConfig()->server, QStringLiteral("127.0.0.1:40001"));
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    }
 }
 
 void TestRoutesScreens::pingChips_data()
