@@ -107,6 +107,7 @@ private slots:
     void choosingAServerStoresIt();
     void choosingWhileConnectedReconnectsSilently_data();
     void choosingWhileConnectedReconnectsSilently();
+    void lateAnswerForTheFormerPlaceIsDropped();
     void accountChangeWhileConnectedIsShown_data();
     void accountChangeWhileConnectedIsShown();
     void pingChips_data();
@@ -583,6 +584,50 @@ void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
     }
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
     QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
+}
+
+// A fetch that went out before the user chose a country answers after the
+// choice has been applied: its nodes belong to the former place and must
+// neither move the tunnel back nor replace the chosen place's configuration.
+void TestRoutesScreens::lateAnswerForTheFormerPlaceIsDropped()
+{
+    signIn(true);
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QTRY_VERIFY(tunnel.activeConfig().has_value());
+    QTRY_COMPARE(m_server.call("GET", QStringLiteral("/__control/streams")).value("open").toInt(), 1);
+    AwaitTask::run(tunnel.connectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Connected);
+    const QString formerServer = tunnel.activeConfig()->server;
+    const int starts = m_core.callCount("HalvexStartDesktopVPN");
+
+    // Setting the same place again drops the tag and fetches; the fetch
+    // after it is unconditional too and is the one held back, so its answer
+    // (200, for the automatic place) lands after the choice below.
+    m_server.delay(QStringLiteral("/api/v1/me/config"), 1, 1);
+    m_server.delay(QStringLiteral("/api/v1/me/config"), 1500, 1);
+    AccountProvider &account = m_rig->app->account();
+    account.setLocationSelection(LocationSelection{});
+    QCoro::Task<void> formerPlaceFetch = account.refreshConfig();
+    const auto configRulesLeft = [this] {
+        const QJsonArray rules = m_server.call("GET", QStringLiteral("/__control/faults")).value("rules").toArray();
+        return std::count_if(rules.begin(), rules.end(), [](const QJsonValue &rule) {
+            return rule.toObject().value("path").toString() == QStringLiteral("/api/v1/me/config");
+        });
+    };
+    QTRY_COMPARE(configRulesLeft(), 0);
+    openRoutes();
+    click(QStringLiteral("countryHeader_de"));
+    QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    const QString chosenServer = tunnel.activeConfig()->server;
+    QVERIFY(chosenServer != formerServer);
+    const QJsonValue chosenNodes = account.config()->value("nodes");
+
+    AwaitTask::run(std::move(formerPlaceFetch));
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    QCOMPARE(tunnel.activeConfig()->server, chosenServer);
+    QCOMPARE(account.config()->value("nodes"), chosenNodes);
+    QCOMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
 }
 
 // The account's configuration replaces the node the running tunnel uses:
