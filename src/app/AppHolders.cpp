@@ -105,8 +105,10 @@ AnnouncementProvider *AppHolders::announcements() const
 
 QObject *AppHolders::createSignedInBinder(QObject *owner)
 {
-    QObject *binder = m_root.createSignedInBinder(owner);
+    AccountConfigBinder *binder = m_root.createSignedInBinder(owner);
     QJSEngine::setObjectOwnership(binder, QJSEngine::CppOwnership);
+    connect(binder, &AccountConfigBinder::tunnelFollowing, this, &AppHolders::accountServerMoved);
+    connect(binder, &AccountConfigBinder::tunnelDropped, this, &AppHolders::accountServerWithdrawn);
     return binder;
 }
 

@@ -82,6 +82,11 @@ public:
 signals:
     void lockResetFinished();
     void trayHostChanged();
+    // The signed-in binder moved the running tunnel to the account's new
+    // active server, or stopped it when the account dropped that server:
+    // the connect screen says so.
+    void accountServerMoved(const QString &server);
+    void accountServerWithdrawn();
 
 private:
     HalvexApp &m_root;

@@ -165,6 +165,12 @@ SectionPage {
         id: importSnackbar
         objectName: "connectSnackbar"
     }
+    // The account's configuration moved or stopped the running tunnel.
+    Connections {
+        target: App
+        function onAccountServerMoved(server) { importSnackbar.show(L10n.accountServerMoved(server)) }
+        function onAccountServerWithdrawn() { importSnackbar.show(L10n.accountServerWithdrawn) }
+    }
 
     function pressPower() {
         if (saved.hasActive)

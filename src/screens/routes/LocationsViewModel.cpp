@@ -205,6 +205,8 @@ QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString
     QPointer<TunnelProvider> tunnel = m_tunnel;
     if (!account)
         co_return;
+    const std::optional<TunnelConfig> activeBefore =
+        tunnel ? tunnel->activeConfig() : std::optional<TunnelConfig>();
     account->setLocationSelection(selection);
     if (!self)
         co_return;
@@ -220,5 +222,11 @@ QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString
         consoleLog(QStringLiteral("[account] location change: configuration refresh failed: ")
                    + QString::fromUtf8(error.what()));
     }
+    // A delivery for the new place that changed the active configuration
+    // has already started moving the running tunnel there (the account's
+    // configuration binder follows it): a second reconnect would restart
+    // the tunnel once more when that move has finished first.
+    if (!tunnel || tunnel->activeConfig() != activeBefore)
+        co_return;
     co_await TunnelReapply::reconnect(tunnel);
 }

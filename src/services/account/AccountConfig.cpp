@@ -80,8 +80,9 @@ void AccountConfig::eraseCache()
     m_preferences.remove(ConfigEtagKey);
 }
 
-void AccountConfig::dropEtag()
+void AccountConfig::changePlace()
 {
+    ++m_placeChanges;
     m_etag.reset();
     m_preferences.remove(ConfigEtagKey);
 }
@@ -94,6 +95,7 @@ QCoro::Task<AccountAnswer> AccountConfig::fetch(LocationSelection location)
         co_return AccountAnswer::Dropped;
     QPointer<AccountConfig> self(this);
     const Generation::Stamp session = m_session.stamp();
+    const quint64 place = m_placeChanges;
     const std::optional<QString> etag = m_etag;
     AccountSession::Authorized<ClientConfigBlob> getConfig = [location, etag](AccountService &service,
                                                                              QString accessToken) {
@@ -105,6 +107,9 @@ QCoro::Task<AccountAnswer> AccountConfig::fetch(LocationSelection location)
         // dropped: it must not come back into the cleared cache.
         if (!self || !session.current())
             co_return AccountAnswer::Dropped;
+        // The fetch for the new place is on its way and applies instead.
+        if (place != m_placeChanges)
+            co_return AccountAnswer::Kept;
         if (!blob.config)
             co_return AccountAnswer::Kept;
         apply(*blob.config, blob.etag);

@@ -55,8 +55,10 @@ public:
     void reset();
     // Sign-out, once the session is gone from storage: the cached copies.
     void eraseCache();
-    // The next fetch goes unconditionally (the tag belongs to another place).
-    void dropEtag();
+    // The user chose another place: the next fetch goes unconditionally
+    // (the tag belongs to the former place), and an answer still on its way
+    // for the former place is dropped instead of replacing the new one's.
+    void changePlace();
 
     // Fetches for `location`; a 304 leaves everything as it was.
     QCoro::Task<AccountAnswer> fetch(LocationSelection location);
@@ -89,6 +91,7 @@ private:
 
     std::optional<QJsonObject> m_config;
     std::optional<QString> m_etag;
+    quint64 m_placeChanges = 0;
 
     bool m_streamWanted = false;
     bool m_streamOpening = false;

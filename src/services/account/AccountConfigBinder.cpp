@@ -303,12 +303,16 @@ void AccountConfigBinder::followActiveConfig(const std::optional<TunnelConfig> &
     // The running tunnel still uses the configuration it was started with
     // (another server, or a key the account has replaced), while the window
     // and --status name the new one: move the tunnel to what they show.
+    startDetached(moveTunnelTo(m_tunnel, now));
     if (now) {
         consoleLog(QStringLiteral("[account] the account's configuration changed the active server to %1: "
                                   "reconnecting\n")
                        .arg(now->server));
+        // A new key on the same server is no news to the user.
+        if (now->server != before->server)
+            emit tunnelFollowing(now->server);
     } else {
         consoleLog(QStringLiteral("[account] the account no longer offers the active server: disconnecting\n"));
+        emit tunnelDropped();
     }
-    startDetached(moveTunnelTo(m_tunnel, now));
 }

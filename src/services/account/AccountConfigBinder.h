@@ -52,6 +52,12 @@ public:
 signals:
     // A set of managed configurations went to the tunnel holder.
     void handedOff(const QString &tag);
+    // A hand-off changed the active server while the tunnel ran: the
+    // tunnel moves to this one.
+    void tunnelFollowing(const QString &server);
+    // A hand-off left no active configuration while the tunnel ran: the
+    // tunnel stops.
+    void tunnelDropped();
 
 private:
     void applyIfReady();

@@ -177,8 +177,7 @@ QCoro::Task<void> AccountProvider::settleNewSession()
 
 void AccountProvider::setLocationSelection(const LocationSelection &selection)
 {
-    // The next fetch must be unconditional: the tag belongs to another place.
-    m_config->dropEtag();
+    m_config->changePlace();
     m_locations->setSelection(selection);
     if (signedIn())
         startDetached(refreshConfig());

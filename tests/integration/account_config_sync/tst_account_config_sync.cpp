@@ -672,6 +672,8 @@ private slots:
         QCOMPARE(tunnel.state(), TunnelState::Connected);
         const TunnelConfig before = *tunnel.activeConfig();
         QSignalSpy replaced(&tunnel, &TunnelProvider::activeServerReplaced);
+        QSignalSpy following(&binder, &AccountConfigBinder::tunnelFollowing);
+        QSignalSpy dropped(&binder, &AccountConfigBinder::tunnelDropped);
 
         if (replaceNodes)
             changeConfig(email, {{"nodes", QJsonArray{QJsonObject{{"host", "127.0.0.1:40001"}}}}});
@@ -688,10 +690,16 @@ private slots:
         if (replaceNodes) {
             QCOMPARE(now.server, QStringLiteral("127.0.0.1:40001"));
             QCOMPARE(replaced.count(), 1);
+            // The window is told once, with the new server.
+            QCOMPARE(following.count(), 1);
+            QCOMPARE(following.first().first().toString(), now.server);
         } else {
             QCOMPARE(now.server, before.server);
             QVERIFY(now.psk != before.psk);
+            // A new key on the same server is no news to the user.
+            QCOMPARE(following.count(), 0);
         }
+        QCOMPARE(dropped.count(), 0);
     }
 
     // Signing out and in as another account in the same run loads the

@@ -105,7 +105,11 @@ private slots:
     void singleServersNeedAPaidPlan_data();
     void singleServersNeedAPaidPlan();
     void choosingAServerStoresIt();
+    void choosingWhileConnectedReconnectsSilently_data();
     void choosingWhileConnectedReconnectsSilently();
+    void lateAnswerForTheFormerPlaceIsDropped();
+    void accountChangeWhileConnectedIsShown_data();
+    void accountChangeWhileConnectedIsShown();
     void pingChips_data();
     void pingChips();
     void pingPassHoldsTheButton();
@@ -274,12 +278,15 @@ void TestRoutesScreens::click(const QString &name)
 }
 
 // The text of an open transient message, or "" while none is shown.
+// The text of the shown snackbar of that name (the connect screen has two).
 QString TestRoutesScreens::snackbar(const QString &name) const
 {
-    QObject *popup = object(name);
-    if (!popup || !popup->property("visible").toBool())
-        return {};
-    return popup->property("text").toString();
+    const QList<QObject *> popups = m_rig->window()->findChildren<QObject *>(name);
+    for (QObject *popup : popups) {
+        if (popup->property("visible").toBool())
+            return popup->property("text").toString();
+    }
+    return {};
 }
 
 // The text of the item called child inside the item called parent.
@@ -525,13 +532,32 @@ void TestRoutesScreens::choosingAServerStoresIt()
     QTRY_VERIFY(!shown(QStringLiteral("serverRow_de-2")));
 }
 
+// A choice fetches the configuration twice (the account's own fetch for the
+// new place, and the view's before it reconnects). "second answer late":
+// the first answer moves the tunnel and that move has ended before the
+// second answer arrives; the tunnel must still be restarted only once.
+void TestRoutesScreens::choosingWhileConnectedReconnectsSilently_data()
+{
+    QTest::addColumn<bool>("secondAnswerLate");
+    QTest::newRow("answers together") << false;
+    QTest::newRow("second answer late") << true;
+}
+
 void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
 {
+    QFETCH(bool, secondAnswerLate);
     signIn(true);
     TunnelProvider &tunnel = m_rig->app->tunnel();
     QTRY_VERIFY2(tunnel.activeConfig().has_value(), "the account's nodes became configurations");
     AwaitTask::run(tunnel.connectTunnel());
     QCOMPARE(tunnel.state(), TunnelState::Connected);
+    if (secondAnswerLate) {
+        // The first matching rule takes a request: the first one passes
+        // almost at once, the next one waits.
+        m_server.delay(QStringLiteral("/api/v1/me/config"), 1, 1);
+        m_server.delay(QStringLiteral("/api/v1/me/config"), 1500, 1);
+    }
+    QSignalSpy accountChanges(&m_rig->app->account(), &AccountProvider::changed);
     const int starts = m_core.callCount("HalvexStartDesktopVPN");
     const int stops = m_core.callCount("HalvexStopTunnel");
 
@@ -540,8 +566,105 @@ void TestRoutesScreens::choosingWhileConnectedReconnectsSilently()
     QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
     QVERIFY(m_core.callCount("HalvexStopTunnel") > stops);
     QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    if (secondAnswerLate) {
+        // The late request has reached the emulator once no rule of it is left;
+        // its answer (unconditional: the choice dropped the tag) is applied
+        // next, and whatever it sets off has begun by then.
+        const auto configRulesLeft = [this] {
+            const QJsonArray rules = m_server.call("GET", QStringLiteral("/__control/faults")).value("rules").toArray();
+            return std::count_if(rules.begin(), rules.end(), [](const QJsonValue &rule) {
+                return rule.toObject().value("path").toString() == QStringLiteral("/api/v1/me/config");
+            });
+        };
+        QTRY_COMPARE(configRulesLeft(), 0);
+        const int deliveries = accountChanges.count();
+        QTRY_VERIFY(accountChanges.count() > deliveries);
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+        QCOMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+    }
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
     QCOMPARE(snackbar(QStringLiteral("routesSnackbar")), QString());
+}
+
+// A fetch that went out before the user chose a country answers after the
+// choice has been applied: its nodes belong to the former place and must
+// neither move the tunnel back nor replace the chosen place's configuration.
+void TestRoutesScreens::lateAnswerForTheFormerPlaceIsDropped()
+{
+    signIn(true);
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QTRY_VERIFY(tunnel.activeConfig().has_value());
+    QTRY_COMPARE(m_server.call("GET", QStringLiteral("/__control/streams")).value("open").toInt(), 1);
+    AwaitTask::run(tunnel.connectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Connected);
+    const QString formerServer = tunnel.activeConfig()->server;
+    const int starts = m_core.callCount("HalvexStartDesktopVPN");
+
+    // Setting the same place again drops the tag and fetches; the fetch
+    // after it is unconditional too and is the one held back, so its answer
+    // (200, for the automatic place) lands after the choice below.
+    m_server.delay(QStringLiteral("/api/v1/me/config"), 1, 1);
+    m_server.delay(QStringLiteral("/api/v1/me/config"), 1500, 1);
+    AccountProvider &account = m_rig->app->account();
+    account.setLocationSelection(LocationSelection{});
+    QCoro::Task<void> formerPlaceFetch = account.refreshConfig();
+    const auto configRulesLeft = [this] {
+        const QJsonArray rules = m_server.call("GET", QStringLiteral("/__control/faults")).value("rules").toArray();
+        return std::count_if(rules.begin(), rules.end(), [](const QJsonValue &rule) {
+            return rule.toObject().value("path").toString() == QStringLiteral("/api/v1/me/config");
+        });
+    };
+    QTRY_COMPARE(configRulesLeft(), 0);
+    openRoutes();
+    click(QStringLiteral("countryHeader_de"));
+    QTRY_COMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    const QString chosenServer = tunnel.activeConfig()->server;
+    QVERIFY(chosenServer != formerServer);
+    const QJsonValue chosenNodes = account.config()->value("nodes");
+
+    AwaitTask::run(std::move(formerPlaceFetch));
+    QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    QCOMPARE(tunnel.activeConfig()->server, chosenServer);
+    QCOMPARE(account.config()->value("nodes"), chosenNodes);
+    QCOMPARE(m_core.callCount("HalvexStartDesktopVPN"), starts + 1);
+}
+
+// The account's configuration replaces the node the running tunnel uses:
+// the client follows it and the connect screen says why the tunnel moved
+// or stopped.
+void TestRoutesScreens::accountChangeWhileConnectedIsShown_data()
+{
+    QTest::addColumn<QJsonArray>("nodes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server replaced") << QJsonArray{QJsonObject{{"host", "127.0.0.1:40001"}}}
+                                     << "Your account's server changed: reconnecting to 127.0.0.1:40001";
+    QTest::newRow("server withdrawn")
+        << QJsonArray{} << "The server you were connected to is no longer offered: disconnected";
+}
+
+void TestRoutesScreens::accountChangeWhileConnectedIsShown()
+{
+    QFETCH(QJsonArray, nodes);
+    QFETCH(QString, message);
+    signIn(true);
+    TunnelProvider &tunnel = m_rig->app->tunnel();
+    QTRY_VERIFY(tunnel.activeConfig().has_value());
+    // The stream's catch-up fetch must not count as the change below.
+    QTRY_COMPARE(m_server.call("GET", QStringLiteral("/__control/streams")).value("open").toInt(), 1);
+    AwaitTask::run(tunnel.connectTunnel());
+    QCOMPARE(tunnel.state(), TunnelState::Connected);
+    QCOMPARE(snackbar(QStringLiteral("connectSnackbar")), QString());
+
+    m_server.call("POST", QStringLiteral("/__control/accounts/config"),
+                  QJsonObject{{"account", "demo@halvex.test"}, {"nodes", nodes}});
+    QTRY_COMPARE(snackbar(QStringLiteral("connectSnackbar")), message);
+    if (nodes.isEmpty()) {
+        QTRY_COMPARE(tunnel.state(), TunnelState::Disconnected);
+    } else {
+        QTRY_COMPARE(tunnel.activeConfig()->server, QStringLiteral("127.0.0.1:40001"));
+        QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
+    }
 }
 
 void TestRoutesScreens::pingChips_data()
