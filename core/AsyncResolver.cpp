@@ -7,8 +7,7 @@
 #include <thread>
 #include <utility>
 
-struct AsyncResolver::Mailbox
-{
+struct AsyncResolver::Mailbox {
     std::mutex mutex;
     std::vector<Answer> answers;
     WakeSignal *wake = nullptr; // null once closed
@@ -19,11 +18,14 @@ AsyncResolver::AsyncResolver(WakeSignal &wake) : m_mailbox(std::make_shared<Mail
     m_mailbox->wake = &wake;
 }
 
-AsyncResolver::~AsyncResolver() { close(); }
+AsyncResolver::~AsyncResolver()
+{
+    close();
+}
 
 std::vector<AsyncResolver::Address> AsyncResolver::resolve(const std::string &host, std::uint16_t port)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
@@ -42,11 +44,11 @@ std::vector<AsyncResolver::Address> AsyncResolver::resolve(const std::string &ho
     return addresses;
 }
 
-std::optional<std::vector<AsyncResolver::Address>>
-AsyncResolver::resolveWithin(const std::string &host, std::uint16_t port, std::chrono::milliseconds timeout)
+std::optional<std::vector<AsyncResolver::Address>> AsyncResolver::resolveWithin(const std::string &host,
+                                                                                std::uint16_t port,
+                                                                                std::chrono::milliseconds timeout)
 {
-    struct Result
-    {
+    struct Result {
         std::mutex mutex;
         std::condition_variable ready;
         std::optional<std::vector<Address>> addresses;
@@ -67,7 +69,7 @@ AsyncResolver::resolveWithin(const std::string &host, std::uint16_t port, std::c
 void AsyncResolver::submit(std::uint64_t ticket, std::string host, std::uint16_t port)
 {
     std::thread([mailbox = m_mailbox, ticket, host = std::move(host), port] {
-        Answer answer {ticket, resolve(host, port)};
+        Answer answer{ticket, resolve(host, port)};
         std::lock_guard lock(mailbox->mutex);
         if (!mailbox->wake)
             return; // the tunnel stopped meanwhile

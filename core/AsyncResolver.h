@@ -15,17 +15,14 @@
 #include <string>
 #include <vector>
 
-class AsyncResolver
-{
+class AsyncResolver {
 public:
-    struct Address
-    {
-        sockaddr_storage storage {};
+    struct Address {
+        sockaddr_storage storage{};
         socklen_t length = 0;
     };
 
-    struct Answer
-    {
+    struct Answer {
         std::uint64_t ticket = 0;
         std::vector<Address> addresses; // empty when the name did not resolve
     };

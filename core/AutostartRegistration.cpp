@@ -3,12 +3,12 @@
 
 #ifdef _WIN32
 
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
-#  include <iterator>
+#include <iterator>
 
 namespace {
 
@@ -56,19 +56,19 @@ std::string AutostartRegistration::uninstall() const
 bool AutostartRegistration::isInstalled() const
 {
     return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ, nullptr, nullptr, nullptr)
-        == ERROR_SUCCESS;
+           == ERROR_SUCCESS;
 }
 
 #else
 
-#  include "UserFolders.h"
+#include "UserFolders.h"
 
-#  include <cerrno>
-#  include <cstring>
-#  include <filesystem>
-#  include <fstream>
-#  include <system_error>
-#  include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -90,9 +90,11 @@ std::string entryText(const std::string &execArgument)
            "Type=Application\n"
            "Name=Halvex\n"
            "Comment=Start Halvex when you sign in\n"
-           "Exec=" + execArgument + "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "Exec="
+           + execArgument
+           + "\n"
+             "Terminal=false\n"
+             "X-GNOME-Autostart-enabled=true\n";
 }
 
 } // namespace
@@ -110,15 +112,32 @@ std::string AutostartRegistration::quotedExecArgument(const std::string &path)
     std::string quoted = "\"";
     for (const char c : path) {
         switch (c) {
-        case '"': quoted += "\\\\\""; break;
-        case '`': quoted += "\\\\`"; break;
-        case '$': quoted += "\\\\$"; break;
-        case '\\': quoted += "\\\\\\\\"; break;
-        case '%': quoted += "%%"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\t': quoted += "\\t"; break;
-        case '\r': quoted += "\\r"; break;
-        default: quoted.push_back(c);
+        case '"':
+            quoted += "\\\\\"";
+            break;
+        case '`':
+            quoted += "\\\\`";
+            break;
+        case '$':
+            quoted += "\\\\$";
+            break;
+        case '\\':
+            quoted += "\\\\\\\\";
+            break;
+        case '%':
+            quoted += "%%";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        default:
+            quoted.push_back(c);
         }
     }
     quoted.push_back('"');

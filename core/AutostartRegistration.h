@@ -5,8 +5,7 @@
 
 #include <string>
 
-class AutostartRegistration
-{
+class AutostartRegistration {
 public:
     // Each returns an empty text on success, else the error.
     std::string install() const;

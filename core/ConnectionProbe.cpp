@@ -14,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string failure(const std::string &error)
 {
-    JsonValue result(JsonValue::Object {});
+    JsonValue result(JsonValue::Object{});
     result.insert("latency_ms", -1);
     result.insert("error", error);
     return result.dump();
@@ -37,7 +37,7 @@ int connectBefore(const AsyncResolver::Address &address, Clock::time_point deadl
                     error = -1;
                     break;
                 }
-                net::PollEntry entry {};
+                net::PollEntry entry{};
                 entry.fd = socket;
                 entry.events = POLLOUT;
                 const int ready = net::pollSockets(&entry, 1, int(left.count()));
@@ -81,7 +81,7 @@ std::string ConnectionProbe::measure(std::string_view server) const
         if (lastError == 0) {
             const auto latency =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - attemptStart).count();
-            JsonValue result(JsonValue::Object {});
+            JsonValue result(JsonValue::Object{});
             result.insert("latency_ms", std::int64_t(latency));
             return result.dump();
         }

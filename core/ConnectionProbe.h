@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-class ConnectionProbe
-{
+class ConnectionProbe {
 public:
-    explicit ConnectionProbe(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+    explicit ConnectionProbe(std::chrono::milliseconds timeout) : m_timeout(timeout) { }
 
     // {"latency_ms":N} on success, {"latency_ms":-1,"error":"..."} otherwise.
     std::string measure(std::string_view server) const;

@@ -6,10 +6,9 @@
 
 namespace {
 
-class ConfigReader
-{
+class ConfigReader {
 public:
-    explicit ConfigReader(const JsonValue &root) : m_root(root) {}
+    explicit ConfigReader(const JsonValue &root) : m_root(root) { }
 
     const std::string &error() const { return m_error; }
     bool failed() const { return !m_error.empty(); }
@@ -101,10 +100,10 @@ bool isLoopbackListenHost(const std::string &host)
 {
     if (host == "localhost")
         return true;
-    in_addr v4 {};
+    in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
         return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6 {};
+    in6_addr v6{};
     return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 

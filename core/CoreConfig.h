@@ -10,18 +10,17 @@
 #include <string_view>
 #include <vector>
 
-struct CoreConfig
-{
+struct CoreConfig {
     std::string server;
     std::string transport = "tls";
     std::string sni;
     std::string fingerprint = "chrome";
     std::string userId; // secret-adjacent: never logged
     std::string psk;    // secret: never logged
-    HostPort listen {"127.0.0.1", 10800};
+    HostPort listen{"127.0.0.1", 10800};
     std::int64_t rotationThresholdKb = 12;
     std::string trafficProfile = "browsing";
-    HostPort dnsUpstream {"1.1.1.1", 53};
+    HostPort dnsUpstream{"1.1.1.1", 53};
     bool disableIpv6 = true;
     bool systemKillSwitch = false;
     std::string dnsListen = "127.0.0.1:53";

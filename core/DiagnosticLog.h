@@ -11,12 +11,11 @@
 // The file is capped: a line that would take it past the size limit first
 // moves it to "halvex.log.1" (replacing the one before), so the log keeps
 // between one and two limits' worth of recent lines.
-class DiagnosticLog
-{
+class DiagnosticLog {
 public:
     static constexpr std::uintmax_t DefaultMaxBytes = 2 * 1024 * 1024;
 
-    explicit DiagnosticLog(std::uintmax_t maxBytes = DefaultMaxBytes) : m_maxBytes(maxBytes) {}
+    explicit DiagnosticLog(std::uintmax_t maxBytes = DefaultMaxBytes) : m_maxBytes(maxBytes) { }
 
     // $LOCALAPPDATA/halvex/halvex.log when LOCALAPPDATA is set and non-empty,
     // else $XDG_DATA_HOME/halvex/halvex.log (default ~/.local/share). Read at

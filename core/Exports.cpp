@@ -41,7 +41,10 @@ char *guarded(const char *name, Operation &&operation)
     }
 }
 
-bool isMissing(const char *text) { return text == nullptr || *text == '\0'; }
+bool isMissing(const char *text)
+{
+    return text == nullptr || *text == '\0';
+}
 
 std::string missingArgument(const char *name)
 {
@@ -52,7 +55,7 @@ std::string missingArgument(const char *name)
 
 std::string connectionTestFailure(const std::string &error)
 {
-    JsonValue result(JsonValue::Object {});
+    JsonValue result(JsonValue::Object{});
     result.insert("latency_ms", -1);
     result.insert("error", error);
     return result.dump();

@@ -17,7 +17,7 @@ bool isPrintableHost(std::string_view host)
 
 bool isIpv6Literal(const std::string &host)
 {
-    in6_addr address {};
+    in6_addr address{};
     return inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-struct HostPort
-{
+struct HostPort {
     std::string host; // without brackets
     std::uint16_t port = 0;
 

@@ -11,23 +11,22 @@
 #include <variant>
 #include <vector>
 
-class JsonValue
-{
+class JsonValue {
 public:
     using Array = std::vector<JsonValue>;
     using Object = std::vector<std::pair<std::string, JsonValue>>;
 
     JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool value) : m_value(value) {}
-    JsonValue(int value) : m_value(std::int64_t(value)) {}
-    JsonValue(std::int64_t value) : m_value(value) {}
-    JsonValue(std::uint64_t value) : m_value(std::int64_t(value > INT64_MAX ? INT64_MAX : value)) {}
-    JsonValue(double value) : m_value(value) {}
-    JsonValue(const char *value) : m_value(std::string(value)) {}
-    JsonValue(std::string value) : m_value(std::move(value)) {}
-    JsonValue(Array value) : m_value(std::move(value)) {}
-    JsonValue(Object value) : m_value(std::move(value)) {}
+    JsonValue(std::nullptr_t) { }
+    JsonValue(bool value) : m_value(value) { }
+    JsonValue(int value) : m_value(std::int64_t(value)) { }
+    JsonValue(std::int64_t value) : m_value(value) { }
+    JsonValue(std::uint64_t value) : m_value(std::int64_t(value > INT64_MAX ? INT64_MAX : value)) { }
+    JsonValue(double value) : m_value(value) { }
+    JsonValue(const char *value) : m_value(std::string(value)) { }
+    JsonValue(std::string value) : m_value(std::move(value)) { }
+    JsonValue(Array value) : m_value(std::move(value)) { }
+    JsonValue(Object value) : m_value(std::move(value)) { }
 
     // Parses one complete JSON text; on failure returns nothing and sets *error.
     static std::optional<JsonValue> parse(std::string_view text, std::string *error);

@@ -20,7 +20,7 @@ constexpr std::size_t kStreamBlockSize = 256 * 1024;
 const std::array<char, kStreamBlockSize> &streamBlock()
 {
     static const auto block = [] {
-        std::array<char, kStreamBlockSize> bytes {};
+        std::array<char, kStreamBlockSize> bytes{};
         std::uint64_t state = 0x9E3779B97F4A7C15ull;
         for (char &byte : bytes) {
             state ^= state << 13;
@@ -38,14 +38,18 @@ const std::array<char, kStreamBlockSize> &streamBlock()
 std::optional<MeasurementSession::Kind> MeasurementSession::kindForPort(std::uint16_t port)
 {
     switch (port) {
-    case 1: return Kind::Download;
-    case 2: return Kind::Upload;
-    case 3: return Kind::Latency;
-    default: return std::nullopt;
+    case 1:
+        return Kind::Download;
+    case 2:
+        return Kind::Upload;
+    case 3:
+        return Kind::Latency;
+    default:
+        return std::nullopt;
     }
 }
 
-MeasurementSession::MeasurementSession(Kind kind, Clock::time_point now) : m_kind(kind), m_created(now) {}
+MeasurementSession::MeasurementSession(Kind kind, Clock::time_point now) : m_kind(kind), m_created(now) { }
 
 void MeasurementSession::consume(std::string_view bytes, Clock::time_point now)
 {

@@ -15,8 +15,7 @@
 #include <string>
 #include <string_view>
 
-class MeasurementSession
-{
+class MeasurementSession {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -50,9 +49,9 @@ private:
     Kind m_kind;
     Clock::time_point m_created;
     std::optional<Clock::time_point> m_headerTime;
-    std::chrono::seconds m_duration {1};
-    std::string m_partial;  // header or probe bytes not yet complete
-    std::string m_output;   // probe echoes and the upload acknowledgement
+    std::chrono::seconds m_duration{1};
+    std::string m_partial; // header or probe bytes not yet complete
+    std::string m_output;  // probe echoes and the upload acknowledgement
     std::size_t m_streamOffset = 0;
     bool m_streaming = false;
     bool m_acknowledged = false;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #ifdef _WIN32
-#  include <mutex>
+#include <mutex>
 #else
-#  include <fcntl.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace net {
@@ -36,34 +36,54 @@ bool setNonBlocking(SocketHandle socket)
     return ::ioctlsocket(socket, FIONBIO, &on) == 0;
 }
 
-int lastError() { return WSAGetLastError(); }
+int lastError()
+{
+    return WSAGetLastError();
+}
 
 std::string errorText(int error)
 {
     char buffer[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(error), 0,
-                   buffer, sizeof buffer, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(error), 0, buffer,
+                   sizeof buffer, nullptr);
     std::string text(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.pop_back();
     return text.empty() ? "socket error " + std::to_string(error) : text;
 }
 
-bool isWouldBlock(int error) { return error == WSAEWOULDBLOCK; }
-bool isInProgress(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
-bool isInterrupted(int error) { return error == WSAEINTR; }
-bool isAddressInUse(int error) { return error == WSAEADDRINUSE; }
+bool isWouldBlock(int error)
+{
+    return error == WSAEWOULDBLOCK;
+}
+bool isInProgress(int error)
+{
+    return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;
+}
+bool isInterrupted(int error)
+{
+    return error == WSAEINTR;
+}
+bool isAddressInUse(int error)
+{
+    return error == WSAEADDRINUSE;
+}
 
 ConnectFailure classifyConnectError(int error)
 {
     switch (error) {
-    case WSAECONNREFUSED: return ConnectFailure::Refused;
+    case WSAECONNREFUSED:
+        return ConnectFailure::Refused;
     case WSAENETUNREACH:
-    case WSAENETDOWN: return ConnectFailure::NetworkUnreachable;
+    case WSAENETDOWN:
+        return ConnectFailure::NetworkUnreachable;
     case WSAEHOSTUNREACH:
-    case WSAETIMEDOUT: return ConnectFailure::HostUnreachable;
-    case WSAEACCES: return ConnectFailure::NotAllowed;
-    default: return ConnectFailure::Other;
+    case WSAETIMEDOUT:
+        return ConnectFailure::HostUnreachable;
+    case WSAEACCES:
+        return ConnectFailure::NotAllowed;
+    default:
+        return ConnectFailure::Other;
     }
 }
 
@@ -82,11 +102,14 @@ int pollSockets(PollEntry *entries, std::size_t count, int timeoutMs)
     return ::WSAPoll(entries, ULONG(count), timeoutMs);
 }
 
-void shutdownWrite(SocketHandle socket) { ::shutdown(socket, SD_SEND); }
+void shutdownWrite(SocketHandle socket)
+{
+    ::shutdown(socket, SD_SEND);
+}
 
 #else
 
-void ensureStarted() {}
+void ensureStarted() { }
 
 void closeSocket(SocketHandle socket)
 {
@@ -100,26 +123,49 @@ bool setNonBlocking(SocketHandle socket)
     return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-int lastError() { return errno; }
+int lastError()
+{
+    return errno;
+}
 
-std::string errorText(int error) { return std::strerror(error); }
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
 
-bool isWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-bool isInProgress(int error) { return error == EINPROGRESS; }
-bool isInterrupted(int error) { return error == EINTR; }
-bool isAddressInUse(int error) { return error == EADDRINUSE; }
+bool isWouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+bool isInProgress(int error)
+{
+    return error == EINPROGRESS;
+}
+bool isInterrupted(int error)
+{
+    return error == EINTR;
+}
+bool isAddressInUse(int error)
+{
+    return error == EADDRINUSE;
+}
 
 ConnectFailure classifyConnectError(int error)
 {
     switch (error) {
-    case ECONNREFUSED: return ConnectFailure::Refused;
+    case ECONNREFUSED:
+        return ConnectFailure::Refused;
     case ENETUNREACH:
-    case ENETDOWN: return ConnectFailure::NetworkUnreachable;
+    case ENETDOWN:
+        return ConnectFailure::NetworkUnreachable;
     case EHOSTUNREACH:
-    case ETIMEDOUT: return ConnectFailure::HostUnreachable;
+    case ETIMEDOUT:
+        return ConnectFailure::HostUnreachable;
     case EACCES:
-    case EPERM: return ConnectFailure::NotAllowed;
-    default: return ConnectFailure::Other;
+    case EPERM:
+        return ConnectFailure::NotAllowed;
+    default:
+        return ConnectFailure::Other;
     }
 }
 
@@ -142,7 +188,10 @@ int pollSockets(PollEntry *entries, std::size_t count, int timeoutMs)
     return ::poll(entries, nfds_t(count), timeoutMs);
 }
 
-void shutdownWrite(SocketHandle socket) { ::shutdown(socket, SHUT_WR); }
+void shutdownWrite(SocketHandle socket)
+{
+    ::shutdown(socket, SHUT_WR);
+}
 
 #endif
 

@@ -12,9 +12,9 @@
 #include <system_error>
 
 #ifndef _WIN32
-#  include <fcntl.h>
-#  include <sys/stat.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace PolicyOverrideFile {
@@ -26,14 +26,17 @@ constexpr const char *kOverridesKey = "category_overrides";
 // Far above any real file: a larger one is not ours to read.
 constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError()
+{
+    return std::strerror(errno);
+}
 
 std::string serialised(const Overrides &overrides)
 {
-    JsonValue categories(JsonValue::Object {});
+    JsonValue categories(JsonValue::Object{});
     for (const auto &[code, enabled] : overrides)
         categories.insert(code, enabled);
-    JsonValue document(JsonValue::Object {});
+    JsonValue document(JsonValue::Object{});
     document.insert("version", kFormatVersion);
     document.insert(kOverridesKey, std::move(categories));
     return document.dump() + "\n";

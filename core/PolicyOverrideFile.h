@@ -11,8 +11,7 @@ namespace PolicyOverrideFile {
 
 using Overrides = std::map<std::string, bool, std::less<>>;
 
-struct Loaded
-{
+struct Loaded {
     Overrides overrides;
     // Empty when the file was read or does not exist yet; else why it was
     // not used (the run then starts without overrides).

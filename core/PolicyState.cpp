@@ -51,7 +51,10 @@ PolicyState::PolicyState(Persist persist) : m_persist(std::move(persist))
         m_bundle.emplace(category.code, category);
 }
 
-void PolicyState::setTunnelRunning(bool running) { m_running = running; }
+void PolicyState::setTunnelRunning(bool running)
+{
+    m_running = running;
+}
 
 std::size_t PolicyState::restoreOverrides(const Overrides &overrides)
 {
@@ -127,20 +130,20 @@ std::string PolicyState::setUserOverlay(bool policyDisabled, std::string_view ov
 
 std::string PolicyState::statusJson() const
 {
-    JsonValue status(JsonValue::Object {});
+    JsonValue status(JsonValue::Object{});
     if (!m_running) {
         status.insert("active", false);
         status.insert("reason", "not_started");
         status.insert("bundle_rev", 0);
         status.insert("active_rule_count", 0);
-        status.insert("categories", JsonValue::Array {});
+        status.insert("categories", JsonValue::Array{});
         return status.dump();
     }
 
     JsonValue::Array categories;
     long long activeRules = 0;
     for (const auto &[code, category] : m_bundle) {
-        JsonValue entry(JsonValue::Object {});
+        JsonValue entry(JsonValue::Object{});
         entry.insert("code", category.code);
         entry.insert("name", category.name);
         entry.insert("description", category.description);

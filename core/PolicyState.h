@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-class PolicyState
-{
+class PolicyState {
 public:
     using Overrides = std::map<std::string, bool, std::less<>>;
     // Keeps the overrides as they would become; an error text refuses the
@@ -35,8 +34,7 @@ public:
     std::string statusJson() const;
 
 private:
-    struct Category
-    {
+    struct Category {
         std::string code;
         std::string name;
         std::string description;

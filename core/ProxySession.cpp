@@ -20,11 +20,16 @@ constexpr auto kLingerTimeout = 2s;
 socks::Reply replyForConnectError(int error)
 {
     switch (net::classifyConnectError(error)) {
-    case net::ConnectFailure::Refused: return socks::Reply::ConnectionRefused;
-    case net::ConnectFailure::NetworkUnreachable: return socks::Reply::NetworkUnreachable;
-    case net::ConnectFailure::HostUnreachable: return socks::Reply::HostUnreachable;
-    case net::ConnectFailure::NotAllowed: return socks::Reply::NotAllowed;
-    case net::ConnectFailure::Other: break;
+    case net::ConnectFailure::Refused:
+        return socks::Reply::ConnectionRefused;
+    case net::ConnectFailure::NetworkUnreachable:
+        return socks::Reply::NetworkUnreachable;
+    case net::ConnectFailure::HostUnreachable:
+        return socks::Reply::HostUnreachable;
+    case net::ConnectFailure::NotAllowed:
+        return socks::Reply::NotAllowed;
+    case net::ConnectFailure::Other:
+        break;
     }
     return socks::Reply::GeneralFailure;
 }
@@ -54,12 +59,15 @@ bool isMeasurementAddress(const AsyncResolver::Address &address)
 {
     if (address.storage.ss_family != AF_INET)
         return false;
-    in_addr measurement {};
+    in_addr measurement{};
     inet_pton(AF_INET, MeasurementSession::kAddress, &measurement);
     return reinterpret_cast<const sockaddr_in *>(&address.storage)->sin_addr.s_addr == measurement.s_addr;
 }
 
-bool isTransient(int error) { return net::isWouldBlock(error) || net::isInterrupted(error); }
+bool isTransient(int error)
+{
+    return net::isWouldBlock(error) || net::isInterrupted(error);
+}
 
 } // namespace
 
@@ -72,7 +80,8 @@ void ProxySession::RelayBuffer::allocate(std::size_t size)
 
 ProxySession::ProxySession(net::SocketHandle client, std::uint64_t ticket, TrafficCounters &counters,
                            AsyncResolver &resolver, Clock::time_point now)
-    : m_client(client), m_ticket(ticket), m_counters(counters), m_resolver(resolver), m_deadline(now + kHandshakeTimeout)
+    : m_client(client), m_ticket(ticket), m_counters(counters), m_resolver(resolver),
+      m_deadline(now + kHandshakeTimeout)
 {
     m_counters.activeStreams.fetch_add(1, std::memory_order_relaxed);
 }
@@ -313,7 +322,7 @@ void ProxySession::checkConnect(Clock::time_point now)
 
 void ProxySession::startRelay()
 {
-    sockaddr_storage bound {};
+    sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     const bool known = ::getsockname(m_upstream, reinterpret_cast<sockaddr *>(&bound), &length) == 0;
     m_reply += socks::reply(socks::Reply::Succeeded, known ? reinterpret_cast<const sockaddr *>(&bound) : nullptr);
@@ -380,7 +389,7 @@ ProxySession::PumpResult ProxySession::pump(net::SocketHandle source, net::Socke
 
 void ProxySession::startMeasurement(MeasurementSession::Kind kind, std::uint16_t port, Clock::time_point now)
 {
-    sockaddr_in bound {};
+    sockaddr_in bound{};
     bound.sin_family = AF_INET;
     bound.sin_port = htons(port);
     inet_pton(AF_INET, MeasurementSession::kAddress, &bound.sin_addr);

@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-class ProxySession
-{
+class ProxySession {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -47,8 +46,7 @@ private:
     // One direction of the relay: bytes read from one socket, not yet written
     // to the other. Refilled only once empty, so each wake-up moves a large
     // block with one recv() and as few send() calls as the peer allows.
-    struct RelayBuffer
-    {
+    struct RelayBuffer {
         std::unique_ptr<char[]> bytes;
         std::size_t capacity = 0;
         std::size_t begin = 0;

@@ -27,9 +27,12 @@ bool isDescriptorExhaustion(int error)
 
 } // namespace
 
-Socks5Server::Socks5Server() : m_resolver(m_wake) {}
+Socks5Server::Socks5Server() : m_resolver(m_wake) { }
 
-Socks5Server::~Socks5Server() { stop(); }
+Socks5Server::~Socks5Server()
+{
+    stop();
+}
 
 std::string Socks5Server::start(const HostPort &listen)
 {
@@ -57,7 +60,8 @@ std::string Socks5Server::bindListener(const HostPort &listen)
 #ifdef _WIN32
     // Without it another program could bind the same port over ours.
     BOOL exclusive = TRUE;
-    ::setsockopt(m_listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive), sizeof exclusive);
+    ::setsockopt(m_listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive),
+                 sizeof exclusive);
 #else
     // Lets a restart reuse the port while old connections sit in TIME_WAIT;
     // a port with a live listener still fails with "address in use".
@@ -73,7 +77,7 @@ std::string Socks5Server::bindListener(const HostPort &listen)
         return "listen " + listen.toString() + ": " + reason;
     }
 
-    sockaddr_storage bound {};
+    sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     HostPort reported = listen;
     if (::getsockname(m_listener, reinterpret_cast<sockaddr *>(&bound), &length) == 0) {

@@ -20,8 +20,7 @@
 
 class ProxySession;
 
-class Socks5Server
-{
+class Socks5Server {
 public:
     Socks5Server();
     ~Socks5Server();
@@ -52,11 +51,11 @@ private:
     WakeSignal m_wake;
     AsyncResolver m_resolver;
     TrafficCounters m_counters;
-    std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 
     // Loop thread only.
     std::vector<std::unique_ptr<ProxySession>> m_sessions;
     std::uint64_t m_nextTicket = 1;
-    Clock::time_point m_acceptPausedUntil {};
+    Clock::time_point m_acceptPausedUntil{};
 };

@@ -94,19 +94,20 @@ Request parseRequest(std::string_view bytes)
 
     if (request.command != std::uint8_t(Command::Connect))
         request.refusal = Reply::CommandNotSupported;
-    else if (type == std::uint8_t(AddressType::DomainName) && (addressLength == 0 || request.host.find('\0') != std::string::npos))
+    else if (type == std::uint8_t(AddressType::DomainName)
+             && (addressLength == 0 || request.host.find('\0') != std::string::npos))
         request.refusal = Reply::HostUnreachable;
     return request;
 }
 
 std::string methodSelection(std::uint8_t method)
 {
-    return std::string {char(kVersion), char(method)};
+    return std::string{char(kVersion), char(method)};
 }
 
 std::string reply(Reply code, const sockaddr *bound)
 {
-    std::string message {char(kVersion), char(code), 0};
+    std::string message{char(kVersion), char(code), 0};
     if (bound && bound->sa_family == AF_INET6) {
         const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(bound);
         message.push_back(char(AddressType::IPv6));

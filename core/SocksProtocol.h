@@ -26,8 +26,7 @@ enum class Reply : std::uint8_t {
 
 enum class ParseStatus { Incomplete, Invalid, Complete };
 
-struct Greeting
-{
+struct Greeting {
     ParseStatus status = ParseStatus::Incomplete;
     std::size_t consumed = 0;
     bool offersNoAuthentication = false;
@@ -36,8 +35,7 @@ struct Greeting
 enum class AddressType : std::uint8_t { IPv4 = 0x01, DomainName = 0x03, IPv6 = 0x04 };
 enum class Command : std::uint8_t { Connect = 0x01, Bind = 0x02, UdpAssociate = 0x03 };
 
-struct Request
-{
+struct Request {
     ParseStatus status = ParseStatus::Incomplete;
     std::size_t consumed = 0;
     // Set when the request is complete but cannot be served; the reply to send.

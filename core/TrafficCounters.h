@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-struct TrafficCounters
-{
-    std::atomic<std::uint64_t> bytesUp {0};
-    std::atomic<std::uint64_t> bytesDown {0};
-    std::atomic<std::int64_t> activeStreams {0};
-    std::atomic<std::uint64_t> connectionCount {0};
+struct TrafficCounters {
+    std::atomic<std::uint64_t> bytesUp{0};
+    std::atomic<std::uint64_t> bytesDown{0};
+    std::atomic<std::int64_t> activeStreams{0};
+    std::atomic<std::uint64_t> connectionCount{0};
 };

@@ -22,7 +22,8 @@ const char *modeName(TunnelCore::Mode mode)
 
 } // namespace
 
-TunnelCore::TunnelCore() : m_policy([](const PolicyState::Overrides &overrides) { return PolicyOverrideFile::save(overrides); })
+TunnelCore::TunnelCore()
+    : m_policy([](const PolicyState::Overrides &overrides) { return PolicyOverrideFile::save(overrides); })
 {
 }
 
@@ -72,8 +73,8 @@ std::string TunnelCore::start(std::string_view configJson, Mode mode)
         m_policy.setTunnelRunning(true);
     }
     // The user id and the pre-shared key stay out of the log.
-    m_log.write(std::string("start (") + modeName(mode) + "): server=" + config->server + " transport="
-                + config->transport + " listen=" + server->listenAddress() + " dns_upstream="
+    m_log.write(std::string("start (") + modeName(mode) + "): server=" + config->server
+                + " transport=" + config->transport + " listen=" + server->listenAddress() + " dns_upstream="
                 + config->dnsUpstream.toString() + " kill_switch=" + (config->killSwitch ? "on" : "off"));
     return {};
 }
@@ -109,9 +110,9 @@ std::string TunnelCore::stop()
         return {};
     server->stop();
     const TrafficCounters &counters = server->counters();
-    m_log.write("stop: up=" + std::to_string(counters.bytesUp.load()) + " down="
-                + std::to_string(counters.bytesDown.load()) + " connections="
-                + std::to_string(counters.connectionCount.load()));
+    m_log.write("stop: up=" + std::to_string(counters.bytesUp.load())
+                + " down=" + std::to_string(counters.bytesDown.load())
+                + " connections=" + std::to_string(counters.connectionCount.load()));
     return {};
 }
 
@@ -131,7 +132,7 @@ std::string TunnelCore::statsJson() const
         killSwitch = m_killSwitch;
         startedAt = m_startedAt;
     }
-    JsonValue stats(JsonValue::Object {});
+    JsonValue stats(JsonValue::Object{});
     const TrafficCounters *counters = server ? &server->counters() : nullptr;
     const auto load = [&](const auto TrafficCounters::*member) -> std::int64_t {
         return counters ? std::int64_t((counters->*member).load(std::memory_order_relaxed)) : 0;

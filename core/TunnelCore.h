@@ -17,8 +17,7 @@
 
 class Socks5Server;
 
-class TunnelCore
-{
+class TunnelCore {
 public:
     enum class Mode { Proxy, DesktopVpn };
 
@@ -61,7 +60,7 @@ private:
     mutable std::mutex m_stateMutex;
     std::mutex m_autostartMutex;
     std::shared_ptr<Socks5Server> m_server;
-    Clock::time_point m_startedAt {};
+    Clock::time_point m_startedAt{};
     bool m_killSwitch = false;
     std::string m_dnsUpstream = "1.1.1.1:53";
     DiagnosticLog m_log;

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #ifndef _WIN32
-#  include <pwd.h>
-#  include <unistd.h>
+#include <pwd.h>
+#include <unistd.h>
 #endif
 
 namespace UserFolders {

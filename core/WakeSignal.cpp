@@ -11,16 +11,15 @@ bool loopbackPair(SOCKET &first, SOCKET &second)
     SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET)
         return false;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
     bool ok = ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::listen(listener, 1) == 0
-        && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+              && ::listen(listener, 1) == 0
+              && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0;
     first = ok ? ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP) : INVALID_SOCKET;
-    ok = ok && first != INVALID_SOCKET
-        && ::connect(first, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ok = ok && first != INVALID_SOCKET && ::connect(first, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     second = ok ? ::accept(listener, nullptr, nullptr) : INVALID_SOCKET;
     ::closesocket(listener);
     return ok && second != INVALID_SOCKET;

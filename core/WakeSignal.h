@@ -7,8 +7,7 @@
 
 #include <string>
 
-class WakeSignal
-{
+class WakeSignal {
 public:
     WakeSignal() = default;
     ~WakeSignal();

@@ -9,9 +9,9 @@
 #include <stdint.h> /* NOLINT(modernize-deprecated-headers) */
 
 #if defined(_WIN32)
-#  define HALVEX_API __declspec(dllexport)
+#define HALVEX_API __declspec(dllexport)
 #else
-#  define HALVEX_API __attribute__((visibility("default")))
+#define HALVEX_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

@@ -16,7 +16,7 @@ namespace {
 
 int localPort(int fd)
 {
-    sockaddr_storage address {};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return -1;
@@ -29,7 +29,7 @@ int localPort(int fd)
 
 bool isConnected(int fd)
 {
-    sockaddr_storage peer {};
+    sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     return ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0;
 }
@@ -48,7 +48,7 @@ int shutDownAll(int port)
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || fd == own)
             continue;
-        struct stat info {};
+        struct stat info { };
         if (::fstat(int(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
             continue;
         if (localPort(int(fd)) == port && isConnected(int(fd)) && ::shutdown(int(fd), SHUT_RDWR) == 0)

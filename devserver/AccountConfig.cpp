@@ -6,8 +6,7 @@
 
 #include <QJsonDocument>
 
-QJsonObject AccountConfig::build(const Account &account, const LocationCatalog &catalog,
-                                 const LocationQuery &query)
+QJsonObject AccountConfig::build(const Account &account, const LocationCatalog &catalog, const LocationQuery &query)
 {
     QString mode;
     QJsonArray nodes = catalog.nodesFor(query, &mode);

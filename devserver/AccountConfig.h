@@ -10,13 +10,11 @@
 #include <string>
 
 // The configuration object of "/v1/me/config" and its entity tag.
-class AccountConfig
-{
+class AccountConfig {
 public:
     static constexpr int ValidityDays = 30;
 
-    static QJsonObject build(const Account &account, const LocationCatalog &catalog,
-                             const LocationQuery &query);
+    static QJsonObject build(const Account &account, const LocationCatalog &catalog, const LocationQuery &query);
     // A strong tag over the exact bytes of the configuration, quoted.
     static QString entityTag(const QJsonObject &config);
     // Whether an If-None-Match header names this tag (or is "*").

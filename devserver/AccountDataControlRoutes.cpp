@@ -25,10 +25,7 @@ QDateTime timeOf(const QJsonObject &json, const QString &key, const QDateTime &n
 
 } // namespace
 
-AccountDataControlRoutes::AccountDataControlRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+AccountDataControlRoutes::AccountDataControlRoutes(RouteContext &context) : m_context(context) { }
 
 void AccountDataControlRoutes::registerOn(httplib::Server &server)
 {

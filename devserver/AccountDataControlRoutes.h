@@ -9,8 +9,7 @@
 // Test control of what the devices, sessions and usage endpoints answer:
 // an account's device list, its sessions besides the signed-in ones, and
 // scripted usage figures.
-class AccountDataControlRoutes
-{
+class AccountDataControlRoutes {
 public:
     explicit AccountDataControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

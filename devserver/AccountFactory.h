@@ -5,8 +5,7 @@
 
 // New accounts with everything a fresh sign-up gets: an identifier, a
 // seven-day trial, tunnel credentials and a referral code.
-class AccountFactory
-{
+class AccountFactory {
 public:
     static constexpr int TrialDays = 7;
 

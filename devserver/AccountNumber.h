@@ -5,8 +5,7 @@
 
 // Numbers of anonymous accounts: eight base-32 characters (A-Z, 2-7), shown
 // in two groups of four ("K7M3-X4YA") and stored without the hyphen.
-class AccountNumber
-{
+class AccountNumber {
 public:
     static QString generate();
     // Upper-cases and drops hyphens and blanks; empty when the rest is not

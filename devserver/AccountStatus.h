@@ -7,8 +7,7 @@
 
 // What an account's records mean at a given time: its plan, trial and the
 // profile that "/v1/me" returns.
-class AccountStatus
-{
+class AccountStatus {
 public:
     // The subscription in force (active or trialing and not yet ended), if any.
     static const Subscription *currentSubscription(const Account &account, const QDateTime &now);

@@ -6,19 +6,14 @@
 #include "SessionTokens.h"
 #include "StateStore.h"
 
-AuthGuard::AuthGuard(StateStore &store, Clock &clock)
-    : m_store(store)
-    , m_clock(clock)
-{
-}
+AuthGuard::AuthGuard(StateStore &store, Clock &clock) : m_store(store), m_clock(clock) { }
 
 std::optional<Principal> AuthGuard::require(const httplib::Request &req, httplib::Response &res) const
 {
     const QString token = HttpJson::bearerToken(req);
     const QDateTime now = m_clock.now();
-    const std::optional<AccessGrant> grant = m_store.access([&](ServerState &state) {
-        return SessionTokens::authenticate(state, token, now);
-    });
+    const std::optional<AccessGrant> grant =
+        m_store.access([&](ServerState &state) { return SessionTokens::authenticate(state, token, now); });
     if (!grant) {
         res.set_header("WWW-Authenticate", "Bearer");
         HttpJson::error(res, 401, QStringLiteral("unauthorized"),

@@ -12,18 +12,15 @@ class Clock;
 class StateStore;
 
 // The signed-in caller of an authenticated request.
-struct Principal
-{
+struct Principal {
     QString accountId;
     QString sessionId;
 };
 
 // Bearer-token check in front of every authenticated endpoint.
-class AuthGuard
-{
+class AuthGuard {
 public:
-    using AuthedHandler =
-        std::function<void(const httplib::Request &, httplib::Response &, const Principal &)>;
+    using AuthedHandler = std::function<void(const httplib::Request &, httplib::Response &, const Principal &)>;
 
     AuthGuard(StateStore &store, Clock &clock);
 

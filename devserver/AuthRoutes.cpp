@@ -44,10 +44,7 @@ QJsonObject sessionReply(const IssuedTokens &issued, const QString &accountId)
 
 } // namespace
 
-AuthRoutes::AuthRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+AuthRoutes::AuthRoutes(RouteContext &context) : m_context(context) { }
 
 void AuthRoutes::registerOn(httplib::Server &server)
 {
@@ -73,16 +70,17 @@ ClientIdentity AuthRoutes::readIdentity(BodyReader &body)
     return identity;
 }
 
-void AuthRoutes::admitAndOpenSession(const httplib::Request &req, httplib::Response &res,
-                                     const QString &accountId, const ClientIdentity &identity, int status)
+void AuthRoutes::admitAndOpenSession(const httplib::Request &req, httplib::Response &res, const QString &accountId,
+                                     const ClientIdentity &identity, int status)
 {
     const QDateTime now = m_context.clock.now();
-    const std::optional<IssuedTokens> issued = m_context.store.update([&](ServerState &state) -> std::optional<IssuedTokens> {
-        Account *account = state.accountById(accountId);
-        if (!account || !DeviceRegistry::admit(*account, identity, state.settings.deviceLimit, now))
-            return std::nullopt;
-        return SessionTokens::open(state, accountId, originOf(req, identity.deviceLabel), now);
-    });
+    const std::optional<IssuedTokens> issued =
+        m_context.store.update([&](ServerState &state) -> std::optional<IssuedTokens> {
+            Account *account = state.accountById(accountId);
+            if (!account || !DeviceRegistry::admit(*account, identity, state.settings.deviceLimit, now))
+                return std::nullopt;
+            return SessionTokens::open(state, accountId, originOf(req, identity.deviceLabel), now);
+        });
     if (!issued) {
         refuseDevice(res);
         return;
@@ -187,20 +185,21 @@ void AuthRoutes::passphraseSignup(const httplib::Request &req, httplib::Response
     const QDateTime now = m_context.clock.now();
     QString accountId;
     QString accountNumber;
-    const std::optional<IssuedTokens> issued = m_context.store.update([&](ServerState &state) -> std::optional<IssuedTokens> {
-        Account account = AccountFactory::create(now);
-        do {
-            account.accountNumber = AccountNumber::generate();
-        } while (state.accountByNumber(account.accountNumber));
-        account.passphraseHash = passphraseHash;
-        account.language = language;
-        if (!DeviceRegistry::admit(account, identity, state.settings.deviceLimit, now))
-            return std::nullopt;
-        accountId = account.id;
-        accountNumber = account.accountNumber;
-        state.accounts.emplace(account.id, std::move(account));
-        return SessionTokens::open(state, accountId, originOf(req, identity.deviceLabel), now);
-    });
+    const std::optional<IssuedTokens> issued =
+        m_context.store.update([&](ServerState &state) -> std::optional<IssuedTokens> {
+            Account account = AccountFactory::create(now);
+            do {
+                account.accountNumber = AccountNumber::generate();
+            } while (state.accountByNumber(account.accountNumber));
+            account.passphraseHash = passphraseHash;
+            account.language = language;
+            if (!DeviceRegistry::admit(account, identity, state.settings.deviceLimit, now))
+                return std::nullopt;
+            accountId = account.id;
+            accountNumber = account.accountNumber;
+            state.accounts.emplace(account.id, std::move(account));
+            return SessionTokens::open(state, accountId, originOf(req, identity.deviceLabel), now);
+        });
     if (!issued) {
         refuseDevice(res);
         return;
@@ -251,8 +250,8 @@ void AuthRoutes::refresh(httplib::Response &res, BodyReader &body)
     if (body.rejectIfInvalid(res))
         return;
     const QDateTime now = m_context.clock.now();
-    const std::optional<IssuedTokens> issued = m_context.store.update(
-        [&](ServerState &state) { return SessionTokens::rotate(state, refreshToken, now); });
+    const std::optional<IssuedTokens> issued =
+        m_context.store.update([&](ServerState &state) { return SessionTokens::rotate(state, refreshToken, now); });
     if (!issued) {
         HttpJson::error(res, 401, QStringLiteral("refresh_rejected"),
                         QStringLiteral("The refresh token is unknown, used, revoked or expired"));

@@ -13,8 +13,7 @@ class BodyReader;
 // The ways into an account: e-mail and password, account number and
 // passphrase, Google (refused: the emulator cannot verify Google tokens), and
 // the session endpoints refresh and logout.
-class AuthRoutes
-{
+class AuthRoutes {
 public:
     explicit AuthRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);
@@ -31,8 +30,8 @@ private:
     static ClientIdentity readIdentity(BodyReader &body);
     // Lets a verified account in from this device: 403 at the device limit,
     // otherwise a new session.
-    void admitAndOpenSession(const httplib::Request &req, httplib::Response &res,
-                             const QString &accountId, const ClientIdentity &identity, int status);
+    void admitAndOpenSession(const httplib::Request &req, httplib::Response &res, const QString &accountId,
+                             const ClientIdentity &identity, int status);
 
     RouteContext &m_context;
 };

@@ -20,8 +20,7 @@
 namespace {
 
 // A body problem, answered as 400 "invalid_input".
-struct Invalid
-{
+struct Invalid {
     QString problem;
 };
 
@@ -122,15 +121,11 @@ ReferredUser invitedFrom(const QJsonObject &json, const QDateTime &now)
 
 } // namespace
 
-BillingControlRoutes::BillingControlRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+BillingControlRoutes::BillingControlRoutes(RouteContext &context) : m_context(context) { }
 
 void BillingControlRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/__control/accounts/billing",
-                JsonRoute::bind(this, &BillingControlRoutes::changeBilling));
+    server.Post("/__control/accounts/billing", JsonRoute::bind(this, &BillingControlRoutes::changeBilling));
     server.Post("/__control/promo-codes", JsonRoute::bind(this, &BillingControlRoutes::putPromoCode));
 }
 
@@ -178,22 +173,23 @@ void BillingControlRoutes::changeBilling(httplib::Response &res, BodyReader &bod
         HttpJson::error(res, 400, QStringLiteral("invalid_input"), invalid.problem);
         return;
     }
-    const std::optional<QJsonObject> profile = m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
-        Account *account = TestControlRoutes::resolveAccount(state, key);
-        if (!account)
-            return std::nullopt;
-        if (trialEnd)
-            account->trialEndsAt = *trialEnd;
-        if (subscriptions)
-            account->subscriptions = *subscriptions;
-        if (payments)
-            account->payments = *payments;
-        if (invited)
-            account->invited = *invited;
-        if (referralCode)
-            account->referralCode = *referralCode;
-        return AccountStatus::profile(*account, now);
-    });
+    const std::optional<QJsonObject> profile =
+        m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
+            Account *account = TestControlRoutes::resolveAccount(state, key);
+            if (!account)
+                return std::nullopt;
+            if (trialEnd)
+                account->trialEndsAt = *trialEnd;
+            if (subscriptions)
+                account->subscriptions = *subscriptions;
+            if (payments)
+                account->payments = *payments;
+            if (invited)
+                account->invited = *invited;
+            if (referralCode)
+                account->referralCode = *referralCode;
+            return AccountStatus::profile(*account, now);
+        });
     if (!profile) {
         HttpJson::error(res, 404, QStringLiteral("unknown_account"));
         return;

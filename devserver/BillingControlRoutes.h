@@ -11,8 +11,7 @@
 // subscriptions, payments and referrals, and the promo codes on offer.
 // Times are given relative to the server's clock, in (fractional) days.
 // Present only with --test-control, beside TestControlRoutes.
-class BillingControlRoutes
-{
+class BillingControlRoutes {
 public:
     explicit BillingControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

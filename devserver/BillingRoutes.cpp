@@ -13,10 +13,7 @@
 
 #include <algorithm>
 
-BillingRoutes::BillingRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+BillingRoutes::BillingRoutes(RouteContext &context) : m_context(context) { }
 
 void BillingRoutes::registerOn(httplib::Server &server)
 {
@@ -27,8 +24,7 @@ void BillingRoutes::registerOn(httplib::Server &server)
                auth.wrap([this](const auto &, auto &res, const Principal &p) { payments(res, p); }));
     server.Get("/api/v1/me/referrals",
                auth.wrap([this](const auto &, auto &res, const Principal &p) { referrals(res, p); }));
-    server.Post("/api/v1/me/promo/redeem",
-                JsonRoute::bind(auth, this, &BillingRoutes::redeemPromo));
+    server.Post("/api/v1/me/promo/redeem", JsonRoute::bind(auth, this, &BillingRoutes::redeemPromo));
 }
 
 void BillingRoutes::subscriptions(httplib::Response &res, const Principal &principal)
@@ -163,9 +159,10 @@ void BillingRoutes::redeemPromo(httplib::Response &res, BodyReader &body, const 
     });
     switch (outcome) {
     case Outcome::Redeemed:
-        HttpJson::reply(res, 200, {{"benefit_days", promo.benefitDays},
-                                   {"plan", promo.plan},
-                                   {"benefit_expires_at", TimeText::json(benefitEnd)}});
+        HttpJson::reply(res, 200,
+                        {{"benefit_days", promo.benefitDays},
+                         {"plan", promo.plan},
+                         {"benefit_expires_at", TimeText::json(benefitEnd)}});
         return;
     case Outcome::NotFound:
         HttpJson::error(res, 404, QStringLiteral("promo_not_found"));

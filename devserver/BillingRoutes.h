@@ -9,8 +9,7 @@
 struct Principal;
 
 // Subscriptions, payments, referrals and promo codes of the account.
-class BillingRoutes
-{
+class BillingRoutes {
 public:
     explicit BillingRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

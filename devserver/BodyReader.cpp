@@ -3,10 +3,7 @@
 
 #include "HttpJson.h"
 
-BodyReader::BodyReader(QJsonObject body)
-    : m_body(std::move(body))
-{
-}
+BodyReader::BodyReader(QJsonObject body) : m_body(std::move(body)) { }
 
 QString BodyReader::string(const char *key, bool required)
 {

@@ -12,8 +12,7 @@
 // Typed reads of a request body. The first mismatch (a required key missing,
 // a key of another JSON type) is remembered; rejectIfInvalid() then answers
 // 400 "invalid_input" naming the key.
-class BodyReader
-{
+class BodyReader {
 public:
     explicit BodyReader(QJsonObject body);
 

@@ -15,18 +15,15 @@ constexpr int MaxFieldLength = 4000;
 
 } // namespace
 
-ClientErrorRoutes::ClientErrorRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+ClientErrorRoutes::ClientErrorRoutes(RouteContext &context) : m_context(context) { }
 
 void ClientErrorRoutes::registerOn(httplib::Server &server)
 {
-    server.Post("/api/v1/support/client-errors",
-                JsonRoute::bind(m_context.auth, this, &ClientErrorRoutes::receive));
+    server.Post("/api/v1/support/client-errors", JsonRoute::bind(m_context.auth, this, &ClientErrorRoutes::receive));
 }
 
-void ClientErrorRoutes::receive(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal)
+void ClientErrorRoutes::receive(const httplib::Request &req, httplib::Response &res, BodyReader &body,
+                                const Principal &principal)
 {
     QJsonObject report;
     for (const char *key : {"message", "server_addr", "sni", "client_version", "platform"}) {

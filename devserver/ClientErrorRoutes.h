@@ -10,8 +10,7 @@ struct Principal;
 
 // Reports of failed connection attempts that clients send; kept (the newest
 // few hundred) for test control to read.
-class ClientErrorRoutes
-{
+class ClientErrorRoutes {
 public:
     explicit ClientErrorRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

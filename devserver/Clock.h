@@ -7,8 +7,7 @@
 
 // Wall clock of the emulator. Tests move it forward through the control API so
 // that tokens, sign-in nonces and trials expire without waiting.
-class Clock
-{
+class Clock {
 public:
     QDateTime now() const;
     void advance(qint64 seconds);

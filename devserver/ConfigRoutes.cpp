@@ -26,10 +26,7 @@ std::string eventText(const StreamEvent &event)
 
 } // namespace
 
-ConfigRoutes::ConfigRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+ConfigRoutes::ConfigRoutes(RouteContext &context) : m_context(context) { }
 
 void ConfigRoutes::registerOn(httplib::Server &server)
 {
@@ -43,15 +40,16 @@ void ConfigRoutes::registerOn(httplib::Server &server)
 
 void ConfigRoutes::config(const httplib::Request &req, httplib::Response &res, const Principal &principal)
 {
-    const LocationQuery query{HttpJson::param(req, "country"),       HttpJson::param(req, "city"),
-                              HttpJson::param(req, "server_id"),     HttpJson::param(req, "entry_country"),
-                              HttpJson::param(req, "entry_city"),    HttpJson::param(req, "entry_server_id")};
-    const std::optional<QJsonObject> config = m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
-        const Account *account = state.accountById(principal.accountId);
-        if (!account)
-            return std::nullopt;
-        return AccountConfig::build(*account, m_context.catalog, query);
-    });
+    const LocationQuery query{HttpJson::param(req, "country"),    HttpJson::param(req, "city"),
+                              HttpJson::param(req, "server_id"),  HttpJson::param(req, "entry_country"),
+                              HttpJson::param(req, "entry_city"), HttpJson::param(req, "entry_server_id")};
+    const std::optional<QJsonObject> config =
+        m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
+            const Account *account = state.accountById(principal.accountId);
+            if (!account)
+                return std::nullopt;
+            return AccountConfig::build(*account, m_context.catalog, query);
+        });
     if (!config) {
         HttpJson::error(res, 401, QStringLiteral("unauthorized"));
         return;
@@ -68,13 +66,11 @@ void ConfigRoutes::config(const httplib::Request &req, httplib::Response &res, c
 
 void ConfigRoutes::stream(httplib::Response &res, const Principal &principal)
 {
-    const int heartbeatMs = m_context.store.access(
-        [](ServerState &state) { return state.settings.streamHeartbeatMs; });
+    const int heartbeatMs = m_context.store.access([](ServerState &state) { return state.settings.streamHeartbeatMs; });
     StreamHub &hub = m_context.streams;
     const std::shared_ptr<StreamSubscription> subscription = hub.open(principal.accountId, principal.sessionId);
 
-    struct WriterState
-    {
+    struct WriterState {
         bool greeted = false;
         SteadyClock::time_point lastWrite;
     };

@@ -9,8 +9,7 @@ struct Principal;
 
 // The account's configuration with its entity tag, the server-sent event
 // stream that announces its changes, and the public location catalogue.
-class ConfigRoutes
-{
+class ConfigRoutes {
 public:
     explicit ConfigRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

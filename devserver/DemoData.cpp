@@ -45,8 +45,8 @@ Account DemoData::demoAccount(const PasswordHasher &hasher, const QDateTime &now
         {QStringLiteral("dev_demo_home"), QStringLiteral("demo-device-home"), QStringLiteral("Home desktop"),
          QStringLiteral("windows"), QStringLiteral("cookie"), now.addDays(-30), now.addDays(-3)},
         // Registered before it had a name.
-        {QStringLiteral("dev_demo_spare"), QStringLiteral("demo-device-spare"), QString(),
-         QStringLiteral("linux"), QStringLiteral("machine_id"), now.addDays(-75), now.addDays(-41)},
+        {QStringLiteral("dev_demo_spare"), QStringLiteral("demo-device-spare"), QString(), QStringLiteral("linux"),
+         QStringLiteral("machine_id"), now.addDays(-75), now.addDays(-41)},
     };
     account.policy.overlay = {
         QJsonObject{{"type", "domain_suffix"}, {"value", "example.org"}, {"action", "bypass"}},
@@ -80,12 +80,12 @@ std::vector<Session> DemoData::demoSessions(const QString &accountId, const QDat
         return s;
     };
     return {
-        session("ses_demo_phone", "Pixel 8", "203.0.113.24",
-                "halvex-android/0.1.14 (Linux; Android 14; Pixel 8)", 12 * 86400, 25 * 60),
-        session("ses_demo_iphone", "iPhone", "198.51.100.7",
-                "halvex-ios/0.1.14 (iPhone; iOS 17.4; like Macintosh)", 5 * 86400, 3 * 3600),
-        session("ses_demo_mac", "MacBook Air", "",
-                "halvex-macos/0.1.14 (Macintosh; Intel Mac OS X 14_4)", 2 * 86400, -1),
+        session("ses_demo_phone", "Pixel 8", "203.0.113.24", "halvex-android/0.1.14 (Linux; Android 14; Pixel 8)",
+                12 * 86400, 25 * 60),
+        session("ses_demo_iphone", "iPhone", "198.51.100.7", "halvex-ios/0.1.14 (iPhone; iOS 17.4; like Macintosh)",
+                5 * 86400, 3 * 3600),
+        session("ses_demo_mac", "MacBook Air", "", "halvex-macos/0.1.14 (Macintosh; Intel Mac OS X 14_4)", 2 * 86400,
+                -1),
     };
 }
 
@@ -103,7 +103,8 @@ std::vector<Ticket> DemoData::demoTickets(const QString &accountId, const QDateT
     slow.updatedAt = now.addSecs(-5 * 3600);
     slow.messages = {
         {QStringLiteral("msg_demo_1"), QStringLiteral("user"),
-         QStringLiteral("Speeds drop to about 5 Mbit/s every evening on the Frankfurt servers."), now.addDays(-2), true},
+         QStringLiteral("Speeds drop to about 5 Mbit/s every evening on the Frankfurt servers."), now.addDays(-2),
+         true},
         {QStringLiteral("msg_demo_2"), QStringLiteral("system"), QStringLiteral("Request #1001 received."),
          now.addDays(-2), true},
         {QStringLiteral("msg_demo_3"), QStringLiteral("operator"),
@@ -136,16 +137,25 @@ std::vector<Announcement> DemoData::announcements()
     maintenance.id = QStringLiteral("maintenance-frankfurt");
     maintenance.style = QStringLiteral("warning");
     maintenance.texts = {
-        {QStringLiteral("en"), {QStringLiteral("Planned maintenance"),
-                                QStringLiteral("Frankfurt servers restart on Sunday between 02:00 and 03:00 UTC."), {}}},
-        {QStringLiteral("ru"), {QStringLiteral("Плановые работы"),
-                                QStringLiteral("Серверы во Франкфурте перезапустятся в воскресенье с 02:00 до 03:00 UTC."), {}}},
-        {QStringLiteral("zh"), {QStringLiteral("计划维护"),
-                                QStringLiteral("法兰克福服务器将于周日 UTC 02:00 至 03:00 重启。"), {}}},
-        {QStringLiteral("fa"), {QStringLiteral("نگهداری برنامه‌ریزی‌شده"),
-                                QStringLiteral("سرورهای فرانکفورت یکشنبه بین ساعت ۰۲:۰۰ تا ۰۳:۰۰ UTC راه‌اندازی مجدد می‌شوند."), {}}},
-        {QStringLiteral("kk"), {QStringLiteral("Жоспарлы жұмыстар"),
-                                QStringLiteral("Франкфурт серверлері жексенбіде 02:00–03:00 UTC аралығында қайта іске қосылады."), {}}},
+        {QStringLiteral("en"),
+         {QStringLiteral("Planned maintenance"),
+          QStringLiteral("Frankfurt servers restart on Sunday between 02:00 and 03:00 UTC."),
+          {}}},
+        {QStringLiteral("ru"),
+         {QStringLiteral("Плановые работы"),
+          QStringLiteral("Серверы во Франкфурте перезапустятся в воскресенье с 02:00 до 03:00 UTC."),
+          {}}},
+        {QStringLiteral("zh"),
+         {QStringLiteral("计划维护"), QStringLiteral("法兰克福服务器将于周日 UTC 02:00 至 03:00 重启。"), {}}},
+        {QStringLiteral("fa"),
+         {QStringLiteral("نگهداری برنامه‌ریزی‌شده"),
+          QStringLiteral(
+              "سرورهای فرانکفورت یکشنبه بین ساعت ۰۲:۰۰ تا ۰۳:۰۰ UTC راه‌اندازی مجدد می‌شوند."),
+          {}}},
+        {QStringLiteral("kk"),
+         {QStringLiteral("Жоспарлы жұмыстар"),
+          QStringLiteral("Франкфурт серверлері жексенбіде 02:00–03:00 UTC аралығында қайта іске қосылады."),
+          {}}},
     };
 
     Announcement invite;
@@ -153,31 +163,38 @@ std::vector<Announcement> DemoData::announcements()
     invite.style = QStringLiteral("success");
     invite.ctaUrl = QStringLiteral("/app/referral");
     invite.texts = {
-        {QStringLiteral("en"), {QStringLiteral("Invite friends, get free days"),
-                                QStringLiteral("Every friend who subscribes adds 7 days to your plan."),
-                                QStringLiteral("Invite")}},
-        {QStringLiteral("ru"), {QStringLiteral("Приглашайте друзей — получайте дни"),
-                                QStringLiteral("Каждый друг с подпиской добавляет 7 дней к вашему тарифу."),
-                                QStringLiteral("Пригласить")}},
-        {QStringLiteral("zh"), {QStringLiteral("邀请好友，获得免费天数"),
-                                QStringLiteral("每位订阅的好友都会为您的套餐增加 7 天。"), QStringLiteral("邀请")}},
-        {QStringLiteral("fa"), {QStringLiteral("دوستان را دعوت کنید، روز رایگان بگیرید"),
-                                QStringLiteral("هر دوستی که مشترک شود ۷ روز به طرح شما اضافه می‌کند."),
-                                QStringLiteral("دعوت")}},
-        {QStringLiteral("kk"), {QStringLiteral("Достарыңызды шақырып, тегін күн алыңыз"),
-                                QStringLiteral("Жазылған әр дос жоспарыңызға 7 күн қосады."), QStringLiteral("Шақыру")}},
+        {QStringLiteral("en"),
+         {QStringLiteral("Invite friends, get free days"),
+          QStringLiteral("Every friend who subscribes adds 7 days to your plan."), QStringLiteral("Invite")}},
+        {QStringLiteral("ru"),
+         {QStringLiteral("Приглашайте друзей — получайте дни"),
+          QStringLiteral("Каждый друг с подпиской добавляет 7 дней к вашему тарифу."), QStringLiteral("Пригласить")}},
+        {QStringLiteral("zh"),
+         {QStringLiteral("邀请好友，获得免费天数"), QStringLiteral("每位订阅的好友都会为您的套餐增加 7 天。"),
+          QStringLiteral("邀请")}},
+        {QStringLiteral("fa"),
+         {QStringLiteral("دوستان را دعوت کنید، روز رایگان بگیرید"),
+          QStringLiteral(
+              "هر دوستی که مشترک شود ۷ روز به طرح شما اضافه می‌کند."),
+          QStringLiteral("دعوت")}},
+        {QStringLiteral("kk"),
+         {QStringLiteral("Достарыңызды шақырып, тегін күн алыңыз"),
+          QStringLiteral("Жазылған әр дос жоспарыңызға 7 күн қосады."), QStringLiteral("Шақыру")}},
     };
 
     Announcement locations;
     locations.id = QStringLiteral("new-locations");
     locations.style = QStringLiteral("info");
     locations.texts = {
-        {QStringLiteral("en"), {QStringLiteral("New locations"),
-                                QStringLiteral("Tallinn and Astana are now available."), {}}},
-        {QStringLiteral("ru"), {QStringLiteral("Новые локации"), QStringLiteral("Теперь доступны Таллин и Астана."), {}}},
+        {QStringLiteral("en"),
+         {QStringLiteral("New locations"), QStringLiteral("Tallinn and Astana are now available."), {}}},
+        {QStringLiteral("ru"),
+         {QStringLiteral("Новые локации"), QStringLiteral("Теперь доступны Таллин и Астана."), {}}},
         {QStringLiteral("zh"), {QStringLiteral("新增位置"), QStringLiteral("塔林和阿斯塔纳现已上线。"), {}}},
-        {QStringLiteral("fa"), {QStringLiteral("مکان‌های جدید"), QStringLiteral("تالین و آستانه اکنون در دسترس هستند."), {}}},
-        {QStringLiteral("kk"), {QStringLiteral("Жаңа локациялар"), QStringLiteral("Енді Таллин мен Астана қолжетімді."), {}}},
+        {QStringLiteral("fa"),
+         {QStringLiteral("مکان‌های جدید"), QStringLiteral("تالین و آستانه اکنون در دسترس هستند."), {}}},
+        {QStringLiteral("kk"),
+         {QStringLiteral("Жаңа локациялар"), QStringLiteral("Енді Таллин мен Астана қолжетімді."), {}}},
     };
     return {maintenance, invite, locations};
 }

@@ -9,8 +9,7 @@ class PasswordHasher;
 // "demo-password-1", or account number K7M3-X4YA with the passphrase
 // "amber lantern meadow violet harbor"), its devices, tickets, subscription,
 // payments, referrals and other signed-in sessions, plus announcements, releases and promo codes.
-class DemoData
-{
+class DemoData {
 public:
     static constexpr auto DemoEmail = "demo@halvex.test";
     static constexpr auto DemoPassword = "demo-password-1";

@@ -53,7 +53,7 @@ QString errorCodeFor(int status)
     }
 }
 
-template <typename Routes>
+template<typename Routes>
 std::shared_ptr<void> mount(httplib::Server &server, RouteContext &context)
 {
     auto routes = std::make_shared<Routes>(context);
@@ -64,11 +64,8 @@ std::shared_ptr<void> mount(httplib::Server &server, RouteContext &context)
 } // namespace
 
 DevServer::DevServer(ServerOptions options)
-    : m_options(std::move(options))
-    , m_hasher(m_options.pbkdf2Iterations)
-    , m_store(m_options.dataPath)
-    , m_catalog(LocationCatalog::seeded())
-    , m_auth(m_store, m_clock)
+    : m_options(std::move(options)), m_hasher(m_options.pbkdf2Iterations), m_store(m_options.dataPath),
+      m_catalog(LocationCatalog::seeded()), m_auth(m_store, m_clock)
 {
 }
 
@@ -184,8 +181,8 @@ void DevServer::installHooks()
     });
     // Every error answer is JSON: fill in the ones the router or the library
     // produced without a body (unknown paths, oversized bodies).
-    m_server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &res) {
+    m_server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty() || res.has_header("X-Devserver-Forced"))
                 return httplib::Server::HandlerResponse::Unhandled;
             HttpJson::error(res, res.status, errorCodeFor(res.status));

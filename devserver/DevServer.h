@@ -20,8 +20,7 @@
 
 // The account server emulator: loads or seeds the state, opens the node
 // listeners, binds the HTTP server on loopback and wires the route groups.
-class DevServer
-{
+class DevServer {
 public:
     explicit DevServer(ServerOptions options);
     ~DevServer();

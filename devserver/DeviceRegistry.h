@@ -4,8 +4,7 @@
 #include "Records.h"
 
 // The machine identity a sign-in request carries.
-struct ClientIdentity
-{
+struct ClientIdentity {
     QString deviceId;
     QString platform;
     QString hwIdKind;
@@ -13,8 +12,7 @@ struct ClientIdentity
 };
 
 // The devices of an account, counted by the identifier the client sends.
-class DeviceRegistry
-{
+class DeviceRegistry {
 public:
     // Records the device's sign-in. False when it is a new device and the
     // account already has `limit` devices. A request without an identifier is

@@ -10,10 +10,7 @@
 
 #include <algorithm>
 
-DeviceRoutes::DeviceRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+DeviceRoutes::DeviceRoutes(RouteContext &context) : m_context(context) { }
 
 void DeviceRoutes::registerOn(httplib::Server &server)
 {

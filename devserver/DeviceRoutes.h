@@ -9,8 +9,7 @@ struct Principal;
 
 // The account's registered devices and its signed-in sessions, each listed
 // and removable.
-class DeviceRoutes
-{
+class DeviceRoutes {
 public:
     explicit DeviceRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -15,15 +15,14 @@
 
 // A scripted misbehaviour: on matching requests wait `delayMs`, then (when
 // `status` is set) answer with that status and body instead of the route.
-struct FaultRule
-{
-    QString method;      // empty: any method
-    QString path;        // exact path, or a prefix when it ends with "*"
-    int status = 0;      // 0: only delay
+struct FaultRule {
+    QString method; // empty: any method
+    QString path;   // exact path, or a prefix when it ends with "*"
+    int status = 0; // 0: only delay
     QByteArray body;
     QString contentType;
     int delayMs = 0;
-    int remaining = -1;  // requests left; -1 until cleared
+    int remaining = -1; // requests left; -1 until cleared
 
     bool matches(const QString &requestMethod, const QString &requestPath) const;
     QJsonObject toJson() const;
@@ -31,8 +30,7 @@ struct FaultRule
 
 // Counts every API request per path, keeps the last one of each path, and
 // applies the fault rules that test control installs.
-class FaultInjector
-{
+class FaultInjector {
 public:
     void add(FaultRule rule);
     // Removes the rules of one path (all rules when empty); gives how many.

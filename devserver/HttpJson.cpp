@@ -6,8 +6,7 @@
 void HttpJson::reply(httplib::Response &res, int status, const QJsonObject &body)
 {
     res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json");
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
 void HttpJson::error(httplib::Response &res, int status, const QString &code, const QString &message)
@@ -27,11 +26,9 @@ void HttpJson::noContent(httplib::Response &res)
 std::optional<QJsonObject> HttpJson::bodyObject(const httplib::Request &req, httplib::Response &res)
 {
     QJsonParseError parseError{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        error(res, 400, QStringLiteral("invalid_json"),
-              QStringLiteral("The request body must be a JSON object"));
+        error(res, 400, QStringLiteral("invalid_json"), QStringLiteral("The request body must be a JSON object"));
         return std::nullopt;
     }
     return document.object();

@@ -10,14 +10,12 @@
 #include <string>
 
 // JSON replies and request reading shared by every route.
-class HttpJson
-{
+class HttpJson {
 public:
     static void reply(httplib::Response &res, int status, const QJsonObject &body);
     // {"error": code, "message": message}; the code is the snake_case text
     // the client maps, the message a human-readable explanation.
-    static void error(httplib::Response &res, int status, const QString &code,
-                      const QString &message = {});
+    static void error(httplib::Response &res, int status, const QString &code, const QString &message = {});
     static void noContent(httplib::Response &res);
     // The body as a JSON object; on anything else answers 400 "invalid_json"
     // and gives none.

@@ -14,8 +14,7 @@
 // parsed as a JSON object (400 "invalid_json" otherwise) and handed to the
 // handler as a BodyReader. The handler reads its fields and asks
 // BodyReader::rejectIfInvalid, which answers 400 "invalid_input".
-class JsonRoute
-{
+class JsonRoute {
 public:
     // What an empty body means: a malformed request, or a request whose
     // fields are all optional and absent.
@@ -30,7 +29,7 @@ public:
                                            EmptyBody empty = EmptyBody::Refused);
 
     // The same for a member function of a route group.
-    template <typename Routes>
+    template<typename Routes>
     static httplib::Server::Handler bind(Routes *routes,
                                          void (Routes::*method)(const httplib::Request &, httplib::Response &,
                                                                 BodyReader &),
@@ -41,7 +40,7 @@ public:
                     empty);
     }
 
-    template <typename Routes>
+    template<typename Routes>
     static httplib::Server::Handler bind(const AuthGuard &auth, Routes *routes,
                                          void (Routes::*method)(const httplib::Request &, httplib::Response &,
                                                                 BodyReader &, const Principal &),
@@ -55,9 +54,8 @@ public:
     }
 
     // Handlers that need no more of the request than its body.
-    template <typename Routes>
-    static httplib::Server::Handler bind(Routes *routes,
-                                         void (Routes::*method)(httplib::Response &, BodyReader &),
+    template<typename Routes>
+    static httplib::Server::Handler bind(Routes *routes, void (Routes::*method)(httplib::Response &, BodyReader &),
                                          EmptyBody empty = EmptyBody::Refused)
     {
         return open([routes, method](const httplib::Request &, httplib::Response &res,
@@ -65,10 +63,9 @@ public:
                     empty);
     }
 
-    template <typename Routes>
+    template<typename Routes>
     static httplib::Server::Handler bind(const AuthGuard &auth, Routes *routes,
-                                         void (Routes::*method)(httplib::Response &, BodyReader &,
-                                                                const Principal &),
+                                         void (Routes::*method)(httplib::Response &, BodyReader &, const Principal &),
                                          EmptyBody empty = EmptyBody::Refused)
     {
         return authed(

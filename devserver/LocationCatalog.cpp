@@ -8,22 +8,19 @@ namespace {
 
 constexpr int NodesPerChoice = 3;
 
-struct SeedServer
-{
+struct SeedServer {
     const char *suffix;
     int score;
     int retentionDays; // 0: the server keeps no traffic log
 };
 
-struct SeedCity
-{
+struct SeedCity {
     const char *name;
     const char *tag;
     std::vector<SeedServer> servers;
 };
 
-struct SeedCountry
-{
+struct SeedCountry {
     const char *code;
     const char *region;
     std::vector<SeedCity> cities;
@@ -33,8 +30,7 @@ const std::vector<SeedCountry> &seedCountries()
 {
     static const std::vector<SeedCountry> countries = {
         {"NL", "europe", {{"Amsterdam", "ams", {{"01", 95, 0}, {"02", 88, 0}}}}},
-        {"DE", "europe", {{"Frankfurt", "fra", {{"01", 92, 0}, {"02", 85, 0}}},
-                          {"Berlin", "ber", {{"01", 78, 0}}}}},
+        {"DE", "europe", {{"Frankfurt", "fra", {{"01", 92, 0}, {"02", 85, 0}}}, {"Berlin", "ber", {{"01", 78, 0}}}}},
         {"CH", "europe", {{"Zurich", "zrh", {{"01", 91, 0}}}}},
         {"FI", "europe", {{"Helsinki", "hel", {{"01", 90, 0}}}}},
         {"SE", "europe", {{"Stockholm", "sto", {{"01", 83, 0}}}}},
@@ -43,10 +39,8 @@ const std::vector<SeedCountry> &seedCountries()
         {"PL", "europe", {{"Warsaw", "waw", {{"01", 72, 0}}}}},
         {"EE", "europe", {{"Tallinn", "tll", {{"01", 69, 0}}}}},
         {"TR", "europe", {{"Istanbul", "ist", {{"01", 58, 0}}}}},
-        {"KZ", "central_asia", {{"Almaty", "ala", {{"01", 64, 0}}},
-                                {"Astana", "nqz", {{"01", 55, 0}}}}},
-        {"US", "north_america", {{"New York", "nyc", {{"01", 80, 14}}},
-                                 {"Los Angeles", "lax", {{"01", 71, 14}}}}},
+        {"KZ", "central_asia", {{"Almaty", "ala", {{"01", 64, 0}}}, {"Astana", "nqz", {{"01", 55, 0}}}}},
+        {"US", "north_america", {{"New York", "nyc", {{"01", 80, 14}}}, {"Los Angeles", "lax", {{"01", 71, 14}}}}},
         {"CA", "north_america", {{"Toronto", "yyz", {{"01", 76, 0}}}}},
         {"JP", "asia", {{"Tokyo", "tyo", {{"01", 62, 0}}}}},
         {"SG", "asia", {{"Singapore", "sin", {{"01", 45, 0}}}}},
@@ -55,7 +49,7 @@ const std::vector<SeedCountry> &seedCountries()
 }
 
 // "none", "all" or "mixed" over the servers given.
-template <typename Servers>
+template<typename Servers>
 QString logStatus(const Servers &servers)
 {
     int logging = 0;
@@ -69,7 +63,7 @@ QString logStatus(const Servers &servers)
     return logging == total ? QStringLiteral("all") : QStringLiteral("mixed");
 }
 
-template <typename Servers>
+template<typename Servers>
 QJsonObject summary(const Servers &servers)
 {
     int best = 0;
@@ -95,15 +89,14 @@ LocationCatalog LocationCatalog::seeded()
 {
     LocationCatalog catalog;
     for (const SeedCountry &seedCountry : seedCountries()) {
-        CatalogCountry country{QString::fromLatin1(seedCountry.code),
-                               QString::fromLatin1(seedCountry.region), {}};
+        CatalogCountry country{QString::fromLatin1(seedCountry.code), QString::fromLatin1(seedCountry.region), {}};
         for (const SeedCity &seedCity : seedCountry.cities) {
             CatalogCity city{QString::fromLatin1(seedCity.name), {}};
             for (const SeedServer &seedServer : seedCity.servers) {
                 CatalogServer server;
-                server.id = QStringLiteral("%1-%2-%3")
-                                .arg(country.code.toLower(), QLatin1String(seedCity.tag),
-                                     QLatin1String(seedServer.suffix));
+                server.id =
+                    QStringLiteral("%1-%2-%3")
+                        .arg(country.code.toLower(), QLatin1String(seedCity.tag), QLatin1String(seedServer.suffix));
                 server.hostname = server.id + QStringLiteral(".nodes.halvex.test");
                 server.jurisdiction = country.code;
                 server.score = seedServer.score;
@@ -181,8 +174,7 @@ QJsonObject LocationCatalog::entryNodeFor(const LocationQuery &query) const
     if (query.entryCountry.isEmpty() && query.entryServerId.isEmpty())
         return {};
     QString mode;
-    const std::vector<Placed> chosen =
-        choose(query.entryCountry, query.entryCity, query.entryServerId, &mode);
+    const std::vector<Placed> chosen = choose(query.entryCountry, query.entryCity, query.entryServerId, &mode);
     if (chosen.empty() || mode == QLatin1String("auto"))
         return {};
     return nodeJson(chosen.front());
@@ -191,9 +183,8 @@ QJsonObject LocationCatalog::entryNodeFor(const LocationQuery &query) const
 std::vector<const CatalogServer *> LocationCatalog::bestServers(int count) const
 {
     std::vector<Placed> all = allServers();
-    std::stable_sort(all.begin(), all.end(), [](const Placed &a, const Placed &b) {
-        return a.server->score > b.server->score;
-    });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Placed &a, const Placed &b) { return a.server->score > b.server->score; });
     std::vector<const CatalogServer *> out;
     for (const Placed &placed : all) {
         if (static_cast<int>(out.size()) >= count)
@@ -273,10 +264,6 @@ std::vector<LocationCatalog::Placed> LocationCatalog::choose(const QString &coun
 
 QJsonObject LocationCatalog::nodeJson(const Placed &placed)
 {
-    return {{"id", placed.server->id},
-            {"host", placed.server->host()},
-            {"hostname", placed.server->hostname},
-            {"country", placed.country->code},
-            {"city", placed.city->name},
-            {"score", placed.server->score}};
+    return {{"id", placed.server->id},         {"host", placed.server->host()}, {"hostname", placed.server->hostname},
+            {"country", placed.country->code}, {"city", placed.city->name},     {"score", placed.server->score}};
 }

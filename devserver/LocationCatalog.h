@@ -7,8 +7,7 @@
 
 #include <vector>
 
-struct CatalogServer
-{
+struct CatalogServer {
     QString id;
     QString hostname;
     QString jurisdiction;
@@ -20,22 +19,19 @@ struct CatalogServer
     QString host() const;
 };
 
-struct CatalogCity
-{
+struct CatalogCity {
     QString name;
     std::vector<CatalogServer> servers;
 };
 
-struct CatalogCountry
-{
+struct CatalogCountry {
     QString code;
     QString region;
     std::vector<CatalogCity> cities;
 };
 
 // The location choice a configuration request carries in its query.
-struct LocationQuery
-{
+struct LocationQuery {
     QString country;
     QString city;
     QString serverId;
@@ -46,8 +42,7 @@ struct LocationQuery
 
 // The seeded exit locations: countries, their cities and servers. Fixed after
 // start-up, so it is read without a lock.
-class LocationCatalog
-{
+class LocationCatalog {
 public:
     static LocationCatalog seeded();
 
@@ -67,8 +62,7 @@ public:
     const CatalogCountry *countryOfServer(const QString &serverId) const;
 
 private:
-    struct Placed
-    {
+    struct Placed {
         const CatalogCountry *country;
         const CatalogCity *city;
         const CatalogServer *server;

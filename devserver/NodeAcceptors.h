@@ -9,8 +9,7 @@
 // client's latency pings and connection tests reach something real. Accepted
 // connections are read and discarded until the peer closes them or they have
 // been idle for a while.
-class NodeAcceptors
-{
+class NodeAcceptors {
 public:
     NodeAcceptors() = default;
     ~NodeAcceptors();

@@ -25,10 +25,7 @@ QString languageOf(const QString &requested)
 
 } // namespace
 
-NoticeRoutes::NoticeRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+NoticeRoutes::NoticeRoutes(RouteContext &context) : m_context(context) { }
 
 void NoticeRoutes::registerOn(httplib::Server &server)
 {
@@ -51,15 +48,15 @@ void NoticeRoutes::announcements(const httplib::Request &req, httplib::Response 
                 continue;
             const QString locale = announcement.texts.contains(language) ? language : FallbackLanguage;
             const AnnouncementText text = announcement.texts.value(locale);
-            out.append(QJsonObject{{"id", announcement.id},
-                                   {"style", announcement.style},
-                                   {"title", text.title},
-                                   {"body", text.body},
-                                   {"cta_url", announcement.ctaUrl.isEmpty() ? QString()
-                                                                            : m_context.absoluteUrl(announcement.ctaUrl)},
-                                   {"cta_label", text.ctaLabel},
-                                   {"dismissible", announcement.dismissible},
-                                   {"locale", locale}});
+            out.append(QJsonObject{
+                {"id", announcement.id},
+                {"style", announcement.style},
+                {"title", text.title},
+                {"body", text.body},
+                {"cta_url", announcement.ctaUrl.isEmpty() ? QString() : m_context.absoluteUrl(announcement.ctaUrl)},
+                {"cta_label", text.ctaLabel},
+                {"dismissible", announcement.dismissible},
+                {"locale", locale}});
         }
         return out;
     });
@@ -99,16 +96,18 @@ void NoticeRoutes::dismiss(const httplib::Request &req, httplib::Response &res, 
 void NoticeRoutes::latestUpdate(const httplib::Request &req, httplib::Response &res)
 {
     const QString platform = HttpJson::pathMatch(req, 1).toLower();
-    const std::optional<UpdateRelease> release = m_context.store.access([&](ServerState &state) -> std::optional<UpdateRelease> {
-        const auto it = state.updates.find(platform);
-        return it == state.updates.end() ? std::nullopt : std::optional(it->second);
-    });
+    const std::optional<UpdateRelease> release =
+        m_context.store.access([&](ServerState &state) -> std::optional<UpdateRelease> {
+            const auto it = state.updates.find(platform);
+            return it == state.updates.end() ? std::nullopt : std::optional(it->second);
+        });
     if (!release) {
         HttpJson::error(res, 404, QStringLiteral("unknown_platform"), QStringLiteral("No releases for this platform"));
         return;
     }
-    HttpJson::reply(res, 200, {{"platform", platform},
-                               {"version", release->version},
-                               {"url", m_context.absoluteUrl(release->url)},
-                               {"display_name", release->displayName}});
+    HttpJson::reply(res, 200,
+                    {{"platform", platform},
+                     {"version", release->version},
+                     {"url", m_context.absoluteUrl(release->url)},
+                     {"display_name", release->displayName}});
 }

@@ -9,8 +9,7 @@ struct Principal;
 
 // Server announcements per language with per-account dismissals, and the
 // public update endpoint.
-class NoticeRoutes
-{
+class NoticeRoutes {
 public:
     explicit NoticeRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Generated passphrases: five words of the built-in list joined by blanks.
-class Passphrase
-{
+class Passphrase {
 public:
     static constexpr int WordCount = 5;
 

@@ -21,8 +21,8 @@ QByteArray deriveKey(const QString &secret, const QByteArray &salt, int iteratio
     QByteArray key(KeyBytes, Qt::Uninitialized);
     const int ok = PKCS5_PBKDF2_HMAC(utf8.constData(), static_cast<int>(utf8.size()),
                                      reinterpret_cast<const unsigned char *>(salt.constData()),
-                                     static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                     KeyBytes, reinterpret_cast<unsigned char *>(key.data()));
+                                     static_cast<int>(salt.size()), iterations, EVP_sha256(), KeyBytes,
+                                     reinterpret_cast<unsigned char *>(key.data()));
     return ok == 1 ? key : QByteArray();
 }
 

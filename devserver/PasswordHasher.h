@@ -7,8 +7,7 @@
 // per-secret random salt, encoded as "pbkdf2-sha256$<iterations>$<salt>$<key>"
 // (salt and key in base64). The iteration count travels with each hash, so a
 // lowered count for fast test runs never weakens hashes made earlier.
-class PasswordHasher
-{
+class PasswordHasher {
 public:
     static constexpr int DefaultIterations = 600000;
     static constexpr int MinimumIterations = 1000;

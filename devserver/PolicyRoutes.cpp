@@ -16,24 +16,18 @@ constexpr int MaxOverlayEntries = 1000;
 
 } // namespace
 
-PolicyRoutes::PolicyRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+PolicyRoutes::PolicyRoutes(RouteContext &context) : m_context(context) { }
 
 void PolicyRoutes::registerOn(httplib::Server &server)
 {
     AuthGuard &auth = m_context.auth;
     server.Get("/api/v1/me/policy", auth.wrap([this](const auto &, auto &res, const Principal &p) { get(res, p); }));
-    server.Put("/api/v1/me/policy",
-               JsonRoute::bind(auth, this, &PolicyRoutes::put));
+    server.Put("/api/v1/me/policy", JsonRoute::bind(auth, this, &PolicyRoutes::put));
 }
 
 QJsonObject PolicyRoutes::policyJson(const PolicyPref &policy)
 {
-    return {{"override_profile", policy.overrideProfile},
-            {"disabled", policy.disabled},
-            {"overlay", policy.overlay}};
+    return {{"override_profile", policy.overrideProfile}, {"disabled", policy.disabled}, {"overlay", policy.overlay}};
 }
 
 QString PolicyRoutes::overlayProblem(const QJsonArray &overlay)
@@ -59,10 +53,11 @@ QString PolicyRoutes::overlayProblem(const QJsonArray &overlay)
 
 void PolicyRoutes::get(httplib::Response &res, const Principal &principal)
 {
-    const std::optional<QJsonObject> policy = m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
-        const Account *account = state.accountById(principal.accountId);
-        return account ? std::optional(policyJson(account->policy)) : std::nullopt;
-    });
+    const std::optional<QJsonObject> policy =
+        m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
+            const Account *account = state.accountById(principal.accountId);
+            return account ? std::optional(policyJson(account->policy)) : std::nullopt;
+        });
     if (!policy) {
         HttpJson::error(res, 401, QStringLiteral("unauthorized"));
         return;

@@ -11,8 +11,7 @@ struct Principal;
 
 // The account's personal routing rules ("/v1/me/policy"). A saved change
 // reaches the configuration's policy fields and its event stream.
-class PolicyRoutes
-{
+class PolicyRoutes {
 public:
     explicit PolicyRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

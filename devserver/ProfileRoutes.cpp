@@ -46,19 +46,14 @@ void replyMethodChange(httplib::Response &res, MethodChange outcome)
 
 } // namespace
 
-ProfileRoutes::ProfileRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+ProfileRoutes::ProfileRoutes(RouteContext &context) : m_context(context) { }
 
 void ProfileRoutes::registerOn(httplib::Server &server)
 {
     AuthGuard &auth = m_context.auth;
     server.Get("/api/v1/me", auth.wrap([this](const auto &, auto &res, const Principal &p) { me(res, p); }));
-    server.Post("/api/v1/auth/web-handoff",
-                JsonRoute::bind(auth, this, &ProfileRoutes::webHandoff));
-    server.Post("/api/v1/me/auth/email",
-                JsonRoute::bind(auth, this, &ProfileRoutes::attachEmail));
+    server.Post("/api/v1/auth/web-handoff", JsonRoute::bind(auth, this, &ProfileRoutes::webHandoff));
+    server.Post("/api/v1/me/auth/email", JsonRoute::bind(auth, this, &ProfileRoutes::attachEmail));
     server.Delete("/api/v1/me/auth/email",
                   auth.wrap([this](const auto &, auto &res, const Principal &p) { detachEmail(res, p); }));
     server.Post("/api/v1/me/auth/passphrase",
@@ -70,12 +65,13 @@ void ProfileRoutes::registerOn(httplib::Server &server)
 void ProfileRoutes::me(httplib::Response &res, const Principal &principal)
 {
     const QDateTime now = m_context.clock.now();
-    const std::optional<QJsonObject> profile = m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
-        const Account *account = state.accountById(principal.accountId);
-        if (!account)
-            return std::nullopt;
-        return AccountStatus::profile(*account, now);
-    });
+    const std::optional<QJsonObject> profile =
+        m_context.store.access([&](ServerState &state) -> std::optional<QJsonObject> {
+            const Account *account = state.accountById(principal.accountId);
+            if (!account)
+                return std::nullopt;
+            return AccountStatus::profile(*account, now);
+        });
     if (!profile) {
         HttpJson::error(res, 401, QStringLiteral("unauthorized"));
         return;
@@ -110,9 +106,10 @@ void ProfileRoutes::webHandoff(httplib::Response &res, BodyReader &body, const P
     });
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("code"), code);
-    HttpJson::reply(res, 200, {{"handoff_url", m_context.origin + QStringLiteral("/auth/handoff?")
-                                                   + query.toString(QUrl::FullyEncoded)},
-                               {"ttl_seconds", ttl}});
+    HttpJson::reply(
+        res, 200,
+        {{"handoff_url", m_context.origin + QStringLiteral("/auth/handoff?") + query.toString(QUrl::FullyEncoded)},
+         {"ttl_seconds", ttl}});
 }
 
 void ProfileRoutes::attachEmail(httplib::Response &res, BodyReader &body, const Principal &principal)
@@ -178,18 +175,19 @@ void ProfileRoutes::attachPassphrase(httplib::Response &res, BodyReader &body, c
         return;
     const QString passphrase = Passphrase::generate();
     const QString passphraseHash = m_context.hasher.hash(passphrase);
-    const std::optional<QString> accountNumber = m_context.store.update([&](ServerState &state) -> std::optional<QString> {
-        Account *account = state.accountById(principal.accountId);
-        if (!account)
-            return std::nullopt;
-        while (account->accountNumber.isEmpty()) {
-            const QString candidate = AccountNumber::generate();
-            if (!state.accountByNumber(candidate))
-                account->accountNumber = candidate;
-        }
-        account->passphraseHash = passphraseHash;
-        return account->accountNumber;
-    });
+    const std::optional<QString> accountNumber =
+        m_context.store.update([&](ServerState &state) -> std::optional<QString> {
+            Account *account = state.accountById(principal.accountId);
+            if (!account)
+                return std::nullopt;
+            while (account->accountNumber.isEmpty()) {
+                const QString candidate = AccountNumber::generate();
+                if (!state.accountByNumber(candidate))
+                    account->accountNumber = candidate;
+            }
+            account->passphraseHash = passphraseHash;
+            return account->accountNumber;
+        });
     if (!accountNumber) {
         replyMethodChange(res, MethodChange::NoAccount);
         return;

@@ -10,8 +10,7 @@ struct Principal;
 
 // The signed-in account itself: its profile, its sign-in methods (attach and
 // detach, never the last one) and the one-time link into the web cabinet.
-class ProfileRoutes
-{
+class ProfileRoutes {
 public:
     explicit ProfileRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -28,17 +28,13 @@ void forgetStale(ServerState &state, const QDateTime &now)
 
 } // namespace
 
-QrRoutes::QrRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+QrRoutes::QrRoutes(RouteContext &context) : m_context(context) { }
 
 void QrRoutes::registerOn(httplib::Server &server)
 {
     server.Post("/api/v1/auth/qr/start", JsonRoute::bind(this, &QrRoutes::start, JsonRoute::EmptyBody::NoFields));
     server.Get("/api/v1/auth/qr/poll", [this](const auto &req, auto &res) { poll(req, res); });
-    server.Post("/api/v1/auth/qr/approve",
-                JsonRoute::bind(m_context.auth, this, &QrRoutes::approve));
+    server.Post("/api/v1/auth/qr/approve", JsonRoute::bind(m_context.auth, this, &QrRoutes::approve));
 }
 
 void QrRoutes::start(const httplib::Request &req, httplib::Response &res, BodyReader &body)
@@ -64,9 +60,8 @@ void QrRoutes::start(const httplib::Request &req, httplib::Response &res, BodyRe
                         QStringLiteral("Too many QR sign-in attempts; wait a minute"));
         return;
     }
-    HttpJson::reply(res, 200, {{"nonce", nonce},
-                               {"expires_at", now.addSecs(*ttl).toSecsSinceEpoch()},
-                               {"ttl_seconds", *ttl}});
+    HttpJson::reply(res, 200,
+                    {{"nonce", nonce}, {"expires_at", now.addSecs(*ttl).toSecsSinceEpoch()}, {"ttl_seconds", *ttl}});
 }
 
 void QrRoutes::poll(const httplib::Request &req, httplib::Response &res)
@@ -100,10 +95,10 @@ void QrRoutes::poll(const httplib::Request &req, httplib::Response &res)
         if (!state.accountById(login.approvingAccountId))
             return Outcome::Rejected;
         login.status = QrLogin::Status::Delivered;
-        issued = SessionTokens::open(state, login.approvingAccountId,
-                                     {login.approvedDeviceLabel, QString::fromStdString(req.remote_addr),
-                                      HttpJson::header(req, "User-Agent")},
-                                     now);
+        issued = SessionTokens::open(
+            state, login.approvingAccountId,
+            {login.approvedDeviceLabel, QString::fromStdString(req.remote_addr), HttpJson::header(req, "User-Agent")},
+            now);
         return Outcome::Approved;
     });
     switch (outcome) {
@@ -143,8 +138,8 @@ void QrRoutes::approve(httplib::Response &res, BodyReader &body, const Principal
     const QDateTime now = m_context.clock.now();
     enum class Outcome { Approved, RateLimited, Unknown, Used, Expired };
     const Outcome outcome = m_context.store.access([&](ServerState &state) {
-        if (!state.allowRate(QStringLiteral("qr_approve:") + principal.accountId,
-                             state.settings.qrApprovalsPerMinute, now))
+        if (!state.allowRate(QStringLiteral("qr_approve:") + principal.accountId, state.settings.qrApprovalsPerMinute,
+                             now))
             return Outcome::RateLimited;
         const auto it = state.qrLogins.find(nonce);
         if (it == state.qrLogins.end())

@@ -9,8 +9,7 @@
 // Sign-in by QR code: a signed-out device starts a nonce and polls it; a
 // signed-in device approves it; the next poll hands the new device a session
 // of the approving account. Nonces expire and serve one sign-in only.
-class QrRoutes
-{
+class QrRoutes {
 public:
     explicit QrRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -5,7 +5,7 @@
 
 namespace {
 
-template <typename T>
+template<typename T>
 QJsonArray toStateArray(const std::vector<T> &items)
 {
     QJsonArray out;
@@ -14,7 +14,7 @@ QJsonArray toStateArray(const std::vector<T> &items)
     return out;
 }
 
-template <typename T>
+template<typename T>
 std::vector<T> fromStateArray(const QJsonValue &value)
 {
     std::vector<T> out;
@@ -60,9 +60,8 @@ QJsonObject Device::toState() const
 
 Device Device::fromState(const QJsonObject &o)
 {
-    return {str(o, "id"),       str(o, "client_device_id"), str(o, "name"),
-            str(o, "platform"), str(o, "hw_id_kind"),       time(o, "created_at"),
-            time(o, "last_seen")};
+    return {str(o, "id"),         str(o, "client_device_id"), str(o, "name"),      str(o, "platform"),
+            str(o, "hw_id_kind"), time(o, "created_at"),      time(o, "last_seen")};
 }
 
 QJsonObject PolicyPref::toState() const
@@ -138,12 +137,9 @@ QJsonObject Payment::toState() const
 
 Payment Payment::fromState(const QJsonObject &o)
 {
-    return {str(o, "id"),
-            str(o, "subscription_id"),
-            str(o, "provider"),
-            o.value(QLatin1String("amount_cents")).toInteger(),
-            str(o, "currency"),
-            str(o, "status"),
+    return {str(o, "id"),         str(o, "subscription_id"),
+            str(o, "provider"),   o.value(QLatin1String("amount_cents")).toInteger(),
+            str(o, "currency"),   str(o, "status"),
             time(o, "created_at")};
 }
 
@@ -158,15 +154,13 @@ QJsonObject ReferredUser::toState() const
 
 ReferredUser ReferredUser::fromState(const QJsonObject &o)
 {
-    return {str(o, "email"), o.value(QLatin1String("email_verified")).toBool(),
-            time(o, "created_at"), str(o, "reward_status"),
-            o.value(QLatin1String("reward_amount")).toInt()};
+    return {str(o, "email"), o.value(QLatin1String("email_verified")).toBool(), time(o, "created_at"),
+            str(o, "reward_status"), o.value(QLatin1String("reward_amount")).toInt()};
 }
 
 int Account::signInMethodCount() const
 {
-    return (passwordHash.isEmpty() ? 0 : 1) + (passphraseHash.isEmpty() ? 0 : 1)
-           + (oauthProvider.isEmpty() ? 0 : 1);
+    return (passwordHash.isEmpty() ? 0 : 1) + (passphraseHash.isEmpty() ? 0 : 1) + (oauthProvider.isEmpty() ? 0 : 1);
 }
 
 QJsonObject Account::toState() const
@@ -236,8 +230,8 @@ QJsonObject Session::toState() const
 
 Session Session::fromState(const QJsonObject &o)
 {
-    return {str(o, "id"),          str(o, "account_id"), str(o, "refresh_hash"),
-            str(o, "device_label"), str(o, "ip_address"), str(o, "user_agent"),
+    return {str(o, "id"),           str(o, "account_id"),    str(o, "refresh_hash"),
+            str(o, "device_label"), str(o, "ip_address"),    str(o, "user_agent"),
             time(o, "created_at"),  time(o, "last_used_at"), time(o, "expires_at")};
 }
 
@@ -311,15 +305,9 @@ QJsonObject Announcement::toState() const
 {
     QJsonObject texts;
     for (auto it = this->texts.cbegin(); it != this->texts.cend(); ++it) {
-        texts.insert(it.key(), QJsonObject{{"title", it->title},
-                                           {"body", it->body},
-                                           {"cta_label", it->ctaLabel}});
+        texts.insert(it.key(), QJsonObject{{"title", it->title}, {"body", it->body}, {"cta_label", it->ctaLabel}});
     }
-    return {{"id", id},
-            {"style", style},
-            {"cta_url", ctaUrl},
-            {"dismissible", dismissible},
-            {"texts", texts}};
+    return {{"id", id}, {"style", style}, {"cta_url", ctaUrl}, {"dismissible", dismissible}, {"texts", texts}};
 }
 
 Announcement Announcement::fromState(const QJsonObject &o)
@@ -354,6 +342,5 @@ QJsonObject PromoCode::toState() const
 
 PromoCode PromoCode::fromState(const QJsonObject &o)
 {
-    return {str(o, "code"), str(o, "kind"), o.value(QLatin1String("benefit_days")).toInt(),
-            str(o, "plan")};
+    return {str(o, "code"), str(o, "kind"), o.value(QLatin1String("benefit_days")).toInt(), str(o, "plan")};
 }

@@ -15,8 +15,7 @@
 #include <optional>
 #include <vector>
 
-struct Device
-{
+struct Device {
     QString id;             // the server's own identifier, shown to clients
     QString clientDeviceId; // the identifier the client sent at sign-in
     QString name;
@@ -29,8 +28,7 @@ struct Device
     static Device fromState(const QJsonObject &o);
 };
 
-struct PolicyPref
-{
+struct PolicyPref {
     QString overrideProfile;
     bool disabled = false;
     QJsonArray overlay;
@@ -41,8 +39,7 @@ struct PolicyPref
 
 // What makes up an account's configuration besides the location the client
 // asks for. Every change raises the revision and stamps issuedAt.
-struct ConfigState
-{
+struct ConfigState {
     qint64 revision = 1;
     QDateTime issuedAt;
     QString tunnelUserId;
@@ -53,8 +50,7 @@ struct ConfigState
     static ConfigState fromState(const QJsonObject &o);
 };
 
-struct Subscription
-{
+struct Subscription {
     QString id;
     QString provider;
     QString planCode;
@@ -69,8 +65,7 @@ struct Subscription
     static Subscription fromState(const QJsonObject &o);
 };
 
-struct Payment
-{
+struct Payment {
     QString id;
     QString subscriptionId;
     QString provider;
@@ -83,8 +78,7 @@ struct Payment
     static Payment fromState(const QJsonObject &o);
 };
 
-struct ReferredUser
-{
+struct ReferredUser {
     QString email;
     bool emailVerified = false;
     QDateTime createdAt;
@@ -95,8 +89,7 @@ struct ReferredUser
     static ReferredUser fromState(const QJsonObject &o);
 };
 
-struct Account
-{
+struct Account {
     QString id;
     QString email;          // lower case; empty without the e-mail method
     QString passwordHash;   // empty without the e-mail method
@@ -126,8 +119,7 @@ struct Account
     static Account fromState(const QJsonObject &o);
 };
 
-struct Session
-{
+struct Session {
     QString id;
     QString accountId;
     QString refreshHash; // SHA-256 of the current refresh token
@@ -136,14 +128,13 @@ struct Session
     QString userAgent;
     QDateTime createdAt;
     QDateTime lastUsedAt; // invalid: not used since it was opened (listed without the key)
-    QDateTime expiresAt; // end of the refresh token's life
+    QDateTime expiresAt;  // end of the refresh token's life
 
     QJsonObject toState() const;
     static Session fromState(const QJsonObject &o);
 };
 
-struct TicketMessage
-{
+struct TicketMessage {
     QString id;
     QString authorType; // "user", "operator" or "system"
     QString body;
@@ -154,8 +145,7 @@ struct TicketMessage
     static TicketMessage fromState(const QJsonObject &o);
 };
 
-struct Ticket
-{
+struct Ticket {
     QString id;
     int number = 0;
     QString accountId;
@@ -174,8 +164,7 @@ struct Ticket
     static Ticket fromState(const QJsonObject &o);
 };
 
-struct ClientErrorReport
-{
+struct ClientErrorReport {
     QString id;
     QString accountId;
     QDateTime receivedAt;
@@ -186,15 +175,13 @@ struct ClientErrorReport
     static ClientErrorReport fromState(const QJsonObject &o);
 };
 
-struct AnnouncementText
-{
+struct AnnouncementText {
     QString title;
     QString body;
     QString ctaLabel;
 };
 
-struct Announcement
-{
+struct Announcement {
     QString id;
     QString style;
     QString ctaUrl; // a path beginning with "/" is served under the emulator's origin
@@ -205,8 +192,7 @@ struct Announcement
     static Announcement fromState(const QJsonObject &o);
 };
 
-struct UpdateRelease
-{
+struct UpdateRelease {
     QString version;
     QString url; // a path beginning with "/" is served under the emulator's origin
     QString displayName;
@@ -215,8 +201,7 @@ struct UpdateRelease
     static UpdateRelease fromState(const QJsonObject &o);
 };
 
-struct PromoCode
-{
+struct PromoCode {
     QString code;
     QString kind; // "days", "checkout_only" or "expired"
     int benefitDays = 0;

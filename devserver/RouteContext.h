@@ -12,8 +12,7 @@ class StateStore;
 class StreamHub;
 
 // What the route groups share. Everything here outlives the HTTP server.
-struct RouteContext
-{
+struct RouteContext {
     StateStore &store;
     Clock &clock;
     StreamHub &streams;
@@ -24,8 +23,5 @@ struct RouteContext
     QString origin; // "http://127.0.0.1:<port>", the emulator's web origin
 
     // A stored link: a path beginning with "/" is placed under the origin.
-    QString absoluteUrl(const QString &link) const
-    {
-        return link.startsWith(QLatin1Char('/')) ? origin + link : link;
-    }
+    QString absoluteUrl(const QString &link) const { return link.startsWith(QLatin1Char('/')) ? origin + link : link; }
 };

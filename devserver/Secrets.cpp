@@ -15,8 +15,8 @@ QByteArray Secrets::randomBytes(int count)
 
 QString Secrets::randomToken(int bytes)
 {
-    return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding
-                                                           | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString Secrets::randomId(const QString &prefix)

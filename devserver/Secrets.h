@@ -6,8 +6,7 @@
 
 // Random values and digests. Tokens are stored only as their SHA-256 digest,
 // so neither the state file nor a memory dump hands out live credentials.
-class Secrets
-{
+class Secrets {
 public:
     static QByteArray randomBytes(int count);
     // URL-safe base64 without padding of `bytes` random bytes.

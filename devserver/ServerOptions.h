@@ -6,13 +6,12 @@
 #include <QString>
 
 // The command line of halvex-devserver.
-struct ServerOptions
-{
+struct ServerOptions {
     static constexpr int DefaultPort = 8787;
 
-    int port = DefaultPort;    // 0: any free port
-    QString dataPath;          // empty: state lives in memory only
-    bool testControl = false;  // serve the control API under /__control
-    bool quiet = false;        // no request log
+    int port = DefaultPort;   // 0: any free port
+    QString dataPath;         // empty: state lives in memory only
+    bool testControl = false; // serve the control API under /__control
+    bool quiet = false;       // no request log
     int pbkdf2Iterations = PasswordHasher::DefaultIterations;
 };

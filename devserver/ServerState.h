@@ -9,8 +9,7 @@
 #include <map>
 
 // Knobs that test control turns; never saved.
-struct RuntimeSettings
-{
+struct RuntimeSettings {
     int accessTtlSeconds = 900;
     int refreshTtlSeconds = 30 * 86400;
     int qrTtlSeconds = 120;
@@ -21,15 +20,13 @@ struct RuntimeSettings
     int streamHeartbeatMs = 15000;
 };
 
-struct AccessGrant
-{
+struct AccessGrant {
     QString sessionId;
     QString accountId;
     QDateTime expiresAt;
 };
 
-struct QrLogin
-{
+struct QrLogin {
     enum class Status { Pending, Approved, Delivered, Rejected };
 
     QDateTime expiresAt;
@@ -38,23 +35,20 @@ struct QrLogin
     QString approvedDeviceLabel;
 };
 
-struct WebHandoffGrant
-{
+struct WebHandoffGrant {
     QString accountId;
     QString returnTo;
     QDateTime expiresAt;
 };
 
-struct RateWindow
-{
+struct RateWindow {
     QDateTime start;
     int count = 0;
 };
 
 // Everything the emulator knows. Guarded by StateStore's one mutex; the
 // first group is saved to the state file, the second lives for the run.
-struct ServerState
-{
+struct ServerState {
     static constexpr std::size_t MaxClientErrors = 500;
 
     std::map<QString, Account> accounts; // by account id

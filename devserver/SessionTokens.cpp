@@ -11,8 +11,8 @@ QJsonObject IssuedTokens::toJson() const
             {"token_type", "Bearer"}};
 }
 
-IssuedTokens SessionTokens::open(ServerState &state, const QString &accountId,
-                                 const SessionOrigin &origin, const QDateTime &now)
+IssuedTokens SessionTokens::open(ServerState &state, const QString &accountId, const SessionOrigin &origin,
+                                 const QDateTime &now)
 {
     pruneExpired(state, now);
     Session session;
@@ -35,8 +35,7 @@ IssuedTokens SessionTokens::open(ServerState &state, const QString &accountId,
     return issued;
 }
 
-std::optional<IssuedTokens> SessionTokens::rotate(ServerState &state, const QString &refreshToken,
-                                                  const QDateTime &now)
+std::optional<IssuedTokens> SessionTokens::rotate(ServerState &state, const QString &refreshToken, const QDateTime &now)
 {
     if (refreshToken.isEmpty())
         return std::nullopt;
@@ -139,8 +138,7 @@ QString SessionTokens::issueAccessToken(ServerState &state, const Session &sessi
     // for as long as the server runs.
     forgetExpiredAccess(state, now);
     QString token = Secrets::randomToken();
-    state.accessTokens.emplace(Secrets::sha256Hex(token),
-                               AccessGrant{session.id, session.accountId,
-                                           now.addSecs(state.settings.accessTtlSeconds)});
+    state.accessTokens.emplace(Secrets::sha256Hex(token), AccessGrant{session.id, session.accountId,
+                                                                      now.addSecs(state.settings.accessTtlSeconds)});
     return token;
 }

@@ -9,8 +9,7 @@
 #include <optional>
 
 // Who opened a session, as the sessions list shows it.
-struct SessionOrigin
-{
+struct SessionOrigin {
     QString deviceLabel;
     QString ipAddress;
     QString userAgent;
@@ -18,8 +17,7 @@ struct SessionOrigin
 
 // A freshly issued pair of tokens. The tokens exist in the clear only here,
 // on their way into a response; the state keeps their digests.
-struct IssuedTokens
-{
+struct IssuedTokens {
     QString sessionId;
     QString accessToken;
     QString refreshToken;
@@ -30,15 +28,13 @@ struct IssuedTokens
 
 // Sessions and their tokens: short-lived access tokens and rotating refresh
 // tokens. Every function runs on the locked state.
-class SessionTokens
-{
+class SessionTokens {
 public:
-    static IssuedTokens open(ServerState &state, const QString &accountId,
-                             const SessionOrigin &origin, const QDateTime &now);
+    static IssuedTokens open(ServerState &state, const QString &accountId, const SessionOrigin &origin,
+                             const QDateTime &now);
     // Exchanges a current refresh token for a new pair; the presented token
     // stops working. None for an unknown, used, revoked or expired token.
-    static std::optional<IssuedTokens> rotate(ServerState &state, const QString &refreshToken,
-                                              const QDateTime &now);
+    static std::optional<IssuedTokens> rotate(ServerState &state, const QString &refreshToken, const QDateTime &now);
     // Ends the session that holds this refresh token; gives its id, or none.
     static std::optional<QString> revokeByRefreshToken(ServerState &state, const QString &refreshToken);
     static void revoke(ServerState &state, const QString &sessionId);

@@ -15,7 +15,7 @@ namespace {
 constexpr auto FormatName = "halvex-devserver-state";
 constexpr int FormatVersion = 1;
 
-template <typename Container>
+template<typename Container>
 QJsonArray toArray(const Container &items)
 {
     QJsonArray out;
@@ -24,7 +24,7 @@ QJsonArray toArray(const Container &items)
     return out;
 }
 
-template <typename T>
+template<typename T>
 std::vector<T> fromArray(const QJsonValue &value)
 {
     std::vector<T> out;
@@ -50,10 +50,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-StateStore::StateStore(QString dataPath)
-    : m_dataPath(std::move(dataPath))
-{
-}
+StateStore::StateStore(QString dataPath) : m_dataPath(std::move(dataPath)) { }
 
 StateStore::LoadResult StateStore::load(QString *error)
 {

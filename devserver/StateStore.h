@@ -15,8 +15,7 @@
 // one), serialising under the lock but writing outside it, newest snapshot
 // last. Nothing that can block for long (hashing, streaming, sleeping) may run
 // inside these functions.
-class StateStore
-{
+class StateStore {
 public:
     enum class LoadResult { Missing, Loaded, Unreadable };
 
@@ -28,14 +27,14 @@ public:
     LoadResult load(QString *error);
     bool saveNow();
 
-    template <typename Fn>
+    template<typename Fn>
     auto access(Fn &&fn)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         return std::forward<Fn>(fn)(m_state);
     }
 
-    template <typename Fn>
+    template<typename Fn>
     auto update(Fn &&fn)
     {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -11,8 +11,7 @@
 #include <vector>
 
 // The open configuration event streams of all accounts.
-class StreamHub
-{
+class StreamHub {
 public:
     std::shared_ptr<StreamSubscription> open(const QString &accountId, const QString &sessionId);
     void close(const std::shared_ptr<StreamSubscription> &subscription);

@@ -2,8 +2,7 @@
 #include "StreamSubscription.h"
 
 StreamSubscription::StreamSubscription(QString accountId, QString sessionId)
-    : m_accountId(std::move(accountId))
-    , m_sessionId(std::move(sessionId))
+    : m_accountId(std::move(accountId)), m_sessionId(std::move(sessionId))
 {
 }
 

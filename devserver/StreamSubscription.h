@@ -9,16 +9,14 @@
 #include <deque>
 #include <mutex>
 
-struct StreamEvent
-{
+struct StreamEvent {
     QByteArray name;
     QByteArray data;
 };
 
 // One open event stream: a queue of events for the thread that writes the
 // response, and the flags that end it.
-class StreamSubscription
-{
+class StreamSubscription {
 public:
     enum class Next { Event, Idle, Ended, Aborted };
 

@@ -39,24 +39,19 @@ void notFound(httplib::Response &res)
 
 } // namespace
 
-SupportRoutes::SupportRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+SupportRoutes::SupportRoutes(RouteContext &context) : m_context(context) { }
 
 void SupportRoutes::registerOn(httplib::Server &server)
 {
     AuthGuard &auth = m_context.auth;
     server.Get("/api/v1/support/tickets",
                auth.wrap([this](const auto &req, auto &res, const Principal &p) { list(req, res, p); }));
-    server.Post("/api/v1/support/tickets",
-                JsonRoute::bind(auth, this, &SupportRoutes::create));
+    server.Post("/api/v1/support/tickets", JsonRoute::bind(auth, this, &SupportRoutes::create));
     server.Get("/api/v1/support/unread-count",
                auth.wrap([this](const auto &, auto &res, const Principal &p) { unreadCount(res, p); }));
     server.Get(R"(/api/v1/support/tickets/([^/]+))",
                auth.wrap([this](const auto &req, auto &res, const Principal &p) { thread(req, res, p); }));
-    server.Post(R"(/api/v1/support/tickets/([^/]+)/messages)",
-                JsonRoute::bind(auth, this, &SupportRoutes::reply));
+    server.Post(R"(/api/v1/support/tickets/([^/]+)/messages)", JsonRoute::bind(auth, this, &SupportRoutes::reply));
 }
 
 QJsonObject SupportRoutes::summaryJson(const Ticket &ticket)
@@ -109,17 +104,18 @@ void SupportRoutes::thread(const httplib::Request &req, httplib::Response &res, 
 {
     const QString id = HttpJson::pathMatch(req, 1);
     // Reading a thread marks the operator's answers in it as read.
-    const std::optional<QJsonObject> thread = m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
-        Ticket *ticket = state.ticketById(id);
-        if (!ticket || ticket->accountId != principal.accountId)
-            return std::nullopt;
-        QJsonArray messages;
-        for (TicketMessage &message : ticket->messages) {
-            message.readByUser = true;
-            messages.append(messageJson(message));
-        }
-        return QJsonObject{{"ticket", summaryJson(*ticket)}, {"messages", messages}};
-    });
+    const std::optional<QJsonObject> thread =
+        m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
+            Ticket *ticket = state.ticketById(id);
+            if (!ticket || ticket->accountId != principal.accountId)
+                return std::nullopt;
+            QJsonArray messages;
+            for (TicketMessage &message : ticket->messages) {
+                message.readByUser = true;
+                messages.append(messageJson(message));
+            }
+            return QJsonObject{{"ticket", summaryJson(*ticket)}, {"messages", messages}};
+        });
     if (!thread) {
         notFound(res);
         return;
@@ -127,7 +123,8 @@ void SupportRoutes::thread(const httplib::Request &req, httplib::Response &res, 
     HttpJson::reply(res, 200, *thread);
 }
 
-void SupportRoutes::reply(const httplib::Request &req, httplib::Response &res, BodyReader &body, const Principal &principal)
+void SupportRoutes::reply(const httplib::Request &req, httplib::Response &res, BodyReader &body,
+                          const Principal &principal)
 {
     const QString text = body.string("body", true);
     if (body.rejectIfInvalid(res))

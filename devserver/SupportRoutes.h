@@ -15,8 +15,7 @@ struct TicketMessage;
 // Support tickets: the account's list, a thread, replies, new tickets with
 // their diagnostic context and logs, and the unread count. Operators answer
 // through test control.
-class SupportRoutes
-{
+class SupportRoutes {
 public:
     static constexpr int MaxBodyLength = 20000;
     static constexpr int MaxLogsLength = 1024 * 1024;

@@ -25,7 +25,7 @@
 
 namespace {
 
-template <typename Method>
+template<typename Method>
 httplib::Server::Handler handler(TestControlRoutes *routes, Method method)
 {
     return [routes, method](const httplib::Request &req, httplib::Response &res) { (routes->*method)(req, res); };
@@ -38,10 +38,7 @@ void unknownAccount(httplib::Response &res)
 
 } // namespace
 
-TestControlRoutes::TestControlRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+TestControlRoutes::TestControlRoutes(RouteContext &context) : m_context(context) { }
 
 void TestControlRoutes::registerOn(httplib::Server &server)
 {
@@ -50,9 +47,8 @@ void TestControlRoutes::registerOn(httplib::Server &server)
     server.Get("/__control/faults", [this](const auto &, auto &res) {
         HttpJson::reply(res, 200, {{"rules", m_context.faults.rules()}});
     });
-    server.Get("/__control/counters", [this](const auto &, auto &res) {
-        HttpJson::reply(res, 200, m_context.faults.counters());
-    });
+    server.Get("/__control/counters",
+               [this](const auto &, auto &res) { HttpJson::reply(res, 200, m_context.faults.counters()); });
     server.Post("/__control/counters/reset", [this](const auto &, auto &res) {
         m_context.faults.resetCounters();
         HttpJson::noContent(res);
@@ -73,14 +69,15 @@ void TestControlRoutes::registerOn(httplib::Server &server)
     server.Post("/__control/clock", JsonRoute::bind(this, &TestControlRoutes::advanceClock));
     server.Get("/__control/accounts", [this](const auto &, auto &res) { accounts(res); });
     server.Post("/__control/accounts/config", JsonRoute::bind(this, &TestControlRoutes::changeConfig));
-    server.Get("/__control/streams", [this](const auto &, auto &res) {
-        HttpJson::reply(res, 200, m_context.streams.snapshot());
-    });
-    server.Post("/__control/streams/drop", JsonRoute::bind(this, &TestControlRoutes::dropStreams, JsonRoute::EmptyBody::NoFields));
+    server.Get("/__control/streams",
+               [this](const auto &, auto &res) { HttpJson::reply(res, 200, m_context.streams.snapshot()); });
+    server.Post("/__control/streams/drop",
+                JsonRoute::bind(this, &TestControlRoutes::dropStreams, JsonRoute::EmptyBody::NoFields));
     server.Get("/__control/holdings", [this](const auto &, auto &res) { holdings(res); });
     server.Post("/__control/qr/reject", JsonRoute::bind(this, &TestControlRoutes::rejectQr));
     server.Get("/__control/support/tickets", [this](const auto &, auto &res) { tickets(res); });
-    server.Post(R"(/__control/support/tickets/([^/]+)/reply)", JsonRoute::bind(this, &TestControlRoutes::operatorReply));
+    server.Post(R"(/__control/support/tickets/([^/]+)/reply)",
+                JsonRoute::bind(this, &TestControlRoutes::operatorReply));
     server.Get("/__control/client-errors", [this](const auto &, auto &res) { clientErrors(res); });
     server.Delete("/__control/client-errors", [this](const auto &, auto &res) { clearClientErrors(res); });
     server.Post(R"(/__control/updates/([^/]+))", JsonRoute::bind(this, &TestControlRoutes::setRelease));
@@ -123,7 +120,8 @@ void TestControlRoutes::addFault(httplib::Response &res, BodyReader &body)
     if (body.rejectIfInvalid(res))
         return;
     if (!rule.path.startsWith(QLatin1Char('/')) || (rule.status != 0 && (rule.status < 100 || rule.status > 599))
-        || rule.delayMs < 0 || rule.delayMs > 120000 || rule.remaining == 0 || (rule.status == 0 && rule.delayMs == 0)) {
+        || rule.delayMs < 0 || rule.delayMs > 120000 || rule.remaining == 0
+        || (rule.status == 0 && rule.delayMs == 0)) {
         HttpJson::error(res, 400, QStringLiteral("invalid_input"),
                         QStringLiteral("needs a path, and a status (100-599) or a delay (up to 120000 ms); count > 0"));
         return;
@@ -148,8 +146,7 @@ void TestControlRoutes::clearFaults(const httplib::Request &req, httplib::Respon
 
 void TestControlRoutes::settings(httplib::Response &res, BodyReader &body)
 {
-    struct Knob
-    {
+    struct Knob {
         const char *key;
         int RuntimeSettings::*field;
         int minimum;
@@ -192,8 +189,9 @@ void TestControlRoutes::advanceClock(httplib::Response &res, BodyReader &body)
     if (body.rejectIfInvalid(res))
         return;
     m_context.clock.advance(*seconds);
-    HttpJson::reply(res, 200, {{"offset_seconds", m_context.clock.offsetSeconds()},
-                               {"now", TimeText::json(m_context.clock.now())}});
+    HttpJson::reply(
+        res, 200,
+        {{"offset_seconds", m_context.clock.offsetSeconds()}, {"now", TimeText::json(m_context.clock.now())}});
 }
 
 void TestControlRoutes::accounts(httplib::Response &res)
@@ -240,8 +238,8 @@ void TestControlRoutes::changeConfig(httplib::Response &res, BodyReader &body)
     }
 
     const QDateTime now = m_context.clock.now();
-    std::optional<std::pair<QString, StreamEvent>> changed = m_context.store.update(
-        [&](ServerState &state) -> std::optional<std::pair<QString, StreamEvent>> {
+    std::optional<std::pair<QString, StreamEvent>> changed =
+        m_context.store.update([&](ServerState &state) -> std::optional<std::pair<QString, StreamEvent>> {
             Account *account = resolveAccount(state, key);
             if (!account)
                 return std::nullopt;
@@ -270,9 +268,9 @@ void TestControlRoutes::changeConfig(httplib::Response &res, BodyReader &body)
     }
     const int notified = m_context.streams.publish(changed->first, changed->second);
     const QJsonObject data = QJsonDocument::fromJson(changed->second.data).object();
-    HttpJson::reply(res, 200, {{"account_id", changed->first},
-                               {"revision", data.value(QLatin1String("revision"))},
-                               {"notified", notified}});
+    HttpJson::reply(
+        res, 200,
+        {{"account_id", changed->first}, {"revision", data.value(QLatin1String("revision"))}, {"notified", notified}});
 }
 
 void TestControlRoutes::dropStreams(httplib::Response &res, BodyReader &body)
@@ -322,8 +320,7 @@ void TestControlRoutes::tickets(httplib::Response &res)
             QJsonObject item = SupportRoutes::summaryJson(ticket);
             const Account *account = state.accountById(ticket.accountId);
             item.insert(QLatin1String("account_id"), ticket.accountId);
-            item.insert(QLatin1String("account_email"),
-                        ticket.anonymous || !account ? QString() : account->email);
+            item.insert(QLatin1String("account_email"), ticket.anonymous || !account ? QString() : account->email);
             item.insert(QLatin1String("anonymous"), ticket.anonymous);
             item.insert(QLatin1String("context"), ticket.context);
             item.insert(QLatin1String("logs"), ticket.logs);
@@ -346,22 +343,23 @@ void TestControlRoutes::operatorReply(const httplib::Request &req, httplib::Resp
     const QString text = body.string("body", true);
     QString status = body.string("status");
     const QString authorType = body.string("author_type").isEmpty() ? QStringLiteral("operator")
-                                                                     : body.string("author_type");
+                                                                    : body.string("author_type");
     if (body.rejectIfInvalid(res))
         return;
     if (status.isEmpty())
         status = QStringLiteral("pending");
     const QDateTime now = m_context.clock.now();
-    const std::optional<QJsonObject> added = m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
-        Ticket *ticket = state.ticketById(HttpJson::pathMatch(req, 1));
-        if (!ticket)
-            return std::nullopt;
-        const TicketMessage message{Secrets::randomId(QStringLiteral("msg_")), authorType, text, now, false};
-        ticket->messages.push_back(message);
-        ticket->status = status;
-        ticket->updatedAt = now;
-        return SupportRoutes::messageJson(message);
-    });
+    const std::optional<QJsonObject> added =
+        m_context.store.update([&](ServerState &state) -> std::optional<QJsonObject> {
+            Ticket *ticket = state.ticketById(HttpJson::pathMatch(req, 1));
+            if (!ticket)
+                return std::nullopt;
+            const TicketMessage message{Secrets::randomId(QStringLiteral("msg_")), authorType, text, now, false};
+            ticket->messages.push_back(message);
+            ticket->status = status;
+            ticket->updatedAt = now;
+            return SupportRoutes::messageJson(message);
+        });
     if (!added) {
         HttpJson::error(res, 404, QStringLiteral("not_found"));
         return;

@@ -12,8 +12,7 @@
 // token and nonce lifetimes, configuration changes, event streams, operator
 // replies, releases and announcements, and a reset to the seeded state.
 // Present only when the server runs with --test-control.
-class TestControlRoutes
-{
+class TestControlRoutes {
 public:
     explicit TestControlRoutes(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -5,8 +5,7 @@
 #include <QJsonValue>
 
 // ISO-8601 texts of UTC times as every response and the state file use them.
-class TimeText
-{
+class TimeText {
 public:
     // "2024-05-01T12:00:00Z"; JSON null for an invalid time.
     static QJsonValue json(const QDateTime &time);

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct Period
-{
+struct Period {
     int buckets;
     int bucketSeconds;
 };
@@ -37,8 +36,8 @@ std::optional<Period> periodOf(const QString &code)
 // A stable pseudo-random number in [0, 1) for a seed and a label.
 double draw(int seed, const QString &label)
 {
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(seed) + ':' + label.toUtf8(),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::number(seed) + ':' + label.toUtf8(), QCryptographicHash::Sha256);
     quint32 value = 0;
     for (int i = 0; i < 4; ++i)
         value = (value << 8) | static_cast<quint8>(digest[i]);
@@ -91,15 +90,13 @@ QJsonObject scriptedUsage(const QJsonObject &script, const QString &code, const 
 
 } // namespace
 
-UsageRoutes::UsageRoutes(RouteContext &context)
-    : m_context(context)
-{
-}
+UsageRoutes::UsageRoutes(RouteContext &context) : m_context(context) { }
 
 void UsageRoutes::registerOn(httplib::Server &server)
 {
     AuthGuard &auth = m_context.auth;
-    server.Get("/api/v1/me/usage", auth.wrap([this](const auto &req, auto &res, const Principal &p) { usage(req, res, p); }));
+    server.Get("/api/v1/me/usage",
+               auth.wrap([this](const auto &req, auto &res, const Principal &p) { usage(req, res, p); }));
     server.Get("/api/v1/me/usage/by-node",
                auth.wrap([this](const auto &req, auto &res, const Principal &p) { byNode(req, res, p); }));
 }
@@ -133,16 +130,14 @@ void UsageRoutes::usage(const httplib::Request &req, httplib::Response &res, con
             const qint64 start = currentBucket - static_cast<qint64>(i) * period.bucketSeconds;
             const qint64 bytes = bucketBytes(seed, start, period.bucketSeconds);
             total += bytes;
-            series.append(QJsonObject{{"ts", TimeText::text(QDateTime::fromSecsSinceEpoch(start, Qt::UTC))},
-                                      {"bytes", bytes}});
+            series.append(
+                QJsonObject{{"ts", TimeText::text(QDateTime::fromSecsSinceEpoch(start, Qt::UTC))}, {"bytes", bytes}});
         }
     }
     const qint64 remaining = unlimited ? -1 : std::max<qint64>(0, FreeQuotaBytes - total);
-    HttpJson::reply(res, 200, {{"period", code},
-                               {"total_bytes", total},
-                               {"quota_remaining", remaining},
-                               {"plan", plan},
-                               {"series", series}});
+    HttpJson::reply(
+        res, 200,
+        {{"period", code}, {"total_bytes", total}, {"quota_remaining", remaining}, {"plan", plan}, {"series", series}});
 }
 
 void UsageRoutes::byNode(const httplib::Request &req, httplib::Response &res, const Principal &principal)

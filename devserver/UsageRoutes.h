@@ -10,8 +10,7 @@ struct Principal;
 // Traffic figures of the account: totals with a series, and per server. The
 // figures are drawn deterministically from the account's usage seed, so they
 // stay the same between calls; a fresh account has none.
-class UsageRoutes
-{
+class UsageRoutes {
 public:
     static constexpr qint64 FreeQuotaBytes = 10LL * 1024 * 1024 * 1024;
 

@@ -10,8 +10,7 @@ QString Validation::normalizeEmail(const QString &email)
 
 bool Validation::isEmail(const QString &email)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
     return email.size() <= 254 && pattern.match(email).hasMatch();
 }
 

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Input rules shared by sign-up and the sign-in method endpoints.
-class Validation
-{
+class Validation {
 public:
     static constexpr int MinPasswordLength = 8;
     static constexpr int MaxPasswordLength = 256;

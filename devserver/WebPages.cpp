@@ -18,10 +18,7 @@ std::string html(const QString &title, const QString &text)
 
 } // namespace
 
-WebPages::WebPages(RouteContext &context)
-    : m_context(context)
-{
-}
+WebPages::WebPages(RouteContext &context) : m_context(context) { }
 
 void WebPages::registerOn(httplib::Server &server)
 {
@@ -47,9 +44,9 @@ void WebPages::handoff(const httplib::Request &req, httplib::Response &res)
     });
     if (!returnTo) {
         res.status = 410;
-        res.set_content(html(QStringLiteral("Link expired"),
-                             QStringLiteral("This sign-in link has expired or was already used.")),
-                        "text/html; charset=utf-8");
+        res.set_content(
+            html(QStringLiteral("Link expired"), QStringLiteral("This sign-in link has expired or was already used.")),
+            "text/html; charset=utf-8");
         return;
     }
     res.status = 302;
@@ -59,7 +56,7 @@ void WebPages::handoff(const httplib::Request &req, httplib::Response &res)
 void WebPages::page(const httplib::Request &req, httplib::Response &res)
 {
     res.status = 200;
-    res.set_content(html(QStringLiteral("Halvex"),
-                         QStringLiteral("Account server emulator page: ") + HttpJson::fromStd(req.path)),
-                    "text/html; charset=utf-8");
+    res.set_content(
+        html(QStringLiteral("Halvex"), QStringLiteral("Account server emulator page: ") + HttpJson::fromStd(req.path)),
+        "text/html; charset=utf-8");
 }

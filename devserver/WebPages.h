@@ -8,8 +8,7 @@
 // The few web pages the client opens in a browser: the web hand-off (a
 // one-time code that lands on a page of the cabinet) and placeholder pages
 // for the cabinet, sign-up and download links.
-class WebPages
-{
+class WebPages {
 public:
     explicit WebPages(RouteContext &context);
     void registerOn(httplib::Server &server);

@@ -5,8 +5,7 @@
 
 // The built-in words of generated passphrases: short, distinct, lower-case
 // English words that are easy to write down and read back.
-class WordList
-{
+class WordList {
 public:
     static const QStringList &words();
 };

@@ -23,7 +23,8 @@ bool parseOptions(const QStringList &arguments, ServerOptions &options)
                                   QStringLiteral("Port on 127.0.0.1 (default 8787; 0 picks a free one)."),
                                   QStringLiteral("N"), QString::number(ServerOptions::DefaultPort));
     const QCommandLineOption data(QStringLiteral("data"),
-                                  QStringLiteral("Keep the state in this JSON file (mode 0600)."), QStringLiteral("FILE"));
+                                  QStringLiteral("Keep the state in this JSON file (mode 0600)."),
+                                  QStringLiteral("FILE"));
     const QCommandLineOption control(QStringLiteral("test-control"),
                                      QStringLiteral("Serve the test control API under /__control."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));

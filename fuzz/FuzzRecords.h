@@ -46,7 +46,7 @@ auto attempt(Read &&read) -> std::optional<std::invoke_result_t<Read>>
 inline bool mayHoldFeff(const QByteArray &input)
 {
     return input.contains("\xef\xbb\xbf") || input.toLower().contains("\\ufeff")
-        || input.toLower().contains("%ef%bb%bf");
+           || input.toLower().contains("%ef%bb%bf");
 }
 
 // The body decoded as the services decode it; none when it is no JSON object.

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct Outcome
-{
+struct Outcome {
     QStringList events;
     bool malformed = false;
 };
@@ -28,7 +27,8 @@ Outcome read(const QByteArray &body, const QByteArray &cuts)
     qsizetype at = 0;
     qsizetype cut = 0;
     while (at < body.size()) {
-        const qsizetype length = cuts.isEmpty() ? body.size() : 1 + static_cast<unsigned char>(cuts.at(cut++ % cuts.size())) % 16;
+        const qsizetype length = cuts.isEmpty() ? body.size()
+                                                : 1 + static_cast<unsigned char>(cuts.at(cut++ % cuts.size())) % 16;
         const std::optional<QStringList> events = reader.feed(body.mid(at, length));
         if (!events) {
             outcome.malformed = true;

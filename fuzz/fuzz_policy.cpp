@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QJsonDocument document = QJsonDocument::fromJson(text);
         if (!document.isArray())
             break;
-        if (const auto rules = attempt([&] { return PersonalRule::readOverlay(document.array()); }); rules && roundTrips)
+        if (const auto rules = attempt([&] { return PersonalRule::readOverlay(document.array()); });
+            rules && roundTrips)
             checkOverlay(*rules);
         break;
     }
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QJsonDocument document = QJsonDocument::fromJson(text);
         if (!document.isObject())
             break;
-        if (const std::optional<PersonalRule> rule = PersonalRule::fromStoredJson(document.object()); rule && roundTrips)
+        if (const std::optional<PersonalRule> rule = PersonalRule::fromStoredJson(document.object());
+            rule && roundTrips)
             checkStoredRule(*rule);
         break;
     }

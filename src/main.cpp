@@ -313,9 +313,8 @@ int main(int argc, char *argv[])
     AppLifecycle lifecycle;
     lifecycle.followApplication();
     QCoro::connect(bridge.recoverNetworking(), &app, [&] {
-        root = std::make_unique<HalvexApp>(
-            HalvexApp::Services{bridge, prefs, secureStore, HostPlatform::instance(),
-                                SystemEventService::instance(), lifecycle});
+        root = std::make_unique<HalvexApp>(HalvexApp::Services{bridge, prefs, secureStore, HostPlatform::instance(),
+                                                               SystemEventService::instance(), lifecycle});
         if (!root->start()) {
             QCoreApplication::exit(1);
             return;

@@ -51,7 +51,7 @@ constexpr std::size_t kChunk = 1 << 20;
 
 sockaddr_in loopback(std::uint16_t port)
 {
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -216,7 +216,7 @@ using Transfer = void (*)(const sockaddr_in &, std::uint16_t, std::uint64_t);
 // Runs `streams` transfers side by side; returns MB/s over all of them.
 double measure(Transfer transfer, const sockaddr_in &proxy, std::uint16_t port, std::uint64_t bytes, int streams)
 {
-    std::atomic<bool> failed {false};
+    std::atomic<bool> failed{false};
     std::vector<std::thread> workers;
     const auto start = Clock::now();
     for (int i = 0; i < streams; ++i) {
@@ -266,8 +266,7 @@ int compare(int argc, char **argv)
     const std::uint64_t bytes = parseSize(argv[2]);
     const int rounds = std::max(1, std::atoi(argv[3]));
     const int streams = std::max(1, std::atoi(argv[4]));
-    struct Proxy
-    {
+    struct Proxy {
         std::string name;
         sockaddr_in address;
         std::vector<double> results[4];
@@ -283,8 +282,7 @@ int compare(int argc, char **argv)
 
     std::uint16_t port = 0;
     startEndpoint(port);
-    const struct
-    {
+    const struct {
         const char *label;
         Transfer transfer;
         int streams;

@@ -28,8 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Core
-{
+struct Core {
     char *(*start)(const char *) = nullptr;
     char *(*stop)() = nullptr;
     char *(*listenAddr)() = nullptr;
@@ -90,7 +89,7 @@ bool recvAll(int fd, void *data, size_t size)
 std::optional<double> bareDownload(const std::string &listen, int seconds)
 {
     const size_t colon = listen.rfind(':');
-    sockaddr_in proxy {};
+    sockaddr_in proxy{};
     proxy.sin_family = AF_INET;
     proxy.sin_port = htons(uint16_t(std::stoi(listen.substr(colon + 1))));
     inet_pton(AF_INET, listen.substr(0, colon).c_str(), &proxy.sin_addr);
@@ -155,7 +154,7 @@ std::optional<double> engineDownload(const std::string &listen, int seconds)
 // core's loop runs on a thread of its own).
 double threadCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -236,7 +235,7 @@ int main(int argc, char **argv)
 
     const double engineMedian = median(engineRates);
     const double bareMedian = median(bareRates);
-    std::printf("median engine %.1f Mbps, bare reader %.1f Mbps, ratio %.3f (goal >= 0.9)\n", engineMedian,
-                bareMedian, engineMedian / bareMedian);
+    std::printf("median engine %.1f Mbps, bare reader %.1f Mbps, ratio %.3f (goal >= 0.9)\n", engineMedian, bareMedian,
+                engineMedian / bareMedian);
     return 0;
 }

@@ -21,11 +21,14 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (target.isEmpty())
         return app.exec();
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, target] {
-        QTimer::singleShot(500, window, [window, target] {
-            window->grabWindow().save(target);
-            QCoreApplication::quit();
-        });
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app,
+        [window, target] {
+            QTimer::singleShot(500, window, [window, target] {
+                window->grabWindow().save(target);
+                QCoreApplication::quit();
+            });
+        },
+        Qt::SingleShotConnection);
     return app.exec();
 }

@@ -18,8 +18,7 @@
 
 namespace {
 
-class StubHost : public HostPlatform
-{
+class StubHost : public HostPlatform {
 public:
     QString tag() const override { return QStringLiteral("linux"); }
     QString deviceLabel() const override { return QStringLiteral("Linux"); }

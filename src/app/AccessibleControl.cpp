@@ -38,8 +38,7 @@ std::optional<bool> expandedProperty(const QQuickItem *item)
 
 bool isActivation(const QString &action)
 {
-    return action == QAccessibleActionInterface::pressAction()
-           || action == QAccessibleActionInterface::toggleAction();
+    return action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::toggleAction();
 }
 
 // A control that a click focuses takes the focus first, so that what the
@@ -89,8 +88,7 @@ bool coveredByModalPopup(const QQuickItem *item)
     return popup && popup != item && !popup->isAncestorOf(item);
 }
 
-class AccessibleControl : public QAccessibleQuickItem
-{
+class AccessibleControl : public QAccessibleQuickItem {
 public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
 
@@ -137,7 +135,8 @@ public:
             return;
         }
         // The QML's own answer to the action comes first.
-        if (auto *attached = QQuickAccessibleAttached::attachedProperties(item()); attached && attached->doAction(action))
+        if (auto *attached = QQuickAccessibleAttached::attachedProperties(item());
+            attached && attached->doAction(action))
             return;
         if (!item()->isEnabled())
             return;

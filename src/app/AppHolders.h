@@ -25,8 +25,7 @@ class QQmlEngine;
 
 // The root's state holders as QML sees them: `App.tunnel`, `App.split`, …
 // One per engine, found through the engine's root; C++ keeps ownership.
-class AppHolders : public QObject
-{
+class AppHolders : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON

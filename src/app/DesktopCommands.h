@@ -10,10 +10,9 @@ class HalvexApp;
 
 // Carries out what a second start asks of this client: come to the front,
 // open a link, connect, disconnect, or tell its status.
-class DesktopCommands
-{
+class DesktopCommands {
 public:
-    explicit DesktopCommands(HalvexApp &root) : m_root(root) {}
+    explicit DesktopCommands(HalvexApp &root) : m_root(root) { }
 
     // The answer line (without its newline) to send back.
     QByteArray answer(const InstanceRequest &request);

@@ -36,11 +36,9 @@
 #include <QVariant>
 
 HalvexApp::HalvexApp(Services services, QObject *parent)
-    : QObject(parent)
-    , m_services(services)
-    , m_keyring(std::make_unique<KeyringStatus>())
-    , m_secureStore(std::make_unique<GuardedSecureStore>(services.secureStore, *m_keyring, services.secureStoreWait))
-    , m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
+    : QObject(parent), m_services(services), m_keyring(std::make_unique<KeyringStatus>()),
+      m_secureStore(std::make_unique<GuardedSecureStore>(services.secureStore, *m_keyring, services.secureStoreWait)),
+      m_desktop(std::make_unique<DesktopPreferences>(services.prefs))
 {
     installAccessibleControls();
     m_engine.setNetworkAccessManagerFactory(&m_networkAccess);
@@ -87,9 +85,8 @@ void HalvexApp::createEagerHolders()
 
 void HalvexApp::createAccountHolders()
 {
-    m_account = std::make_unique<AccountProvider>(m_services.prefs, *m_secureStore, m_services.bridge,
-                                                  m_services.host, AccountProvider::Clock(),
-                                                  m_services.accountSettings);
+    m_account = std::make_unique<AccountProvider>(m_services.prefs, *m_secureStore, m_services.bridge, m_services.host,
+                                                  AccountProvider::Clock(), m_services.accountSettings);
     QCoro::connect(m_account->load(), this, [] {});
     // The lock reads the keyring after the session: a keyring found locked
     // there is not asked again (its prompt would come back), and a lock

@@ -44,12 +44,10 @@ class UpdateProvider;
 // The application root: owns the long-lived state holders, wires them
 // together, publishes them to QML (the `App` singleton) and shows the
 // window whose home page is the gate.
-class HalvexApp : public QObject
-{
+class HalvexApp : public QObject {
     Q_OBJECT
 public:
-    struct Services
-    {
+    struct Services {
         HalvexBridge &bridge;
         PreferencesStore &prefs;
         SecureStore &secureStore;

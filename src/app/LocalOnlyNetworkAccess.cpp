@@ -11,8 +11,7 @@ namespace {
 
 // Hands every request for a scheme the window may not use to an empty URL,
 // which ends at once with an error instead of going out.
-class RefusingAccessManager : public QNetworkAccessManager
-{
+class RefusingAccessManager : public QNetworkAccessManager {
     Q_OBJECT
 
 public:

@@ -7,8 +7,7 @@
 // local files and data URLs only. Whatever a screen shows, even text that
 // slipped through as markup, cannot make the client fetch an address; the
 // account server is reached by the services' own clients, never by QML.
-class LocalOnlyNetworkAccess : public QQmlNetworkAccessManagerFactory
-{
+class LocalOnlyNetworkAccess : public QQmlNetworkAccessManagerFactory {
 public:
     QNetworkAccessManager *create(QObject *parent) override;
 

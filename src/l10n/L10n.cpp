@@ -13,16 +13,12 @@ constexpr char kEngineProperty[] = "_halvex_l10n";
 std::unique_ptr<AppLocalizations> tableFor(const QString &languageCode)
 {
     const QStringList supported = AppLocalizations::supportedLanguages();
-    return lookupAppLocalizations(LanguageTag::isSupported(languageCode) ? languageCode
-                                                                         : supported.first());
+    return lookupAppLocalizations(LanguageTag::isSupported(languageCode) ? languageCode : supported.first());
 }
 
 } // namespace
 
-L10n::L10n(const QString &languageCode, QObject *parent)
-    : LocalizedStrings(tableFor(languageCode), parent)
-{
-}
+L10n::L10n(const QString &languageCode, QObject *parent) : LocalizedStrings(tableFor(languageCode), parent) { }
 
 QString L10n::languageCode() const
 {
@@ -47,8 +43,7 @@ void L10n::setLanguage(const QString &languageCode)
 void L10n::follow(LocaleProvider *provider)
 {
     setLanguage(provider->languageCode());
-    connect(provider, &LocaleProvider::changed, this,
-            [this, provider] { setLanguage(provider->languageCode()); });
+    connect(provider, &LocaleProvider::changed, this, [this, provider] { setLanguage(provider->languageCode()); });
 }
 
 QString L10n::pick(const QString &ru, const QString &en) const
@@ -62,8 +57,8 @@ QJSValue L10n::pickFunction() const
         QJSEngine *engine = qjsEngine(this);
         if (!engine)
             return {};
-        const QJSValue factory = engine->evaluate(QStringLiteral(
-            "(function (l10n) { return function (ru, en) { return l10n.pickText(ru, en); }; })"));
+        const QJSValue factory = engine->evaluate(
+            QStringLiteral("(function (l10n) { return function (ru, en) { return l10n.pickText(ru, en); }; })"));
         m_pickFunction = factory.call({engine->newQObject(const_cast<L10n *>(this))});
     }
     return m_pickFunction;

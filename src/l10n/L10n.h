@@ -15,8 +15,7 @@ class LocaleProvider;
 //
 // The application root creates one per engine and attaches it before loading
 // any QML; an engine without one gets an English table of its own.
-class L10n : public LocalizedStrings
-{
+class L10n : public LocalizedStrings {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -22,8 +22,7 @@ bool isSupported(const QString &tag)
 
 bool isRightToLeft(const QString &tag)
 {
-    return isSupported(tag)
-        && lookupAppLocalizations(tag)->textDirection() == Qt::RightToLeft;
+    return isSupported(tag) && lookupAppLocalizations(tag)->textDirection() == Qt::RightToLeft;
 }
 
 } // namespace LanguageTag

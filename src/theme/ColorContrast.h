@@ -7,8 +7,7 @@
 // relative luminances, each plus 0.05, lighter over darker (1 to 21).
 // Translucent colours are first laid over the opaque ground they are
 // drawn on, the way the scene graph blends them.
-class ColorContrast
-{
+class ColorContrast {
 public:
     // The minimum ratios of WCAG 2.1 level AA.
     static constexpr qreal kText = 4.5;

@@ -4,8 +4,7 @@
 #include <QColor>
 
 // The brand colours of one theme, by role.
-struct ColorScheme
-{
+struct ColorScheme {
     QColor primary;
     QColor onPrimary;
     QColor secondary;

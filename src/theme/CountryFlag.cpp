@@ -7,8 +7,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
-CountryFlag::CountryFlag(QQuickItem *parent)
-    : QQuickPaintedItem(parent), m_placeholderColor(0x8E, 0x8E, 0x9E, 0x66)
+CountryFlag::CountryFlag(QQuickItem *parent) : QQuickPaintedItem(parent), m_placeholderColor(0x8E, 0x8E, 0x9E, 0x66)
 {
     setImplicitSize(kWidth, kHeight);
     setAntialiasing(true);

@@ -10,15 +10,13 @@
 // The flag of an exit country in the location lists: `CountryFlag { code: "de" }`.
 // 26 × 18 with corners of radius 3, from the ISO flag set bundled at build
 // time under :/flags/<CODE>.png. A code without a flag shows a neutral plate.
-class CountryFlag : public QQuickPaintedItem
-{
+class CountryFlag : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     // False while the neutral plate stands in for a flag.
     Q_PROPERTY(bool known READ known NOTIFY codeChanged)
-    Q_PROPERTY(QColor placeholderColor READ placeholderColor WRITE setPlaceholderColor NOTIFY
-                   placeholderColorChanged)
+    Q_PROPERTY(QColor placeholderColor READ placeholderColor WRITE setPlaceholderColor NOTIFY placeholderColorChanged)
 
 public:
     static constexpr qreal kWidth = 26;

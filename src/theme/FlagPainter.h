@@ -11,8 +11,7 @@ class QPainter;
 // Draws the flag of a UI language ("en", "ru", "zh", "fa", "kk") into a
 // w × h canvas at the painter's origin; any other code gets a grey plate
 // with the code's first letters.
-class FlagPainter
-{
+class FlagPainter {
 public:
     static void paint(QPainter &painter, const QSizeF &size, const QString &languageCode);
 

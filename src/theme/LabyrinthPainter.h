@@ -8,8 +8,7 @@ class QPainter;
 // Draws the logo mark into an s × s square at the painter's origin: a dark
 // rounded plate with three open green rings whose gaps point in different
 // directions, and a dot in the middle.
-class LabyrinthPainter
-{
+class LabyrinthPainter {
 public:
     static void paint(QPainter &painter, qreal side);
 
@@ -20,8 +19,7 @@ public:
     static constexpr qreal kRingSweep = 4.869468613064179; // 279 degrees
     static constexpr qreal kDotRadius = 55.0 / 1024;
 
-    struct Ring
-    {
+    struct Ring {
         qreal radius;
         qreal startAngle;
     };

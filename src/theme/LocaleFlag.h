@@ -7,8 +7,7 @@
 
 // The flag of a UI language in the language picker, drawn by FlagPainter:
 // 28 × 19.6 with corners of radius 3. Redrawn only when the code changes.
-class LocaleFlag : public QQuickPaintedItem
-{
+class LocaleFlag : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY languageCodeChanged)

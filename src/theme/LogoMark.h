@@ -6,8 +6,7 @@
 
 // The product's logo mark, drawn by LabyrinthPainter: `LogoMark { size: 64 }`.
 // It has no state of its own that would call for a redraw.
-class LogoMark : public QQuickPaintedItem
-{
+class LogoMark : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     // The side of the square; also the item's implicit width and height.

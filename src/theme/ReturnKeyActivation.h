@@ -14,8 +14,7 @@
 // release, click, toggle) runs unchanged; text fields, and drop-downs whose
 // list is open, keep Return for themselves.
 //   ReturnKeyActivation { window: theWindow }
-class ReturnKeyActivation : public QObject
-{
+class ReturnKeyActivation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)

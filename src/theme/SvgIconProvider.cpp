@@ -3,10 +3,7 @@
 
 #include "IconRaster.h"
 
-SvgIconProvider::SvgIconProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+SvgIconProvider::SvgIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
 
 QString SvgIconProvider::resourcePath(const QString &id)
 {

@@ -11,8 +11,7 @@
 // every image format plugin of the system (a dozen libraries: TIFF, WebP,
 // MNG, …) the first time any picture is read, only to list the formats. The
 // icons are all SVG, so nothing but the SVG renderer is needed.
-class SvgIconProvider : public QQuickImageProvider
-{
+class SvgIconProvider : public QQuickImageProvider {
     Q_OBJECT
 
 public:

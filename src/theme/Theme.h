@@ -18,14 +18,13 @@ class ThemeProvider;
 // Follows a ThemeProvider: when its dark/light outcome flips, every colour
 // moves from the old theme to the new one over transitionDuration (200 ms)
 // while `dark` switches at once. Sizes are the same in both themes.
-class Theme : public QObject
-{
+class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
-    Q_PROPERTY(int transitionDuration READ transitionDuration WRITE setTransitionDuration NOTIFY
-                   transitionDurationChanged)
+    Q_PROPERTY(
+        int transitionDuration READ transitionDuration WRITE setTransitionDuration NOTIFY transitionDurationChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY colorsChanged)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)

@@ -8,8 +8,7 @@
 // One complete theme: the scheme's roles, the window background and the
 // colours every themed control takes from them. Flat, so that a transition
 // can blend all of them the same way (see kThemeColors).
-struct ThemeData
-{
+struct ThemeData {
     bool dark = false;
 
     // Scheme roles.

@@ -14,8 +14,7 @@ namespace {
 
 // Stands in for the application root in an engine that has none (the theme
 // gallery, UI tests of single screens): the choice lives in memory only.
-class StandaloneThemeProvider : public QObject
-{
+class StandaloneThemeProvider : public QObject {
     Q_OBJECT
 
 public:
@@ -39,8 +38,8 @@ bool toolkitPrefersDark()
 
 } // namespace
 
-ThemeProvider::ThemeProvider(PreferencesStore &store, HostPlatform &host,
-                             std::chrono::milliseconds pollInterval, QObject *parent)
+ThemeProvider::ThemeProvider(PreferencesStore &store, HostPlatform &host, std::chrono::milliseconds pollInterval,
+                             QObject *parent)
     : QObject(parent), m_store(store), m_host(host)
 {
     m_watcher.setInterval(pollInterval);

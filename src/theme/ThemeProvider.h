@@ -25,8 +25,7 @@ class QQmlEngine;
 //
 // QML reaches the instance as the singleton `ThemeProvider`; the application
 // root attaches its own before loading QML (see attach()).
-class ThemeProvider : public QObject
-{
+class ThemeProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -47,8 +46,7 @@ public:
     // Reads the stored choice and the system brightness at once, then keeps
     // re-reading the brightness every pollInterval.
     ThemeProvider(PreferencesStore &store, HostPlatform &host,
-                  std::chrono::milliseconds pollInterval = kDefaultPollInterval,
-                  QObject *parent = nullptr);
+                  std::chrono::milliseconds pollInterval = kDefaultPollInterval, QObject *parent = nullptr);
     ~ThemeProvider() override;
 
     Mode mode() const { return m_mode; }

@@ -4,15 +4,14 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
-template <typename Row>
+template<typename Row>
 class RowStore;
 
 // The shape of every list model QML shows: named roles over rows held in a
 // RowStore, and how many rows there are, so an empty-list hint needs no
 // delegate to count. A subclass gives the row count, the value of a role
 // in a row, and roleNames().
-class CountedListModel : public QAbstractListModel
-{
+class CountedListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -35,6 +34,6 @@ protected:
 private:
     // The store announces its changes through the model's protected
     // begin/end calls.
-    template <typename Row>
+    template<typename Row>
     friend class RowStore;
 };

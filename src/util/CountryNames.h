@@ -6,8 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // countryDisplayName for QML: `CountryNames.displayName(code)`.
-class CountryNames : public QObject
-{
+class CountryNames : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -7,8 +7,7 @@
 // A single pending callback after a delay; starting it again replaces the
 // pending one. Holders take a factory of these so tests can fire the
 // callbacks themselves instead of waiting out real delays.
-class OneShotTimer
-{
+class OneShotTimer {
 public:
     virtual ~OneShotTimer() = default;
     virtual void start(std::chrono::milliseconds delay, std::function<void()> callback) = 0;

@@ -6,8 +6,7 @@
 #include <QTimer>
 
 // OneShotTimer on a QTimer of the current thread's event loop.
-class QtOneShotTimer : public OneShotTimer
-{
+class QtOneShotTimer : public OneShotTimer {
 public:
     QtOneShotTimer();
 

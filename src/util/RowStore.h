@@ -17,13 +17,12 @@
 //
 // A member of the model rather than a base class, so that the model's own
 // base stays a plain QObject type that the QML tools can follow.
-template <typename Row>
-class RowStore
-{
+template<typename Row>
+class RowStore {
 public:
     using KeyOf = QString (*)(const Row &);
 
-    RowStore(CountedListModel &model, KeyOf keyOf) : m_model(model), m_keyOf(keyOf) {}
+    RowStore(CountedListModel &model, KeyOf keyOf) : m_model(model), m_keyOf(keyOf) { }
 
     int size() const { return int(m_rows.size()); }
     const Row &at(int i) const { return m_rows.at(i); }

@@ -13,8 +13,7 @@
 // An operation in flight that several callers join: the first caller runs it
 // and calls finish(); every other caller awaits wait(), which completes with
 // the same outcome (rethrowing the same failure).
-class SharedOperation : public QObject
-{
+class SharedOperation : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -16,8 +16,7 @@
 // dropped. The task must not throw.
 namespace TaskTimeout {
 
-class Race : public QObject
-{
+class Race : public QObject {
     Q_OBJECT
 public:
     bool settled = false;

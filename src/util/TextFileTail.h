@@ -14,8 +14,7 @@ namespace TextFileTail {
 // Far more than the few hundred lines a tail shows.
 constexpr qint64 DefaultMaxBytes = 512 * 1024;
 
-struct Outcome
-{
+struct Outcome {
     bool exists = false;
     // At most maxBytes from the end. When the file is longer, the bytes
     // start after the first line break of that window: no cut line and no

@@ -3,9 +3,7 @@
 
 #include <QAccessible>
 
-AccessibleAnnouncer::AccessibleAnnouncer(QQuickItem *parent) : QQuickItem(parent)
-{
-}
+AccessibleAnnouncer::AccessibleAnnouncer(QQuickItem *parent) : QQuickItem(parent) { }
 
 void AccessibleAnnouncer::announce(const QString &message)
 {

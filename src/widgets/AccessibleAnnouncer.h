@@ -13,8 +13,7 @@
 // binds `Accessible.name: message` and gives it the Notification role) and
 // reports itself shown once per sentence: one event a reader presents.
 //   AccessibleAnnouncer { Accessible.role: Accessible.Notification; Accessible.name: message }
-class AccessibleAnnouncer : public QQuickItem
-{
+class AccessibleAnnouncer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)

@@ -6,8 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The system clipboard for QML: `Clipboard.setText("…")`.
-class Clipboard : public QObject
-{
+class Clipboard : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

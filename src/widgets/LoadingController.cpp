@@ -6,7 +6,7 @@
 
 #include <exception>
 
-LoadingController::LoadingController(QObject *parent) : QObject(parent) {}
+LoadingController::LoadingController(QObject *parent) : QObject(parent) { }
 
 void LoadingController::setAccount(AccountProvider *account)
 {

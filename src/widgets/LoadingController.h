@@ -22,8 +22,7 @@ class AccountProvider;
 // A subclass's fetch() awaits the holder and gives back how to apply the
 // result; it must not touch the controller after an await unless a QPointer
 // to it says it is still there (the screen may have closed).
-class LoadingController : public QObject
-{
+class LoadingController : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(AccountProvider *account READ account WRITE setAccount NOTIFY accountChanged)

@@ -10,8 +10,7 @@
 // minimised or unmapped, also where the window system says so only through
 // exposure (a minimised window on Wayland keeps its visibility).
 //   WindowExposure { id: exposure; window: Window.window }
-class WindowExposure : public QObject
-{
+class WindowExposure : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)

@@ -14,15 +14,14 @@
 #include <thread>
 
 #if defined(_WIN32)
-#  define FAKE_API extern "C" __declspec(dllexport)
+#define FAKE_API extern "C" __declspec(dllexport)
 #else
-#  define FAKE_API extern "C" __attribute__((visibility("default")))
+#define FAKE_API extern "C" __attribute__((visibility("default")))
 #endif
 
 namespace {
 
-struct Script
-{
+struct Script {
     std::optional<std::string> result; // nullopt: the default answer
     bool returnNull = false;
     int delayMs = 0;
@@ -148,18 +147,48 @@ FAKE_API int FakeCore_LiveStrings()
 
 extern "C" {
 
-char *HalvexStartTunnel(const char *c) { return answer("HalvexStartTunnel", "", str(c)); }
-char *HalvexStartDesktopVPN(const char *c) { return answer("HalvexStartDesktopVPN", "", str(c)); }
-char *HalvexStopTunnel(void) { return answer("HalvexStopTunnel", ""); }
-char *HalvexGetConnectionState(void) { return answer("HalvexGetConnectionState", "disconnected"); }
+char *HalvexStartTunnel(const char *c)
+{
+    return answer("HalvexStartTunnel", "", str(c));
+}
+char *HalvexStartDesktopVPN(const char *c)
+{
+    return answer("HalvexStartDesktopVPN", "", str(c));
+}
+char *HalvexStopTunnel(void)
+{
+    return answer("HalvexStopTunnel", "");
+}
+char *HalvexGetConnectionState(void)
+{
+    return answer("HalvexGetConnectionState", "disconnected");
+}
 #ifndef FAKECORE_PARTIAL
-char *HalvexGetStats(void) { return answer("HalvexGetStats", "{}"); }
+char *HalvexGetStats(void)
+{
+    return answer("HalvexGetStats", "{}");
+}
 #endif
-char *HalvexGetListenAddr(void) { return answer("HalvexGetListenAddr", ""); }
-char *HalvexSetKillSwitch(int32_t on) { return answer("HalvexSetKillSwitch", "", std::to_string(on)); }
-char *HalvexSetDNSUpstream(const char *u) { return answer("HalvexSetDNSUpstream", "", str(u)); }
-char *HalvexRefreshPolicy(void) { return answer("HalvexRefreshPolicy", ""); }
-char *HalvexGetPolicyStatus(void) { return answer("HalvexGetPolicyStatus", "{}"); }
+char *HalvexGetListenAddr(void)
+{
+    return answer("HalvexGetListenAddr", "");
+}
+char *HalvexSetKillSwitch(int32_t on)
+{
+    return answer("HalvexSetKillSwitch", "", std::to_string(on));
+}
+char *HalvexSetDNSUpstream(const char *u)
+{
+    return answer("HalvexSetDNSUpstream", "", str(u));
+}
+char *HalvexRefreshPolicy(void)
+{
+    return answer("HalvexRefreshPolicy", "");
+}
+char *HalvexGetPolicyStatus(void)
+{
+    return answer("HalvexGetPolicyStatus", "{}");
+}
 char *HalvexSetPolicyCategoryEnabled(const char *id, int32_t on)
 {
     return answer("HalvexSetPolicyCategoryEnabled", "", joinArgs({str(id), std::to_string(on)}));
@@ -184,8 +213,14 @@ char *HalvexTestConnectionFull(const char *server, const char *sni, const char *
                   joinArgs({str(server), str(sni), str(fp), str(transport), str(psk)}));
 }
 #endif
-char *HalvexInstallAutostart(const char *unused) { return answer("HalvexInstallAutostart", "", str(unused)); }
-char *HalvexUninstallAutostart(void) { return answer("HalvexUninstallAutostart", ""); }
+char *HalvexInstallAutostart(const char *unused)
+{
+    return answer("HalvexInstallAutostart", "", str(unused));
+}
+char *HalvexUninstallAutostart(void)
+{
+    return answer("HalvexUninstallAutostart", "");
+}
 int32_t HalvexIsAutostartInstalled(void)
 {
     char *text = answer("HalvexIsAutostartInstalled", "0");
@@ -196,7 +231,10 @@ int32_t HalvexIsAutostartInstalled(void)
     }
     return value;
 }
-char *HalvexRecoverNetworking(void) { return answer("HalvexRecoverNetworking", ""); }
+char *HalvexRecoverNetworking(void)
+{
+    return answer("HalvexRecoverNetworking", "");
+}
 void HalvexFreeString(char *s)
 {
     if (s) {

@@ -20,15 +20,11 @@
 // derives from QObject and from this, and calls startEmulator() from its
 // initTestCase and resetEmulator() from its init, so that every test
 // function starts from the emulator's and the core's first state.
-class AccountEmulatorFixture
-{
+class AccountEmulatorFixture {
 public:
     static inline const QString Password = QStringLiteral("correct horse 1");
 
-    explicit AccountEmulatorFixture(QString emailPrefix)
-        : m_emailPrefix(std::move(emailPrefix))
-    {
-    }
+    explicit AccountEmulatorFixture(QString emailPrefix) : m_emailPrefix(std::move(emailPrefix)) { }
 
 protected:
     void startEmulator()

@@ -18,8 +18,7 @@
 // the configuration sync of the account layer: it neither fetches the
 // configuration nor the location catalogue, so the requests and core calls
 // a test counts are those of the holder under test.
-class ConfiguredAccountProvider : public AccountProvider
-{
+class ConfiguredAccountProvider : public AccountProvider {
 public:
     using AccountProvider::AccountProvider;
 
@@ -29,13 +28,12 @@ public:
     std::optional<QJsonObject> config;
 
 protected:
-    void startLocationLoad() override {}
+    void startLocationLoad() override { }
 };
 
 // One client installation for the holders that follow the account: its
 // stores, a Windows-like host and an account holder against `baseUrl`.
-class AccountRig
-{
+class AccountRig {
 public:
     // settings: the holder's built-in values, with baseUrl as its server.
     AccountRig(const QString &baseUrl, HalvexBridge &bridge, AccountProviderSettings settings = {})

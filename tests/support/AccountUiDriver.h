@@ -16,13 +16,13 @@
 // Drives the signed-in window against the account server emulator: signs
 // in through the account holder, opens the account section and finds,
 // scrolls to and presses items by objectName.
-class AccountUiDriver
-{
+class AccountUiDriver {
 public:
     static inline const QString DemoEmail = QStringLiteral("demo@halvex.test");
     static inline const QString DemoPassword = QStringLiteral("demo-password-1");
 
-    AccountUiDriver(DevServer &server, const QString &coreLibrary, const QString &coreFolder = QStringLiteral("/nonexistent"))
+    AccountUiDriver(DevServer &server, const QString &coreLibrary,
+                    const QString &coreFolder = QStringLiteral("/nonexistent"))
         : m_server(server)
     {
         rig = std::make_unique<UiAppRig>(coreLibrary, coreFolder);
@@ -150,9 +150,10 @@ public:
         QObject *main = item(QStringLiteral("mainScreen"));
         QVariant opened;
         return main
-               && QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, opened),
-                                            Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + file + QStringLiteral(".qml")),
-                                            Q_ARG(QVariant, properties))
+               && QMetaObject::invokeMethod(
+                   main, "openScreen", Q_RETURN_ARG(QVariant, opened),
+                   Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + file + QStringLiteral(".qml")),
+                   Q_ARG(QVariant, properties))
                && stackSettled();
     }
 

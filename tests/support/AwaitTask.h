@@ -23,8 +23,7 @@ namespace AwaitTask {
 
 namespace detail {
 template<typename T>
-struct Outcome
-{
+struct Outcome {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
@@ -32,8 +31,7 @@ struct Outcome
 };
 
 template<>
-struct Outcome<void>
-{
+struct Outcome<void> {
     std::exception_ptr error;
     bool done = false;
     QPointer<QEventLoop> loop;

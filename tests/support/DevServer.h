@@ -28,12 +28,11 @@
 // A stop outside any test function (the fixture's destructor, after the
 // run) cannot fail a test any more: it prints the fault and ends the test
 // process with a failure status.
-class DevServer
-{
+class DevServer {
 public:
     // program: the emulator by default; the helper's own test gives
     // stand-ins that misbehave.
-    explicit DevServer(QString program = binaryPath()) : m_program(std::move(program)) {}
+    explicit DevServer(QString program = binaryPath()) : m_program(std::move(program)) { }
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
     ~DevServer() { stop(); }
@@ -48,8 +47,11 @@ public:
             m_error = QStringLiteral("the emulator is not part of this build");
             return false;
         }
-        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-control"),
-                              QStringLiteral("--quiet"), QStringLiteral("--pbkdf2-iterations"),
+        QStringList arguments{QStringLiteral("--port"),
+                              QStringLiteral("0"),
+                              QStringLiteral("--test-control"),
+                              QStringLiteral("--quiet"),
+                              QStringLiteral("--pbkdf2-iterations"),
                               QStringLiteral("1000")};
         arguments += extraArguments;
         m_process.setProgram(m_program);
@@ -77,7 +79,8 @@ public:
         }
         if (m_origin.isEmpty()) {
             m_stderr += m_process.readAllStandardError();
-            m_error = QStringLiteral("no port announced: %1 %2").arg(QString::fromUtf8(seen), QString::fromUtf8(m_stderr));
+            m_error =
+                QStringLiteral("no port announced: %1 %2").arg(QString::fromUtf8(seen), QString::fromUtf8(m_stderr));
             stop();
             return false;
         }
@@ -183,7 +186,8 @@ public:
     // "query", "user_agent", "content_type", "authorization_scheme", "body").
     QJsonObject lastRequest(const QString &path)
     {
-        return call("GET", QStringLiteral("/__control/requests/last?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+        return call("GET", QStringLiteral("/__control/requests/last?path=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(path)));
     }
 
     // The JSON body of the last request to this API path. The emulator
@@ -193,14 +197,16 @@ public:
     QJsonObject lastBody(const QString &path)
     {
         QJsonObject body;
-        const bool recorded = QTest::qWaitFor([&] {
-            try {
-                body = QJsonDocument::fromJson(lastRequest(path).value("body").toString().toUtf8()).object();
-                return true;
-            } catch (const std::runtime_error &) {
-                return false;
-            }
-        }, 5000);
+        const bool recorded = QTest::qWaitFor(
+            [&] {
+                try {
+                    body = QJsonDocument::fromJson(lastRequest(path).value("body").toString().toUtf8()).object();
+                    return true;
+                } catch (const std::runtime_error &) {
+                    return false;
+                }
+            },
+            5000);
         return recorded ? body : QJsonObject();
     }
 

@@ -7,8 +7,7 @@
 
 // Test-side handle on the scriptable fake core: the same shared object the
 // HalvexFFI under test opens, reached through its FakeCore_* exports.
-class FakeCore
-{
+class FakeCore {
 public:
     explicit FakeCore(const QString &path = QStringLiteral(HALVEX_FAKE_CORE_PATH)) : m_lib(path)
     {
@@ -20,7 +19,10 @@ public:
     bool loaded() const { return m_lib.isLoaded(); }
 
     void reset() { call<void (*)()>("FakeCore_Reset")(); }
-    void setResult(const char *fn, const char *text) { call<void (*)(const char *, const char *)>("FakeCore_SetResult")(fn, text); }
+    void setResult(const char *fn, const char *text)
+    {
+        call<void (*)(const char *, const char *)>("FakeCore_SetResult")(fn, text);
+    }
     void setDelayMs(const char *fn, int ms) { call<void (*)(const char *, int)>("FakeCore_SetDelayMs")(fn, ms); }
     // Held calls wait inside the core until released: a state that lasts
     // exactly as long as the test needs it.
@@ -34,7 +36,8 @@ public:
     int liveStrings() { return call<int (*)()>("FakeCore_LiveStrings")(); }
 
 private:
-    template<typename Fn> Fn call(const char *name)
+    template<typename Fn>
+    Fn call(const char *name)
     {
         auto fn = reinterpret_cast<Fn>(m_lib.resolve(name));
         Q_ASSERT_X(fn, name, "fake core export missing");

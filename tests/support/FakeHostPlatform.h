@@ -8,8 +8,7 @@
 
 // A host whose answers a test sets; stands in for Windows where a test
 // checks the Windows strings.
-class FakeHostPlatform : public HostPlatform
-{
+class FakeHostPlatform : public HostPlatform {
     Q_OBJECT
 public:
     QString hostTag = QStringLiteral("windows");

@@ -11,11 +11,9 @@
 
 // A OneShotTimer that only fires when the test says so, recording every
 // delay it was started with. The test keeps a Log; the holder owns the timer.
-class ManualOneShotTimer : public OneShotTimer
-{
+class ManualOneShotTimer : public OneShotTimer {
 public:
-    struct Log
-    {
+    struct Log {
         QList<qint64> delaysMs;
         std::function<void()> pending;
         int stops = 0;
@@ -33,7 +31,7 @@ public:
         }
     };
 
-    explicit ManualOneShotTimer(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
+    explicit ManualOneShotTimer(std::shared_ptr<Log> log) : m_log(std::move(log)) { }
 
     static std::function<std::unique_ptr<OneShotTimer>()> factory(std::shared_ptr<Log> log)
     {

@@ -22,12 +22,11 @@
 // With Services::None the bus starts nothing on demand: no service the
 // machine has installed (a keyring daemon, the accessibility bus) can answer
 // on it, as on a desktop without them.
-class OwnSessionBus
-{
+class OwnSessionBus {
 public:
     enum class Services { Installed, None };
 
-    explicit OwnSessionBus(Services services = Services::Installed) : m_services(services) {}
+    explicit OwnSessionBus(Services services = Services::Installed) : m_services(services) { }
     OwnSessionBus(const OwnSessionBus &) = delete;
     OwnSessionBus &operator=(const OwnSessionBus &) = delete;
     ~OwnSessionBus()
@@ -78,7 +77,8 @@ public:
         // asking for its address does (as a desktop's first accessible
         // program would).
         if (std::system("dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
-                        "org.a11y.Bus.GetAddress >/dev/null") != 0)
+                        "org.a11y.Bus.GetAddress >/dev/null")
+            != 0)
             return QStringLiteral("the accessibility bus did not start (package at-spi2-core)");
         return {};
     }
@@ -92,12 +92,11 @@ private:
         if (fd < 0)
             return false;
         m_config = path;
-        const std::string text =
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        const std::string text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::close(fd);
         return written;

@@ -15,10 +15,9 @@
 // A D-Bus daemon of the test's own, reached through a named connection, and
 // python3-dbusmock services started on it: the test owns whatever answers
 // there, and nothing meets the services other tests start on a shared bus.
-class PrivateBus
-{
+class PrivateBus {
 public:
-    explicit PrivateBus(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+    explicit PrivateBus(QString connectionName) : m_connectionName(std::move(connectionName)) { }
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
     ~PrivateBus() { stop(); }

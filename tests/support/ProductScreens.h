@@ -11,8 +11,7 @@
 // sections push on its stack.
 namespace ProductScreens {
 
-struct Section
-{
+struct Section {
     int index;
     QString name;  // picture name
     QString ready; // an item shown once the section has its data
@@ -30,8 +29,7 @@ inline const QList<Section> &sections()
     return list;
 }
 
-struct Screen
-{
+struct Screen {
     QString file;        // QML file name
     QString name;        // picture name
     QStringList ready;   // one of these is shown once the screen is ready
@@ -44,11 +42,18 @@ inline const QList<Screen> &sectionScreens()
 {
     static const QList<Screen> list{
         {QStringLiteral("SupportScreen"), QStringLiteral("support"), {QStringLiteral("supportType")}, false},
-        {QStringLiteral("SupportTicketsScreen"), QStringLiteral("support-tickets"),
-         {QStringLiteral("ticketRow0"), QStringLiteral("ticketsEmptyView")}, false},
-        {QStringLiteral("AuthMethodsScreen"), QStringLiteral("sign-in-methods"), {QStringLiteral("methodEmail")}, false},
+        {QStringLiteral("SupportTicketsScreen"),
+         QStringLiteral("support-tickets"),
+         {QStringLiteral("ticketRow0"), QStringLiteral("ticketsEmptyView")},
+         false},
+        {QStringLiteral("AuthMethodsScreen"),
+         QStringLiteral("sign-in-methods"),
+         {QStringLiteral("methodEmail")},
+         false},
         {QStringLiteral("SpeedTestScreen"), QStringLiteral("speed-test"), {QStringLiteral("speedTestBack")}, true},
-        {QStringLiteral("SecuritySettingsScreen"), QStringLiteral("security"), {QStringLiteral("securityLockCard")},
+        {QStringLiteral("SecuritySettingsScreen"),
+         QStringLiteral("security"),
+         {QStringLiteral("securityLockCard")},
          false},
         {QStringLiteral("LogScreen"), QStringLiteral("logs"), {QStringLiteral("logText")}, true},
         {QStringLiteral("RoutingRulesScreen"), QStringLiteral("routing-rules"), {QStringLiteral("routingTabs")}, true},
@@ -59,8 +64,7 @@ inline const QList<Screen> &sectionScreens()
 
 // The account's lists: devices, sessions and usage, each with the item its
 // first row shows and the one shown when there is nothing to list.
-struct ListScreen
-{
+struct ListScreen {
     QString file;
     QString name;
     QString ready;
@@ -86,14 +90,21 @@ inline const QList<ListScreen> &accountListScreens()
 inline const QList<Screen> &planAndQrScreens()
 {
     static const QList<Screen> list{
-        {QStringLiteral("SubscriptionScreen"), QStringLiteral("subscription"), {QStringLiteral("subscriptionStatusCard")},
+        {QStringLiteral("SubscriptionScreen"),
+         QStringLiteral("subscription"),
+         {QStringLiteral("subscriptionStatusCard")},
          false},
         {QStringLiteral("ReferralScreen"), QStringLiteral("referral"), {QStringLiteral("referralQr")}, false},
-        {QStringLiteral("ReferralStatsScreen"), QStringLiteral("referral-stats"),
-         {QStringLiteral("referralStatsList")}, false},
+        {QStringLiteral("ReferralStatsScreen"),
+         QStringLiteral("referral-stats"),
+         {QStringLiteral("referralStatsList")},
+         false},
         {QStringLiteral("QrScannerScreen"), QStringLiteral("qr-scanner"), {QStringLiteral("qrChooseImage")}, true},
-        {QStringLiteral("QrApproveConfirmScreen"), QStringLiteral("qr-approve"), {QStringLiteral("qrApproveConfirm")},
-         true, {{QStringLiteral("nonce"), QStringLiteral("Qm9vdGggY2FyZA")}}},
+        {QStringLiteral("QrApproveConfirmScreen"),
+         QStringLiteral("qr-approve"),
+         {QStringLiteral("qrApproveConfirm")},
+         true,
+         {{QStringLiteral("nonce"), QStringLiteral("Qm9vdGggY2FyZA")}}},
     };
     return list;
 }

@@ -214,7 +214,7 @@ inline QVideoFrame videoFrame(const QImage &picture, QVideoFrameFormat::PixelFor
             for (int x = 0; x < width; ++x) {
                 for (int byte = 0; byte < 4; ++byte) {
                     const char channel = order.at(byte);
-                    line[4 * x + byte] = uchar(channel == 'a' ? qAlpha(pixels[x])
+                    line[4 * x + byte] = uchar(channel == 'a'   ? qAlpha(pixels[x])
                                                : channel == 'r' ? qRed(pixels[x])
                                                : channel == 'g' ? qGreen(pixels[x])
                                                                 : qBlue(pixels[x]));

@@ -15,8 +15,7 @@
 // A clock the test moves by hand: the engine reads it, scripted peers
 // advance it right before they answer, so rates and round trips come out
 // of recorded times exactly.
-class FakeClock
-{
+class FakeClock {
 public:
     std::function<std::chrono::microseconds()> function() const
     {
@@ -31,8 +30,7 @@ private:
 };
 
 // One accepted connection of a scripted peer.
-struct PeerConnection
-{
+struct PeerConnection {
     QTcpSocket *socket = nullptr;
     QByteArray received;       // everything the client sent
     QByteArray payload;        // what it sent to the service (after SOCKS, if any)
@@ -45,8 +43,7 @@ struct PeerConnection
 
 // A loopback TCP server whose every connection is driven by a script, called
 // on connection and again whenever bytes arrive.
-class ScriptedPeer
-{
+class ScriptedPeer {
 public:
     using Script = std::function<void(PeerConnection &)>;
 
@@ -186,10 +183,17 @@ inline ScriptedPeer::Script measurementProxy(ScriptedPeer::Script latency, Scrip
 {
     return socksProxy([latency, download, upload](PeerConnection &c) {
         switch (c.requestedPort) {
-        case 1: download(c); break;
-        case 2: upload(c); break;
-        case 3: latency(c); break;
-        default: break;
+        case 1:
+            download(c);
+            break;
+        case 2:
+            upload(c);
+            break;
+        case 3:
+            latency(c);
+            break;
+        default:
+            break;
         }
     });
 }

@@ -7,12 +7,10 @@
 
 // A Windows-like host for tests: fixed tag and label, one folder for every
 // folder query, and a machine identifier the test chooses (none by default).
-class StubHostPlatform : public HostPlatform
-{
+class StubHostPlatform : public HostPlatform {
 public:
     explicit StubHostPlatform(const QString &folder, std::optional<QString> machineId = std::nullopt)
-        : m_folder(folder)
-        , m_machineId(std::move(machineId))
+        : m_folder(folder), m_machineId(std::move(machineId))
     {
     }
 

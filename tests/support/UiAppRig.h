@@ -26,8 +26,7 @@
 // The whole application as a person sees it: the root built with in-memory
 // stores on a core library of the test's choice, its window shown, and its
 // items found and pressed by objectName.
-class UiAppRig
-{
+class UiAppRig {
 public:
     // coreLibrary: a library name the bridge cannot find gives a client
     // without a core (every core call fails). coreFolder: where the bridge
@@ -65,9 +64,9 @@ public:
     HalvexApp &build()
     {
         app.reset();
-        app = std::make_unique<HalvexApp>(
-            HalvexApp::Services{bridge, prefs, *secureStore, host, events, lifecycle, accountSettings,
-                                speedTestParameters, speedTestConnectWait, secureStoreWait});
+        app = std::make_unique<HalvexApp>(HalvexApp::Services{bridge, prefs, *secureStore, host, events, lifecycle,
+                                                              accountSettings, speedTestParameters,
+                                                              speedTestConnectWait, secureStoreWait});
         return *app;
     }
 
@@ -90,10 +89,7 @@ public:
 
     // The visible item called name anywhere in the window, popups included
     // (a walk of the visual tree, which also reaches Repeater delegates).
-    QQuickItem *item(const QString &name) const
-    {
-        return window() ? find(window()->contentItem(), name) : nullptr;
-    }
+    QQuickItem *item(const QString &name) const { return window() ? find(window()->contentItem(), name) : nullptr; }
 
     // Waits for the layouts' pending polish: items a Repeater or a Loader has
     // just made overlap until their layout has placed them.

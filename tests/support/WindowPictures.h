@@ -16,8 +16,7 @@
 // window to show the look it was given.
 namespace WindowPictures {
 
-struct Variant
-{
+struct Variant {
     QString name;
     ThemeProvider::Mode mode;
     QSize size;

@@ -13,8 +13,7 @@
 
 namespace check {
 
-struct Case
-{
+struct Case {
     const char *name;
     std::function<void()> body;
 };
@@ -25,8 +24,7 @@ inline std::vector<Case> &cases()
     return all;
 }
 
-struct State
-{
+struct State {
     int failuresInCase = 0;
     std::string row;
     int skipped = 0;
@@ -39,16 +37,15 @@ inline State &state()
     return s;
 }
 
-struct Register
-{
+struct Register {
     Register(const char *name, std::function<void()> body) { cases().push_back({name, std::move(body)}); }
 };
 
 inline void fail(const char *file, int line, const std::string &what)
 {
     ++state().failuresInCase;
-    std::printf("    FAIL %s:%d%s%s: %s\n", file, line, state().row.empty() ? "" : " row ",
-                state().row.c_str(), what.c_str());
+    std::printf("    FAIL %s:%d%s%s: %s\n", file, line, state().row.empty() ? "" : " row ", state().row.c_str(),
+                what.c_str());
 }
 
 // Marks the running case as skipped, with the reason printed.
@@ -85,7 +82,7 @@ inline int runAll()
     int failed = 0;
     int skipped = 0;
     for (const Case &c : cases()) {
-        state() = State {};
+        state() = State{};
         std::printf("  %s\n", c.name);
         std::fflush(stdout);
         c.body();
@@ -104,8 +101,7 @@ inline int runAll()
 }
 
 // Names the table row that the following checks belong to.
-class Row
-{
+class Row {
 public:
     explicit Row(std::string name) { state().row = std::move(name); }
     ~Row() { state().row.clear(); }
@@ -115,29 +111,29 @@ public:
 
 #define CHECK_CONCAT_INNER(a, b) a##b
 #define CHECK_CONCAT(a, b) CHECK_CONCAT_INNER(a, b)
-#define TEST_CASE(name)                                                                                  \
-    static void CHECK_CONCAT(test_, name)();                                                             \
-    static const check::Register CHECK_CONCAT(register_, name)(#name, &CHECK_CONCAT(test_, name));       \
+#define TEST_CASE(name)                                                                                                \
+    static void CHECK_CONCAT(test_, name)();                                                                           \
+    static const check::Register CHECK_CONCAT(register_, name)(#name, &CHECK_CONCAT(test_, name));                     \
     static void CHECK_CONCAT(test_, name)()
 
-#define CHECK(condition)                                                                                 \
-    do {                                                                                                 \
-        if (!(condition))                                                                                \
-            check::fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                    \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            check::fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                                  \
     } while (0)
 
-#define CHECK_EQ(actual, expected)                                                                       \
-    do {                                                                                                 \
-        const auto &checkActual = (actual);                                                              \
-        const auto &checkExpected = (expected);                                                          \
-        if (!(checkActual == checkExpected))                                                             \
-            check::fail(__FILE__, __LINE__,                                                              \
-                        std::string(#actual " == " #expected ": got ") + check::show(checkActual)        \
-                            + ", expected " + check::show(checkExpected));                               \
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        const auto &checkActual = (actual);                                                                            \
+        const auto &checkExpected = (expected);                                                                        \
+        if (!(checkActual == checkExpected))                                                                           \
+            check::fail(__FILE__, __LINE__,                                                                            \
+                        std::string(#actual " == " #expected ": got ") + check::show(checkActual) + ", expected "      \
+                            + check::show(checkExpected));                                                             \
     } while (0)
 
-#define CHECK_MAIN                                                                                       \
-    int main()                                                                                           \
-    {                                                                                                    \
-        return check::runAll();                                                                          \
+#define CHECK_MAIN                                                                                                     \
+    int main()                                                                                                         \
+    {                                                                                                                  \
+        return check::runAll();                                                                                        \
     }

@@ -66,8 +66,7 @@ DesktopColorScheme::DesktopColorScheme(QObject *parent)
     }
     // A portal that starts later takes over; one that goes away leaves the
     // GNOME setting to follow.
-    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this,
-            &DesktopColorScheme::onPortalRegistered);
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this, &DesktopColorScheme::onPortalRegistered);
     connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         if (m_firstRead == FirstRead::Done && m_source == Source::Portal)
             followGnome(true);

@@ -25,8 +25,7 @@ class QProcess;
 // without a portal one long-lived "gsettings monitor" prints the GNOME
 // setting's changes. A connected client leaves this running all day, so
 // nothing here polls or starts a process per read.
-class DesktopColorScheme : public QObject
-{
+class DesktopColorScheme : public QObject {
     Q_OBJECT
 public:
     using Brightness = HostPlatform::Brightness;

@@ -25,8 +25,8 @@ void FreedesktopNotifications::show(const QString &title, const QString &body)
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("halvex")}};
     // Servers may read the body as markup, images included; what the
     // client says there (a location, a core's error) is text.
-    call << QStringLiteral("Halvex") << m_lastId << QStringLiteral("halvex") << title << body.toHtmlEscaped() << QStringList()
-         << hints << kShownForMs;
+    call << QStringLiteral("Halvex") << m_lastId << QStringLiteral("halvex") << title << body.toHtmlEscaped()
+         << QStringList() << hints << kShownForMs;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();

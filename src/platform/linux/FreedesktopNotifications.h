@@ -8,8 +8,7 @@
 // Notifications through the desktop's org.freedesktop.Notifications
 // service. Each one replaces the last, so a flapping connection leaves one
 // bubble rather than a pile. Without the service nothing is shown.
-class FreedesktopNotifications : public QObject
-{
+class FreedesktopNotifications : public QObject {
     Q_OBJECT
 public:
     explicit FreedesktopNotifications(QDBusConnection bus, QObject *parent = nullptr);

@@ -40,8 +40,7 @@ bool systemKeyringLocked()
     if (!alias.isValid() || alias.value().path() == QLatin1String("/"))
         return false;
     QDBusInterface properties(name, alias.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    const QDBusReply<QDBusVariant> locked = properties.call(QStringLiteral("Get"),
-                                                            QStringLiteral("org.freedesktop.Secret.Collection"),
-                                                            QStringLiteral("Locked"));
+    const QDBusReply<QDBusVariant> locked = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
     return locked.isValid() && locked.value().variant().toBool();
 }

@@ -34,7 +34,7 @@ QString LinuxHostPlatform::polkitActionId()
     return QString::fromUtf8(BuildConfig::polkitActionId);
 }
 
-LinuxHostPlatform::LinuxHostPlatform(QObject *parent) : HostPlatform(parent) {}
+LinuxHostPlatform::LinuxHostPlatform(QObject *parent) : HostPlatform(parent) { }
 
 LinuxHostPlatform::LinuxHostPlatform(QDBusConnection authorityBus, QObject *parent)
     : HostPlatform(parent), m_authorityBus(std::move(authorityBus))

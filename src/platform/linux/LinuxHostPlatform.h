@@ -14,8 +14,7 @@ class StatusNotifierHostWatch;
 
 // Linux: XDG folders, /etc/machine-id, logind, the desktop portal, and
 // polkit for verifying the user.
-class LinuxHostPlatform : public HostPlatform
-{
+class LinuxHostPlatform : public HostPlatform {
     Q_OBJECT
 public:
     // The product's polkit action (installed by the package).

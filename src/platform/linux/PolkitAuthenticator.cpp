@@ -202,12 +202,12 @@ void PolkitAuthenticator::setAvailability(Availability availability)
     m_availability = availability;
     switch (availability) {
     case Availability::Available:
-        consoleLog(LogTag + QStringLiteral("system authentication available (action ") + m_actionId +
-                   QStringLiteral(")"));
+        consoleLog(LogTag + QStringLiteral("system authentication available (action ") + m_actionId
+                   + QStringLiteral(")"));
         break;
     case Availability::ActionMissing:
-        consoleLog(LogTag + QStringLiteral("the authority does not know the action ") + m_actionId +
-                   QStringLiteral(" (policy file not installed); system authentication is off"));
+        consoleLog(LogTag + QStringLiteral("the authority does not know the action ") + m_actionId
+                   + QStringLiteral(" (policy file not installed); system authentication is off"));
         break;
     case Availability::NoAuthority:
         consoleLog(LogTag + QStringLiteral("no polkit authority; system authentication is off"));
@@ -237,8 +237,8 @@ QDBusMessage PolkitAuthenticator::checkAuthorizationCall(const QString &cancella
 
 QCoro::Task<PolkitAuthenticator::Outcome> PolkitAuthenticator::runAuthentication(QString reason)
 {
-    consoleLog(LogTag + QStringLiteral("asking the authentication agent to verify the user (") + reason +
-               QStringLiteral(")"));
+    consoleLog(LogTag + QStringLiteral("asking the authentication agent to verify the user (") + reason
+               + QStringLiteral(")"));
     if (!m_bus.isConnected()) {
         consoleLog(LogTag + QStringLiteral("no bus to reach the authority: ") + m_bus.lastError().name());
         setAvailability(Availability::NoAuthority);
@@ -260,8 +260,8 @@ QCoro::Task<PolkitAuthenticator::Outcome> PolkitAuthenticator::runAuthentication
             co_return Outcome::NoAuthority;
         }
         if (meansNoAnswer(error)) {
-            consoleLog(LogTag + QStringLiteral("no answer within ") + seconds(promptTimeout) +
-                       QStringLiteral("; cancelling the check"));
+            consoleLog(LogTag + QStringLiteral("no answer within ") + seconds(promptTimeout)
+                       + QStringLiteral("; cancelling the check"));
             co_await cancelCheck(cancellationId);
             co_return Outcome::TimedOut;
         }

@@ -26,8 +26,7 @@ class QDBusMessage;
 // the UI thread. Callers that arrive while a probe or a prompt is running
 // join it: one prompt on the screen, never a stack of them. Log lines carry
 // outcomes and error names only.
-class PolkitAuthenticator : public QObject
-{
+class PolkitAuthenticator : public QObject {
     Q_OBJECT
 public:
     enum class Availability {

@@ -15,8 +15,7 @@ const QString kInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 } // namespace
 
 StatusNotifierHostWatch::StatusNotifierHostWatch(QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)),
-      m_watcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+    : QObject(parent), m_bus(std::move(bus)), m_watcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
@@ -33,8 +32,8 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(QDBusConnection bus, QObject *p
 
 void StatusNotifierHostWatch::ask()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {

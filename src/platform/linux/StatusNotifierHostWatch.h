@@ -9,8 +9,7 @@
 // client has on Linux: a "org.kde.StatusNotifierWatcher" on the session bus
 // that reports a registered host. Asked without waiting, and followed as
 // the watcher comes, goes or gains its host.
-class StatusNotifierHostWatch : public QObject
-{
+class StatusNotifierHostWatch : public QObject {
     Q_OBJECT
 public:
     explicit StatusNotifierHostWatch(QDBusConnection bus, QObject *parent = nullptr);

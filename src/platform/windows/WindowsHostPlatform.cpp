@@ -48,7 +48,7 @@ HostPlatform *createHostPlatform(QObject *parent)
     return new WindowsHostPlatform(parent);
 }
 
-WindowsHostPlatform::WindowsHostPlatform(QObject *parent) : HostPlatform(parent) {}
+WindowsHostPlatform::WindowsHostPlatform(QObject *parent) : HostPlatform(parent) { }
 
 QString WindowsHostPlatform::coreLogPath() const
 {
@@ -156,6 +156,7 @@ QCoro::Task<bool> WindowsHostPlatform::authenticateLocally(QString reason)
     const win32::AuthOutcome outcome = co_await WorkerCall::run<win32::AuthOutcome>(std::move(verify));
     // The outcome only: no user name, password or PIN ever reaches a log.
     if (outcome != win32::AuthOutcome::Verified && outcome != win32::AuthOutcome::Canceled)
-        consoleLog(LogTag + QStringLiteral("local authentication: ") + QString::fromLatin1(win32::outcomeName(outcome)));
+        consoleLog(LogTag + QStringLiteral("local authentication: ")
+                   + QString::fromLatin1(win32::outcomeName(outcome)));
     co_return outcome == win32::AuthOutcome::Verified;
 }

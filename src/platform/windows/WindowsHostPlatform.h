@@ -11,8 +11,7 @@
 // that speaks Win32 lives in plain C++ under win32/ (built and tested on its
 // own with MinGW under Wine); this class only turns it into Qt types and
 // keeps blocking calls off the UI thread.
-class WindowsHostPlatform : public HostPlatform
-{
+class WindowsHostPlatform : public HostPlatform {
     Q_OBJECT
 public:
     explicit WindowsHostPlatform(QObject *parent = nullptr);
@@ -55,5 +54,5 @@ private:
     bool m_watchingPower = false;
     // Shared with the background check, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_helloReady = std::make_shared<std::atomic<bool>>(false);
-    mutable std::atomic<bool> m_helloCheckStarted {false};
+    mutable std::atomic<bool> m_helloCheckStarted{false};
 };

@@ -6,8 +6,7 @@
 #include <functional>
 
 // Turns the window's power broadcasts into sleep and resume callbacks.
-class WindowsPowerEventFilter : public QAbstractNativeEventFilter
-{
+class WindowsPowerEventFilter : public QAbstractNativeEventFilter {
 public:
     WindowsPowerEventFilter(std::function<void()> onSleep, std::function<void()> onResume);
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;

@@ -28,7 +28,7 @@ void resetTunnelAccountState(TunnelProvider &tunnel)
 
 } // namespace
 
-AccountActionsController::AccountActionsController(QObject *parent) : QObject(parent) {}
+AccountActionsController::AccountActionsController(QObject *parent) : QObject(parent) { }
 
 void AccountActionsController::setDisconnectLimitMs(int value)
 {

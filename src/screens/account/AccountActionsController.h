@@ -16,8 +16,7 @@
 // more, as the configuration binder restores managed servers while a
 // session remains). Failures of the first two steps do not stop the
 // sign-out.
-class AccountActionsController : public QObject
-{
+class AccountActionsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool syncBusy READ syncBusy NOTIFY changed)

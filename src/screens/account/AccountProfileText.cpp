@@ -35,7 +35,7 @@ QString profileNameLine(const MeResponse &me, const AppLocalizations &strings)
     return QStringLiteral("—");
 }
 
-AccountProfileText::AccountProfileText(QObject *parent) : QObject(parent) {}
+AccountProfileText::AccountProfileText(QObject *parent) : QObject(parent) { }
 
 QString AccountProfileText::summary(const QVariant &me, const QString &languageCode) const
 {

@@ -21,8 +21,7 @@ QString profileNameLine(const MeResponse &me, const AppLocalizations &strings);
 
 // The texts above for QML, taking AccountProvider.me (undefined without a
 // profile) and `L10n.languageCode`, so that a binding follows the language.
-class AccountProfileText : public QObject
-{
+class AccountProfileText : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

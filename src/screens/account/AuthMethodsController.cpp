@@ -13,7 +13,7 @@
 
 #include <exception>
 
-AuthMethodsController::AuthMethodsController(QObject *parent) : QObject(parent) {}
+AuthMethodsController::AuthMethodsController(QObject *parent) : QObject(parent) { }
 
 bool AuthMethodsController::attachPassphrase()
 {

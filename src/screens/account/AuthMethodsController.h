@@ -16,8 +16,7 @@ class AccountProvider;
 // Attaches and detaches the account's sign-in methods, one operation at a
 // time (`busy`). Each outcome arrives as one signal: a new passphrase to
 // disclose, a success, or the failure's text for the user.
-class AuthMethodsController : public QObject
-{
+class AuthMethodsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)

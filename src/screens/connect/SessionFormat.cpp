@@ -62,8 +62,8 @@ QString SessionFormat::exitText(const QString &countryCode, const QString &serve
     return countryCode.isEmpty() ? server : countryCode + QStringLiteral(" · ") + server;
 }
 
-QString SessionFormat::regionLabel(bool hasActive, const QString &sni, const QString &countryCode,
-                                   const QString &city, bool russian)
+QString SessionFormat::regionLabel(bool hasActive, const QString &sni, const QString &countryCode, const QString &city,
+                                   bool russian)
 {
     if (!hasActive)
         return russian ? QStringLiteral("Выбрать локацию") : QStringLiteral("Choose location");

@@ -8,8 +8,7 @@
 
 // The connect screen's figures as text: uptime, traffic, ping and the
 // trust card's and location chip's values. `SessionFormat.uptime(...)` in QML.
-class SessionFormat : public QObject
-{
+class SessionFormat : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DeviceListModel.h"
 
-DeviceListModel::DeviceListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+DeviceListModel::DeviceListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {

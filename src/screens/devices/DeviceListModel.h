@@ -7,8 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The account's machines in server order.
-class DeviceListModel : public CountedListModel
-{
+class DeviceListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by DevicesController")

@@ -3,7 +3,9 @@
 
 #include "services/account/AccountProvider.h"
 
-DevicesController::DevicesController(QObject *parent) : LoadingController(parent), m_devices(new DeviceListModel(this)) {}
+DevicesController::DevicesController(QObject *parent) : LoadingController(parent), m_devices(new DeviceListModel(this))
+{
+}
 
 QCoro::Task<LoadingController::Apply> DevicesController::fetch(AccountProvider &account)
 {

@@ -7,8 +7,7 @@
 // The devices screen's data: the account's machines, updated in place by
 // each load. A failed load keeps its text for the error view (and the
 // rows of the last good load). remove() ends with removeFinished(ok) and then a reload.
-class DevicesController : public LoadingController
-{
+class DevicesController : public LoadingController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)

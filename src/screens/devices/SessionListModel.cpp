@@ -3,12 +3,12 @@
 
 #include "SessionPlatform.h"
 
-SessionListModel::SessionListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+SessionListModel::SessionListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> SessionListModel::roleNames() const
 {
-    return {{SessionIdRole, "sessionId"}, {DeviceLabelRole, "deviceLabel"}, {IpAddressRole, "ipAddress"},
-            {UserAgentRole, "userAgent"}, {CreatedAtRole, "createdAt"},     {LastUsedAtRole, "lastUsedAt"},
+    return {{SessionIdRole, "sessionId"}, {DeviceLabelRole, "deviceLabel"},  {IpAddressRole, "ipAddress"},
+            {UserAgentRole, "userAgent"}, {CreatedAtRole, "createdAt"},      {LastUsedAtRole, "lastUsedAt"},
             {AgeFromRole, "ageFrom"},     {PlatformIconRole, "platformIcon"}};
 }
 

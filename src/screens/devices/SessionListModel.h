@@ -9,8 +9,7 @@
 // The account's signed-in sessions in server order. A session never used
 // has an invalid lastUsedAt; ageFrom is the time its age is told from, and
 // icon the platform icon its user agent names.
-class SessionListModel : public CountedListModel
-{
+class SessionListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SessionsController")

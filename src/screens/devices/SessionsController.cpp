@@ -5,7 +5,10 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/QrLoginLink.h"
 
-SessionsController::SessionsController(QObject *parent) : LoadingController(parent), m_sessions(new SessionListModel(this)) {}
+SessionsController::SessionsController(QObject *parent)
+    : LoadingController(parent), m_sessions(new SessionListModel(this))
+{
+}
 
 QString SessionsController::loginNonce(const QString &text)
 {

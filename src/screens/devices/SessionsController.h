@@ -10,8 +10,7 @@
 // revoke() ends with revokeFinished(ok), then reloads; after a success it
 // also pulls the profile, so that ending this client's own session is
 // noticed at once: the renewal is refused and the holder signs out.
-class SessionsController : public LoadingController
-{
+class SessionsController : public LoadingController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SessionListModel *sessions READ sessions CONSTANT)

@@ -9,8 +9,7 @@
 // only the base-32 alphabet (A-Z, 2-7), eight characters at most and a
 // hyphen after the fourth. The digits 0, 1, 8 and 9 can never be typed.
 // In QML: `AccountNumberFormatter.format(text)`.
-class AccountNumberFormatter : public QObject
-{
+class AccountNumberFormatter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

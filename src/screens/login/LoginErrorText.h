@@ -12,8 +12,7 @@ class AppLocalizations;
 // their own way. In QML: `LoginErrorText.forLoginScreen(code,
 // L10n.languageCode)` (passing the language keeps the binding in step with
 // it).
-class LoginErrorText : public QObject
-{
+class LoginErrorText : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

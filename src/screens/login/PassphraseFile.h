@@ -9,11 +9,9 @@ class HostPlatform;
 // "halvex-account-<number>.txt" in the downloads folder (the documents
 // folder when the host knows no downloads folder), readable by its owner
 // only, since it holds a secret.
-class PassphraseFile
-{
+class PassphraseFile {
 public:
-    struct Outcome
-    {
+    struct Outcome {
         bool saved = false;
         // The file's path when saved, otherwise the failure's text.
         QString detail;

@@ -9,7 +9,7 @@
 #include <QQmlEngine>
 #include <QtConcurrent/QtConcurrentRun>
 
-PassphraseFileSaver::PassphraseFileSaver(QObject *parent) : QObject(parent) {}
+PassphraseFileSaver::PassphraseFileSaver(QObject *parent) : QObject(parent) { }
 
 HostPlatform &PassphraseFileSaver::host() const
 {

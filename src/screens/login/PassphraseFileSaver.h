@@ -10,8 +10,7 @@ class HostPlatform;
 // Saves the passphrase file from QML off the UI thread and reports the
 // outcome: `PassphraseFileSaver { onSaved: (path) => …; onFailed: (error) => … }`.
 // The folder comes from the application root's host platform.
-class PassphraseFileSaver : public QObject
-{
+class PassphraseFileSaver : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)

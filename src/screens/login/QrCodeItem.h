@@ -10,8 +10,7 @@
 // Draws `text` as a QR code, dark modules on white with the standard quiet
 // zone, scaled to the largest whole-pixel module size that fits the item
 // and centred: `QrCodeItem { text: session.link; width: 240; height: 240 }`.
-class QrCodeItem : public QQuickPaintedItem
-{
+class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)

@@ -9,16 +9,11 @@
 
 #include <cmath>
 
-QrLoginSession::QrLoginSession(QObject *parent)
-    : QrLoginSession(nullptr, QrLoginTiming(), Clock(), parent)
-{
-}
+QrLoginSession::QrLoginSession(QObject *parent) : QrLoginSession(nullptr, QrLoginTiming(), Clock(), parent) { }
 
 QrLoginSession::QrLoginSession(AccountProvider *account, QrLoginTiming timing, Clock clock, QObject *parent)
-    : QObject(parent)
-    , m_account(account)
-    , m_timing(timing)
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
+    : QObject(parent), m_account(account), m_timing(timing),
+      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc))
 {
     m_pollTimer.setInterval(m_timing.poll);
     m_countdownTimer.setInterval(m_timing.countdown);

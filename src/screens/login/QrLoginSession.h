@@ -29,8 +29,7 @@
 // Each attempt replaces the timers of the one before, and answers that
 // belong to an earlier attempt are dropped. Destroying the object stops
 // everything.
-class QrLoginSession : public QObject
-{
+class QrLoginSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AccountProvider *account READ account WRITE setAccount NOTIFY accountChanged)

@@ -4,8 +4,7 @@
 #include <chrono>
 
 // The two periodic timers of a QR sign-in attempt; tests shorten them.
-struct QrLoginTiming
-{
+struct QrLoginTiming {
     // How often the server is asked whether another device approved.
     std::chrono::milliseconds poll{3000};
     // How often the remaining time is recomputed.

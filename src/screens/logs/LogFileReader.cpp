@@ -9,7 +9,7 @@
 #include <QQmlEngine>
 #include <QtConcurrent/QtConcurrentRun>
 
-LogFileReader::LogFileReader(QObject *parent) : LogFileReader(PathSource{}, parent) {}
+LogFileReader::LogFileReader(QObject *parent) : LogFileReader(PathSource{}, parent) { }
 
 LogFileReader::LogFileReader(PathSource pathSource, QObject *parent)
     : QObject(parent), m_pathSource(std::move(pathSource))

@@ -12,8 +12,7 @@ class HostPlatform;
 // The log screen's state: the tail of the core's diagnostic log, read off
 // the UI thread. `reload()` reads it again, `clear()` empties the file.
 // The location comes from the application root's host platform.
-class LogFileReader : public QObject
-{
+class LogFileReader : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)

@@ -7,13 +7,11 @@
 
 // Reading and emptying the core's diagnostic log. Blocking file access:
 // callers run these on a worker thread.
-class LogTail
-{
+class LogTail {
 public:
     static constexpr int kDefaultLines = 200;
 
-    struct Outcome
-    {
+    struct Outcome {
         bool exists = false;
         // The last lines joined with "\n"; empty when the file is missing.
         QString text;

@@ -51,8 +51,7 @@ bool fileDialogModulesImportable(QQmlEngine &engine)
 
 } // namespace
 
-QrScannerController::QrScannerController(QObject *parent)
-    : QObject(parent)
+QrScannerController::QrScannerController(QObject *parent) : QObject(parent)
 {
     connect(&m_decoder, &QrScanDecoder::frameRead, this, [this](const QStringList &texts) { offerTexts(texts); });
     connect(&m_decoder, &QrScanDecoder::stillRead, this, &QrScannerController::onStillRead);

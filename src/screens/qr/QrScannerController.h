@@ -24,8 +24,7 @@
 // its video output's sink; destroying the controller releases it. Frames go
 // to the reader one at a time (see QrScanDecoder); the still sources report
 // a missing or foreign code through `notice` and leave the scanner open.
-class QrScannerController : public QObject
-{
+class QrScannerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)

@@ -35,10 +35,7 @@ ScannedLinkImporter::Outcome outcomeOf(QrScanOutcome::Kind kind)
 
 } // namespace
 
-ScannedLinkImporter::ScannedLinkImporter(QObject *parent)
-    : QObject(parent)
-{
-}
+ScannedLinkImporter::ScannedLinkImporter(QObject *parent) : QObject(parent) { }
 
 ScannedLinkImporter::~ScannedLinkImporter()
 {

@@ -31,8 +31,7 @@ class TunnelProvider;
 // An approval or question still awaited when the importer goes away counts
 // as refused; outcomes of an import the importer does not live to see are
 // dropped.
-class ScannedLinkImporter : public QObject, private SignInLinkHandler
-{
+class ScannedLinkImporter : public QObject, private SignInLinkHandler {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(TunnelProvider *tunnel READ tunnel WRITE setTunnel NOTIFY providersChanged)

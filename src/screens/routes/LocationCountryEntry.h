@@ -4,8 +4,7 @@
 #include <QString>
 
 // One country as the locations view lists it.
-struct LocationCountryEntry
-{
+struct LocationCountryEntry {
     QString code;
     int nodeCount = 0;
     int bestScore = 0;

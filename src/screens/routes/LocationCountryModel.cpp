@@ -29,12 +29,13 @@ int bestPing(const QList<LocationServerEntry> &servers)
 
 } // namespace
 
-LocationCountryModel::LocationCountryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+LocationCountryModel::LocationCountryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> LocationCountryModel::roleNames() const
 {
-    return {{CodeRole, "code"},       {NodeCountRole, "nodeCount"}, {BestScoreRole, "bestScore"},
-            {ServerCountRole, "serverCount"}, {BestPingRole, "bestPing"}, {ServersRole, "servers"}};
+    return {{CodeRole, "code"},           {NodeCountRole, "nodeCount"},
+            {BestScoreRole, "bestScore"}, {ServerCountRole, "serverCount"},
+            {BestPingRole, "bestPing"},   {ServersRole, "servers"}};
 }
 
 QVariant LocationCountryModel::roleValue(int index, int role) const

@@ -12,8 +12,7 @@
 // The catalogue's countries by best score, highest first, each with a model
 // of its servers. A new catalogue or a new set of pings updates the rows in
 // place, so only the countries and servers whose values changed notify.
-class LocationCountryModel : public CountedListModel
-{
+class LocationCountryModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by LocationsViewModel")

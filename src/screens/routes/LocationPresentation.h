@@ -8,8 +8,7 @@
 // The display rules of the locations view, kept out of QML so they can be
 // checked case by case: how a ping and a score are graded, and how a server
 // row is titled.
-class LocationPresentation : public QObject
-{
+class LocationPresentation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -5,8 +5,7 @@
 
 // One server as the locations view lists it, with its city and the ping of
 // the view's last pass.
-struct LocationServerEntry
-{
+struct LocationServerEntry {
     QString id;
     QString city;
     QString host;

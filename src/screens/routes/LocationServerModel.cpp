@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "LocationServerModel.h"
 
-LocationServerModel::LocationServerModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+LocationServerModel::LocationServerModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> LocationServerModel::roleNames() const
 {
-    return {{ServerIdRole, "serverId"},         {CityRole, "city"},   {HostRole, "host"},
-            {HostnameRole, "hostname"},         {ScoreRole, "score"}, {JurisdictionRole, "jurisdiction"},
+    return {{ServerIdRole, "serverId"}, {CityRole, "city"},   {HostRole, "host"},
+            {HostnameRole, "hostname"}, {ScoreRole, "score"}, {JurisdictionRole, "jurisdiction"},
             {PingRole, "ping"}};
 }
 

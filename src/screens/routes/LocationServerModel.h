@@ -7,14 +7,21 @@
 #include <QtQml/qqmlregistration.h>
 
 // The servers of one country, cities in catalogue order.
-class LocationServerModel : public CountedListModel
-{
+class LocationServerModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by LocationCountryModel")
 
 public:
-    enum Role { ServerIdRole = Qt::UserRole + 1, CityRole, HostRole, HostnameRole, ScoreRole, JurisdictionRole, PingRole };
+    enum Role {
+        ServerIdRole = Qt::UserRole + 1,
+        CityRole,
+        HostRole,
+        HostnameRole,
+        ScoreRole,
+        JurisdictionRole,
+        PingRole
+    };
     Q_ENUM(Role)
 
     explicit LocationServerModel(QObject *parent = nullptr);

@@ -11,8 +11,7 @@
 #include <stdexcept>
 
 
-LocationsViewModel::LocationsViewModel(QObject *parent)
-    : QObject(parent), m_countries(new LocationCountryModel(this))
+LocationsViewModel::LocationsViewModel(QObject *parent) : QObject(parent), m_countries(new LocationCountryModel(this))
 {
     connect(this, &LocationsViewModel::catalogueChanged, this, &LocationsViewModel::updateCountries);
     connect(this, &LocationsViewModel::pingsChanged, this, &LocationsViewModel::updateCountries);
@@ -160,8 +159,8 @@ void LocationsViewModel::ensurePinger()
     HalvexApp *root = HalvexApp::fromEngine(qmlEngine(this));
     if (!root)
         return;
-    LocationPinger::CatalogueSource source = [self = QPointer<LocationsViewModel>(this)]()
-        -> QCoro::Task<QList<LocationCountry>> {
+    LocationPinger::CatalogueSource source =
+        [self = QPointer<LocationsViewModel>(this)]() -> QCoro::Task<QList<LocationCountry>> {
         if (!self)
             throw std::runtime_error("view gone");
         return self->catalogueForPings();
@@ -205,8 +204,7 @@ QCoro::Task<void> LocationsViewModel::apply(LocationSelection selection, QString
     QPointer<TunnelProvider> tunnel = m_tunnel;
     if (!account)
         co_return;
-    const std::optional<TunnelConfig> activeBefore =
-        tunnel ? tunnel->activeConfig() : std::optional<TunnelConfig>();
+    const std::optional<TunnelConfig> activeBefore = tunnel ? tunnel->activeConfig() : std::optional<TunnelConfig>();
     account->setLocationSelection(selection);
     if (!self)
         co_return;

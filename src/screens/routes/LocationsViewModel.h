@@ -26,8 +26,7 @@
 // its request for the catalogue, the expanded countries, the pings of one
 // pass and the choice of a location. The selection shown always follows the
 // account holder.
-class LocationsViewModel : public QObject, public QQmlParserStatus
-{
+class LocationsViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -70,7 +69,7 @@ public:
     bool pinging() const { return m_pinger && m_pinger->pinging(); }
     QVariantMap pings() const;
 
-    void classBegin() override {}
+    void classBegin() override { }
     // Asks for the catalogue once the view is complete.
     void componentComplete() override;
 

@@ -7,14 +7,13 @@
 QString PolicyPresentation::categoryIcon(const QString &code)
 {
     const QString lower = code.toLower();
-    struct Match
-    {
+    struct Match {
         std::initializer_list<const char *> words;
         const char *icon;
     };
     static const Match matches[] = {
-        {{"ai", "agent"}, "chip"},    {{"stream", "media"}, "play"}, {{"ad", "track"}, "block"},
-        {{"bank"}, "shield"},         {{"gov", "sens"}, "shield"},
+        {{"ai", "agent"}, "chip"}, {{"stream", "media"}, "play"}, {{"ad", "track"}, "block"},
+        {{"bank"}, "shield"},      {{"gov", "sens"}, "shield"},
     };
     for (const Match &match : matches) {
         for (const char *word : match.words) {

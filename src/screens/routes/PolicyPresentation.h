@@ -7,8 +7,7 @@
 
 // The display rules of the policies view and the routing rules screen: the
 // icon of a category and the rule count text.
-class PolicyPresentation : public QObject
-{
+class PolicyPresentation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -14,8 +14,7 @@
 // The routing rules screen's requests to the policy holder, each answered
 // by its own signal so the screen can tell which one failed (the holder's
 // operationFailed does not say).
-class PolicyRequests : public QObject
-{
+class PolicyRequests : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(PolicyProvider *policy READ policy WRITE setPolicy NOTIFY policyChanged)

@@ -14,8 +14,7 @@
 // Makes changed routing take effect at once: a tunnel that is up or coming up
 // is taken down and started again (which reads the current rules and
 // location); a tunnel that is down is left alone.
-class TunnelReapply : public QObject
-{
+class TunnelReapply : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(TunnelProvider *tunnel READ tunnel WRITE setTunnel NOTIFY tunnelChanged)

@@ -19,8 +19,9 @@ AboutInfo::AboutInfo(QObject *parent) : QObject(parent), m_libraries(new ThirdPa
 
 QList<ThirdPartyLibrary> AboutInfo::libraries()
 {
-    const auto entry = [](const QString &name, const QString &version, const QString &licence,
-                          const QString &use) { return ThirdPartyLibrary{name, version, licence, use}; };
+    const auto entry = [](const QString &name, const QString &version, const QString &licence, const QString &use) {
+        return ThirdPartyLibrary{name, version, licence, use};
+    };
     // Everything halvex_client links or bundles; keep in step with its
     // target_link_libraries and resources.
     return {

@@ -10,8 +10,7 @@
 
 // What the about rows and the licences page show: the application version
 // and the third-party code the client is built from.
-class AboutInfo : public QObject
-{
+class AboutInfo : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -4,8 +4,7 @@
 #include <QString>
 
 // One DNS upstream the settings offer by name.
-struct DnsPreset
-{
+struct DnsPreset {
     QString id;
     // "host:port", as the tunnel's DNS upstream setting holds it.
     QString address;

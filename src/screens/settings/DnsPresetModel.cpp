@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DnsPresetModel.h"
 
-DnsPresetModel::DnsPresetModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+DnsPresetModel::DnsPresetModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> DnsPresetModel::roleNames() const
 {

@@ -7,8 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The DNS presets in the order the picker lists them.
-class DnsPresetModel : public CountedListModel
-{
+class DnsPresetModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by DnsPresets")

@@ -3,8 +3,7 @@
 
 namespace {
 
-struct Preset
-{
+struct Preset {
     const char *id;
     const char *address;
     const char *name;
@@ -28,8 +27,8 @@ QList<DnsPreset> DnsPresets::presets()
 {
     QList<DnsPreset> list;
     for (const Preset &preset : kPresets) {
-        list.append({QString::fromLatin1(preset.id), QString::fromLatin1(preset.address),
-                     QString::fromLatin1(preset.name)});
+        list.append(
+            {QString::fromLatin1(preset.id), QString::fromLatin1(preset.address), QString::fromLatin1(preset.name)});
     }
     return list;
 }

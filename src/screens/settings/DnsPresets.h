@@ -11,8 +11,7 @@
 // The DNS upstreams the settings offer by name, and the rules for showing
 // the current upstream and for turning a typed entry into one.
 // `DnsPresets.displayName(App.tunnel.dnsUpstream)` in QML.
-class DnsPresets : public QObject
-{
+class DnsPresets : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

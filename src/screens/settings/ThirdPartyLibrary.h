@@ -4,8 +4,7 @@
 #include <QString>
 
 // Third-party code the client is built from, as the licences page lists it.
-struct ThirdPartyLibrary
-{
+struct ThirdPartyLibrary {
     QString name;
     // "" when the build does not know it.
     QString version;

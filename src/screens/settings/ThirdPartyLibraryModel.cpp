@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ThirdPartyLibraryModel.h"
 
-ThirdPartyLibraryModel::ThirdPartyLibraryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+ThirdPartyLibraryModel::ThirdPartyLibraryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> ThirdPartyLibraryModel::roleNames() const
 {

@@ -7,8 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The libraries of the licences page, known by name.
-class ThirdPartyLibraryModel : public CountedListModel
-{
+class ThirdPartyLibraryModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by AboutInfo")

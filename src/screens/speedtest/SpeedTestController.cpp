@@ -60,12 +60,18 @@ QCoro::Task<bool> switchTunnelTo(QPointer<TunnelProvider> tunnel, int index, Spe
 QString phaseText(SpeedTestPhase phase)
 {
     switch (phase) {
-    case SpeedTestPhase::Idle: return QStringLiteral("idle");
-    case SpeedTestPhase::Latency: return QStringLiteral("latency");
-    case SpeedTestPhase::Download: return QStringLiteral("download");
-    case SpeedTestPhase::Upload: return QStringLiteral("upload");
-    case SpeedTestPhase::Done: return QStringLiteral("done");
-    case SpeedTestPhase::Error: return QStringLiteral("error");
+    case SpeedTestPhase::Idle:
+        return QStringLiteral("idle");
+    case SpeedTestPhase::Latency:
+        return QStringLiteral("latency");
+    case SpeedTestPhase::Download:
+        return QStringLiteral("download");
+    case SpeedTestPhase::Upload:
+        return QStringLiteral("upload");
+    case SpeedTestPhase::Done:
+        return QStringLiteral("done");
+    case SpeedTestPhase::Error:
+        return QStringLiteral("error");
     }
     return QStringLiteral("idle");
 }
@@ -73,16 +79,13 @@ QString phaseText(SpeedTestPhase phase)
 } // namespace
 
 SpeedTestController::SpeedTestController(QObject *parent)
-    : QObject(parent)
-    , m_runResultModel(new SpeedTestResultModel(this))
-    , m_leaderboardModel(new SpeedTestResultModel(this))
-    , m_historyModel(new SpeedTestResultModel(this))
+    : QObject(parent), m_runResultModel(new SpeedTestResultModel(this)),
+      m_leaderboardModel(new SpeedTestResultModel(this)), m_historyModel(new SpeedTestResultModel(this))
 {
     // Every change of the run's results or of the history is announced by
     // one of these.
     connect(this, &SpeedTestController::changed, this, &SpeedTestController::updateRunModels);
-    connect(this, &SpeedTestController::historyChanged, this,
-            [this] { m_historyModel->replaceRows(m_history); });
+    connect(this, &SpeedTestController::historyChanged, this, [this] { m_historyModel->replaceRows(m_history); });
 }
 
 void SpeedTestController::componentComplete()
@@ -197,8 +200,8 @@ void SpeedTestController::measure(const TunnelConfig &config, quint64 run)
         self->m_runResults.append(result);
         emit self->changed();
     };
-    SpeedTestProgressStream *stream = m_service->run(listen.isEmpty() ? m_listenFallback : listen,
-                                                     m_currentLabel, config.server, std::move(deliver));
+    SpeedTestProgressStream *stream =
+        m_service->run(listen.isEmpty() ? m_listenFallback : listen, m_currentLabel, config.server, std::move(deliver));
     m_measuring = true;
     connect(stream, &SpeedTestProgressStream::progress, this, [this, run](const SpeedTestProgress &event) {
         if (run == m_run)

@@ -28,8 +28,7 @@ class TunnelProvider;
 // application root when the component is complete. Leaving the screen
 // deletes it with its engine object, which drops the progress of a run
 // still measuring (the run itself finishes and stores a success).
-class SpeedTestController : public QObject, public QQmlParserStatus
-{
+class SpeedTestController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -54,7 +53,7 @@ class SpeedTestController : public QObject, public QQmlParserStatus
 public:
     explicit SpeedTestController(QObject *parent = nullptr);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     bool running() const { return m_running; }

@@ -8,12 +8,17 @@ namespace {
 double phasePart(SpeedTestPhase phase, double fraction)
 {
     switch (phase) {
-    case SpeedTestPhase::Latency: return fraction * 0.2;
-    case SpeedTestPhase::Download: return 0.2 + fraction * 0.4;
-    case SpeedTestPhase::Upload: return 0.6 + fraction * 0.4;
-    case SpeedTestPhase::Done: return 1.0;
+    case SpeedTestPhase::Latency:
+        return fraction * 0.2;
+    case SpeedTestPhase::Download:
+        return 0.2 + fraction * 0.4;
+    case SpeedTestPhase::Upload:
+        return 0.6 + fraction * 0.4;
+    case SpeedTestPhase::Done:
+        return 1.0;
     case SpeedTestPhase::Idle:
-    case SpeedTestPhase::Error: break;
+    case SpeedTestPhase::Error:
+        break;
     }
     return 0.0;
 }

@@ -3,15 +3,13 @@
 
 #include "SpeedTestTimestampText.h"
 
-SpeedTestResultModel::SpeedTestResultModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+SpeedTestResultModel::SpeedTestResultModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> SpeedTestResultModel::roleNames() const
 {
-    return {{ServerLabelRole, "serverLabel"},   {ServerAddressRole, "serverAddress"},
-            {TitleRole, "title"},               {TimestampRole, "timestamp"},
-            {DownloadMbpsRole, "downloadMbps"}, {UploadMbpsRole, "uploadMbps"},
-            {LatencyMsRole, "latencyMs"},       {JitterMsRole, "jitterMs"},
-            {ErrorRole, "error"}};
+    return {{ServerLabelRole, "serverLabel"}, {ServerAddressRole, "serverAddress"}, {TitleRole, "title"},
+            {TimestampRole, "timestamp"},     {DownloadMbpsRole, "downloadMbps"},   {UploadMbpsRole, "uploadMbps"},
+            {LatencyMsRole, "latencyMs"},     {JitterMsRole, "jitterMs"},           {ErrorRole, "error"}};
 }
 
 QString SpeedTestResultModel::keyOf(const SpeedTestResult &row)

@@ -9,8 +9,7 @@
 // Speed test results as the screen lists them: title is the server's label,
 // else its address; timestamp is the shown time text (speedTestTimestampText);
 // error is "" for a success. A result is known by its time and server.
-class SpeedTestResultModel : public CountedListModel
-{
+class SpeedTestResultModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SpeedTestController")

@@ -7,7 +7,7 @@
 
 #include <QQmlEngine>
 
-StatsController::StatsController(QObject *parent) : LoadingController(parent), m_rows(new UsageNodeModel(this)) {}
+StatsController::StatsController(QObject *parent) : LoadingController(parent), m_rows(new UsageNodeModel(this)) { }
 
 void StatsController::setPeriod(const QString &period)
 {

@@ -12,8 +12,7 @@
 // report, then the per-server rows, as one load; choosing another period
 // starts a new load and only the newest one is shown. Every failure reads
 // as no data (the empty report, no rows).
-class StatsController : public LoadingController
-{
+class StatsController : public LoadingController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString period READ period WRITE setPeriod NOTIFY periodChanged)

@@ -9,8 +9,7 @@
 // The daily traffic bars (UsageFigures::barRects), in `color`, with the
 // bar at `highlighted` drawn in `highlightColor`. Repaints when the values,
 // the colours or the highlight change.
-class UsageBarChart : public QQuickPaintedItem
-{
+class UsageBarChart : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList values READ values WRITE setValues NOTIFY valuesChanged)

@@ -18,12 +18,11 @@ namespace UsageFigures {
 // 512 B, 1.50 KB, 10.0 MB, 5120 TB.
 QString formatBytes(qint64 bytes);
 
-struct Quota
-{
-    bool limited = false;  // the report has a quota
-    qint64 limit = 0;      // used + remaining
-    double fraction = 0;   // used / limit, within 0..1; 0 below a 1-byte limit
-    bool warning = false;  // 90 % or more of a quota of at least 1 byte
+struct Quota {
+    bool limited = false; // the report has a quota
+    qint64 limit = 0;     // used + remaining
+    double fraction = 0;  // used / limit, within 0..1; 0 below a 1-byte limit
+    bool warning = false; // 90 % or more of a quota of at least 1 byte
 };
 Quota quotaOf(const UsageReport &report);
 
@@ -34,11 +33,10 @@ QList<QRectF> barRects(const QList<qint64> &values, const QSizeF &size);
 // The slot under x (-1 outside, or without values).
 int slotAt(int count, qreal width, qreal x);
 
-struct NodeRow
-{
+struct NodeRow {
     QString nodeId;
-    QString label;    // hostname (else the node id), then " · " and the region
-    qint64 bytes = 0; // up + down
+    QString label;       // hostname (else the node id), then " · " and the region
+    qint64 bytes = 0;    // up + down
     double fraction = 0; // bytes / the first row's bytes, within 0..1
 
     bool operator==(const NodeRow &) const = default;

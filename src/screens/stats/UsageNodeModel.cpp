@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UsageNodeModel.h"
 
-UsageNodeModel::UsageNodeModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+UsageNodeModel::UsageNodeModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> UsageNodeModel::roleNames() const
 {

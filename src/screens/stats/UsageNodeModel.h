@@ -8,8 +8,7 @@
 
 // The usage by server: highest total first (UsageFigures::topNodes), each
 // with its label, its total as text and its share of the first row's total.
-class UsageNodeModel : public CountedListModel
-{
+class UsageNodeModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by StatsController")

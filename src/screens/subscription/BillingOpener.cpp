@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-BillingOpener::BillingOpener(QObject *parent) : QObject(parent) {}
+BillingOpener::BillingOpener(QObject *parent) : QObject(parent) { }
 
 QString BillingOpener::fallbackLink(const QString &defaultBaseUrl)
 {
@@ -40,8 +40,7 @@ QCoro::Task<QUrl> BillingOpener::pageUrl(AccountProvider &account, QString path)
             co_return handoff.handoffUrl;
         consoleLog(QStringLiteral("[account] web hand-off link is not an http(s) URL; using the fallback\n"));
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("[account] web hand-off failed: ") + ErrorLogText::of(error)
-                   + QLatin1Char('\n'));
+        consoleLog(QStringLiteral("[account] web hand-off failed: ") + ErrorLogText::of(error) + QLatin1Char('\n'));
     }
     co_return fallback;
 }

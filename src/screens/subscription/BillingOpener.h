@@ -18,8 +18,7 @@ class HostPlatform;
 // Only http and https URLs are opened. When the browser cannot be opened
 // the fallback link goes to the clipboard and `failed(link)` follows, for
 // the screen to say so.
-class BillingOpener : public QObject
-{
+class BillingOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "PaymentListModel.h"
 
-PaymentListModel::PaymentListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+PaymentListModel::PaymentListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> PaymentListModel::roleNames() const
 {
-    return {{PaymentIdRole, "paymentId"},   {ProviderRole, "provider"}, {AmountCentsRole, "amountCents"},
-            {CurrencyRole, "currency"},     {StatusRole, "status"},     {CreatedAtRole, "createdAt"}};
+    return {{PaymentIdRole, "paymentId"}, {ProviderRole, "provider"}, {AmountCentsRole, "amountCents"},
+            {CurrencyRole, "currency"},   {StatusRole, "status"},     {CreatedAtRole, "createdAt"}};
 }
 
 QVariant PaymentListModel::roleValue(int index, int role) const

@@ -7,14 +7,20 @@
 #include <QtQml/qqmlregistration.h>
 
 // The account's payments in server order, known by their ids.
-class PaymentListModel : public CountedListModel
-{
+class PaymentListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SubscriptionScreenData")
 
 public:
-    enum Role { PaymentIdRole = Qt::UserRole + 1, ProviderRole, AmountCentsRole, CurrencyRole, StatusRole, CreatedAtRole };
+    enum Role {
+        PaymentIdRole = Qt::UserRole + 1,
+        ProviderRole,
+        AmountCentsRole,
+        CurrencyRole,
+        StatusRole,
+        CreatedAtRole
+    };
     Q_ENUM(Role)
 
     explicit PaymentListModel(QObject *parent = nullptr);

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-PromoRedeemer::PromoRedeemer(QObject *parent) : QObject(parent) {}
+PromoRedeemer::PromoRedeemer(QObject *parent) : QObject(parent) { }
 
 bool PromoRedeemer::submit(const QString &code)
 {
@@ -51,8 +51,7 @@ QCoro::Task<void> PromoRedeemer::run(QString code)
     } catch (const ApiException &error) {
         errorCode = error.message();
     } catch (const std::exception &error) {
-        consoleLog(QStringLiteral("[account] promo code failed: ") + ErrorLogText::of(error)
-                   + QLatin1Char('\n'));
+        consoleLog(QStringLiteral("[account] promo code failed: ") + ErrorLogText::of(error) + QLatin1Char('\n'));
     }
     if (!self)
         co_return;

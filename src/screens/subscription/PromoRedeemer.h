@@ -12,8 +12,7 @@
 // time. The outcome stays for the screen to show: `errorCode` holds the
 // failure's code ("promo_not_found", …; "" with `failed` for a failure
 // that carried none) and `benefitDays` the days a success added.
-class PromoRedeemer : public QObject
-{
+class PromoRedeemer : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)

@@ -4,7 +4,7 @@
 #include "services/account/AccountProvider.h"
 #include "services/account/StateException.h"
 
-ReferralData::ReferralData(QObject *parent) : LoadingController(parent), m_invited(new ReferredUserModel(this)) {}
+ReferralData::ReferralData(QObject *parent) : LoadingController(parent), m_invited(new ReferredUserModel(this)) { }
 
 QCoro::Task<LoadingController::Apply> ReferralData::fetch(AccountProvider &account)
 {

@@ -8,8 +8,7 @@
 
 // The referral screens' load: the account's referral code, invited friends
 // and rewards. No answer, or one without a referral code, is a failure.
-class ReferralData : public LoadingController
-{
+class ReferralData : public LoadingController {
     Q_OBJECT
     QML_ELEMENT
     // A ReferralsInfo gadget, or null before the first answer.

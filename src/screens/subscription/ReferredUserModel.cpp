@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ReferredUserModel.h"
 
-ReferredUserModel::ReferredUserModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+ReferredUserModel::ReferredUserModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> ReferredUserModel::roleNames() const
 {

@@ -10,8 +10,7 @@
 // gives them no id: a friend is known by e-mail and sign-up time, and a list
 // where two share both is reset rather than updated in place. createdAt is
 // an invalid date when unknown.
-class ReferredUserModel : public CountedListModel
-{
+class ReferredUserModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by ReferralData")

@@ -26,8 +26,7 @@ int SubscriptionFormat::daysLeft(const QDateTime &endAt, const QDateTime &now)
     if (!endAt.isValid() || !now.isValid())
         return 0;
     const qint64 days = now.secsTo(endAt) / 86400;
-    return static_cast<int>(std::clamp<qint64>(days, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<qint64>(days, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int SubscriptionFormat::shownDays(qint64 days)

@@ -12,8 +12,7 @@ class AppLocalizations;
 // referral screens, as pure functions: `SubscriptionFormat.daysLeft(...)`
 // in QML. Texts that come from the string table take the UI language, so a
 // binding that calls them follows a change of language.
-class SubscriptionFormat : public QObject
-{
+class SubscriptionFormat : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

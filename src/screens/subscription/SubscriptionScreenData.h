@@ -8,8 +8,7 @@
 // subscription refreshed (the holder keeps it; the status card reads it
 // there), then the payment history, of which the first 20 are kept. A
 // failed fetch of either looks like none.
-class SubscriptionScreenData : public LoadingController
-{
+class SubscriptionScreenData : public LoadingController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(PaymentListModel *payments READ payments CONSTANT)

@@ -22,7 +22,7 @@ QString stateName(TunnelState state)
 
 } // namespace
 
-SupportFormController::SupportFormController(QObject *parent) : QObject(parent) {}
+SupportFormController::SupportFormController(QObject *parent) : QObject(parent) { }
 
 bool SupportFormController::descriptionValid(const QString &description)
 {
@@ -52,7 +52,8 @@ QCoro::Task<void> SupportFormController::send(SupportType type, QString descript
     TunnelProvider &tunnel = root->tunnel();
     const SupportContext context = SupportContext::collect(UserAgent::value(), stateName(tunnel.state()),
                                                            tunnel.activeConfig(), root->account().me(), anonymous);
-    const SupportSubmitResult result = co_await service->submitTicket(anonymous, attachLogs, context, description, type);
+    const SupportSubmitResult result =
+        co_await service->submitTicket(anonymous, attachLogs, context, description, type);
     // A form that has gone drops the outcome.
     if (!self)
         co_return;

@@ -15,8 +15,7 @@
 // diagnostic context (tunnel state, active server, and the profile's
 // e-mail and plan unless anonymous) and submits through a new support
 // service off the UI thread. `submitted` reports the outcome once.
-class SupportFormController : public QObject
-{
+class SupportFormController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "SupportMessageListModel.h"
 
-SupportMessageListModel::SupportMessageListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+SupportMessageListModel::SupportMessageListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> SupportMessageListModel::roleNames() const
 {
     return {{MessageIdRole, "messageId"}, {AuthorTypeRole, "authorType"}, {BodyRole, "body"},
-            {CreatedAtRole, "createdAt"},  {IsUserRole, "isUser"},         {IsSystemRole, "isSystem"}};
+            {CreatedAtRole, "createdAt"}, {IsUserRole, "isUser"},         {IsSystemRole, "isSystem"}};
 }
 
 QVariant SupportMessageListModel::roleValue(int index, int role) const

@@ -9,8 +9,7 @@
 // One ticket's messages, oldest first, known by their ids: a reload after a
 // reply inserts the new message and leaves the others be. createdAt is an
 // invalid date when the server sent none.
-class SupportMessageListModel : public CountedListModel
-{
+class SupportMessageListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SupportTicketConversation")

@@ -17,8 +17,7 @@
 // replies off the UI thread, each through a new support service. A reply
 // that was posted clears the composer (replyPosted) and reloads the thread
 // before `sending` ends; one reply runs at a time.
-class SupportTicketConversation : public QObject
-{
+class SupportTicketConversation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString ticketId READ ticketId WRITE setTicketId NOTIFY ticketIdChanged)

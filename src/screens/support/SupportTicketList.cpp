@@ -10,7 +10,7 @@
 #include <exception>
 #include <stdexcept>
 
-SupportTicketList::SupportTicketList(QObject *parent) : QObject(parent), m_tickets(new SupportTicketListModel(this)) {}
+SupportTicketList::SupportTicketList(QObject *parent) : QObject(parent), m_tickets(new SupportTicketListModel(this)) { }
 
 void SupportTicketList::reload()
 {

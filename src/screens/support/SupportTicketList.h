@@ -13,8 +13,7 @@
 // the UI thread through a new support service on each reload. The last
 // result stays until the next load ends, which updates it in place; a load superseded by a newer one
 // is dropped.
-class SupportTicketList : public QObject
-{
+class SupportTicketList : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "SupportTicketListModel.h"
 
-SupportTicketListModel::SupportTicketListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+SupportTicketListModel::SupportTicketListModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> SupportTicketListModel::roleNames() const
 {
-    return {{TicketIdRole, "ticketId"}, {NumberRole, "number"}, {SubjectRole, "subject"}, {StatusRole, "status"},
+    return {{TicketIdRole, "ticketId"},
+            {NumberRole, "number"},
+            {SubjectRole, "subject"},
+            {StatusRole, "status"},
             {UpdatedAtRole, "updatedAt"}};
 }
 

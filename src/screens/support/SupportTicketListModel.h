@@ -8,8 +8,7 @@
 
 // The user's tickets in server order. updatedAt is an invalid date when the
 // server sent none.
-class SupportTicketListModel : public CountedListModel
-{
+class SupportTicketListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by SupportTicketList")

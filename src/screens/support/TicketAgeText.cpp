@@ -6,7 +6,7 @@
 
 #include <QQmlEngine>
 
-TicketAgeText::TicketAgeText(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {}
+TicketAgeText::TicketAgeText(QQmlEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) { }
 
 TicketAgeText *TicketAgeText::create(QQmlEngine *engine, QJSEngine *)
 {

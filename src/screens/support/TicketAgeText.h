@@ -10,8 +10,7 @@ class QJSEngine;
 class QQmlEngine;
 
 // The ticket screens' age texts (humanDelta) in the engine's UI language.
-class TicketAgeText : public QObject
-{
+class TicketAgeText : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

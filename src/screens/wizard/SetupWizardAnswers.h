@@ -6,8 +6,7 @@
 #include <optional>
 
 // The wizard's answers; an unanswered (or skipped) question stays empty.
-struct SetupWizardAnswers
-{
+struct SetupWizardAnswers {
     std::optional<bool> restrictiveRegion;
     std::optional<bool> publicWifi;
     std::optional<bool> launchAtStartup;

@@ -6,8 +6,7 @@
 
 // One answer tile of a wizard question: its text and optional hint as
 // string-table keys, and the value it stands for.
-struct SetupWizardChoice
-{
+struct SetupWizardChoice {
     QString textKey;
     QString hintKey;
     QVariant value;

@@ -18,8 +18,7 @@ class TunnelProvider;
 // Nothing is applied before finish(); the page that shows it only reads and
 // calls this object. One per engine, so a run survives the connect screen
 // being rebuilt when the window changes between its wide and narrow layouts.
-class SetupWizardController : public QObject
-{
+class SetupWizardController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

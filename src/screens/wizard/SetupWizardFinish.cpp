@@ -4,8 +4,7 @@
 #include "services/storage/PreferencesStore.h"
 #include "services/tunnel/TunnelProvider.h"
 
-QCoro::Task<void> SetupWizardFinish::apply(SetupWizardAnswers answers, TunnelProvider &tunnel,
-                                           PreferencesStore &prefs)
+QCoro::Task<void> SetupWizardFinish::apply(SetupWizardAnswers answers, TunnelProvider &tunnel, PreferencesStore &prefs)
 {
     // A restrictive region gets the leak protections; elsewhere the system
     // kill switch goes off and IPv6 stays as the user set it.

@@ -14,8 +14,7 @@ class TunnelProvider;
 // Turns the wizard's answers into tunnel settings, one after the other,
 // each awaited, and then marks the wizard as seen. Unanswered questions
 // change nothing.
-class SetupWizardFinish
-{
+class SetupWizardFinish {
 public:
     static inline const QString SeenKey = QStringLiteral("setup_wizard_seen");
 

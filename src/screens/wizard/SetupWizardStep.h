@@ -8,8 +8,7 @@
 
 // One page of the setup wizard. The last page asks nothing and has no
 // choices. Texts are string-table keys; icon names the summary row's icon.
-struct SetupWizardStep
-{
+struct SetupWizardStep {
     QString id;
     QString titleKey;
     QString bodyKey;

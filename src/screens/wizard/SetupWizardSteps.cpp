@@ -13,16 +13,19 @@ QList<SetupWizardChoice> yesNo(const QString &yesKey, const QString &noKey)
 const QList<SetupWizardStep> &all()
 {
     static const QList<SetupWizardStep> steps{
-        {QStringLiteral("region"), QStringLiteral("wizardRegionTitle"), QStringLiteral("wizardRegionBody"),
+        {QStringLiteral("region"),
+         QStringLiteral("wizardRegionTitle"),
+         QStringLiteral("wizardRegionBody"),
          QStringLiteral("globe"),
          {{QStringLiteral("wizardRegionRestrictive"), QStringLiteral("wizardRegionRestrictiveHint"), true},
           {QStringLiteral("wizardRegionStandard"), QStringLiteral("wizardRegionStandardHint"), false}}},
         {QStringLiteral("public_wifi"), QStringLiteral("wizardWifiTitle"), QStringLiteral("wizardWifiBody"),
          QStringLiteral("wifi"), yesNo(QStringLiteral("wizardWifiYes"), QStringLiteral("wizardWifiNo"))},
         {QStringLiteral("autostart"), QStringLiteral("wizardAutostartTitle"), QStringLiteral("wizardAutostartBody"),
-         QStringLiteral("power"),
-         yesNo(QStringLiteral("wizardAutostartYes"), QStringLiteral("wizardAutostartNo"))},
-        {QStringLiteral("dns"), QStringLiteral("wizardDnsTitle"), QStringLiteral("wizardDnsBody"),
+         QStringLiteral("power"), yesNo(QStringLiteral("wizardAutostartYes"), QStringLiteral("wizardAutostartNo"))},
+        {QStringLiteral("dns"),
+         QStringLiteral("wizardDnsTitle"),
+         QStringLiteral("wizardDnsBody"),
          QStringLiteral("dns"),
          {{QStringLiteral("wizardDnsCloudflare"), QString(), QStringLiteral("1.1.1.1:53")},
           {QStringLiteral("wizardDnsQuad9"), QString(), QStringLiteral("9.9.9.9:53")},

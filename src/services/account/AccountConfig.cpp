@@ -33,15 +33,9 @@ QString jsonText(const QJsonObject &object)
 AccountConfig::AccountConfig(PreferencesStore &preferences, HalvexBridge &bridge, const AccountServer &server,
                              AccountSession &session, AccountClock clock, const AccountProviderSettings &settings,
                              Refetch refetch, QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_bridge(bridge)
-    , m_server(server)
-    , m_session(session)
-    , m_clock(std::move(clock))
-    , m_settings(settings)
-    , m_backoffMs(FirstBackoffMs)
-    , m_refetches(new CoalescedRefresh(std::move(refetch), this))
+    : QObject(parent), m_preferences(preferences), m_bridge(bridge), m_server(server), m_session(session),
+      m_clock(std::move(clock)), m_settings(settings), m_backoffMs(FirstBackoffMs),
+      m_refetches(new CoalescedRefresh(std::move(refetch), this))
 {
 }
 
@@ -98,7 +92,7 @@ QCoro::Task<AccountAnswer> AccountConfig::fetch(LocationSelection location)
     const quint64 place = m_placeChanges;
     const std::optional<QString> etag = m_etag;
     AccountSession::Authorized<ClientConfigBlob> getConfig = [location, etag](AccountService &service,
-                                                                             QString accessToken) {
+                                                                              QString accessToken) {
         return service.getConfig(accessToken, location, etag);
     };
     try {
@@ -120,7 +114,7 @@ QCoro::Task<AccountAnswer> AccountConfig::fetch(LocationSelection location)
         // Network, server or body trouble: the cached configuration stays.
         co_return AccountAnswer::Kept;
     }
-    co_return self && session.current() ? AccountAnswer::Rejected : AccountAnswer::Dropped;
+    co_return self &&session.current() ? AccountAnswer::Rejected : AccountAnswer::Dropped;
 }
 
 void AccountConfig::apply(const QJsonObject &config, const std::optional<QString> &etag)

@@ -29,8 +29,7 @@ class PreferencesStore;
 // tag, cached in the preferences, its policy overlay handed to the core; and
 // the event stream that keeps it current, reopened with back-off until
 // stopped. changed() follows every configuration taken.
-class AccountConfig : public QObject
-{
+class AccountConfig : public QObject {
     Q_OBJECT
 public:
     static inline const QString ConfigCacheKey = QStringLiteral("halvex.account.config_cache");
@@ -39,8 +38,8 @@ public:
     using Refetch = std::function<QCoro::Task<void>()>;
 
     AccountConfig(PreferencesStore &preferences, HalvexBridge &bridge, const AccountServer &server,
-                  AccountSession &session, AccountClock clock, const AccountProviderSettings &settings,
-                  Refetch refetch, QObject *parent = nullptr);
+                  AccountSession &session, AccountClock clock, const AccountProviderSettings &settings, Refetch refetch,
+                  QObject *parent = nullptr);
     ~AccountConfig() override;
 
     const std::optional<QJsonObject> &config() const { return m_config; }

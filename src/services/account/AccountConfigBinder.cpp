@@ -135,12 +135,8 @@ QString tagText(const QJsonValue &value)
 
 AccountConfigBinder::AccountConfigBinder(AccountProvider &account, TunnelProvider &tunnel, AppLifecycle &lifecycle,
                                          AccountConfigBinderTiming timing, QObject *parent)
-    : QObject(parent)
-    , m_account(account)
-    , m_tunnel(tunnel)
-    , m_lifecycle(lifecycle)
-    , m_timing(timing)
-    , m_missingRetry(timing.firstMissingRetry)
+    : QObject(parent), m_account(account), m_tunnel(tunnel), m_lifecycle(lifecycle), m_timing(timing),
+      m_missingRetry(timing.firstMissingRetry)
 {
     m_missingHoldBack.setSingleShot(true);
     connect(&m_account, &AccountProvider::changed, this, &AccountConfigBinder::applyIfReady);
@@ -246,7 +242,7 @@ QString AccountConfigBinder::changeTagFor(const QJsonObject &config)
     }
     std::sort(addresses.begin(), addresses.end());
     return tagText(config.value(QStringLiteral("issued_at"))) + QLatin1Char('|')
-        + tagText(config.value(QStringLiteral("expires_at"))) + QLatin1Char('|') + addresses.join(QLatin1Char(','));
+           + tagText(config.value(QStringLiteral("expires_at"))) + QLatin1Char('|') + addresses.join(QLatin1Char(','));
 }
 
 void AccountConfigBinder::applyIfReady()
@@ -273,9 +269,9 @@ void AccountConfigBinder::applyIfReady()
         return std::any_of(current.begin(), current.end(),
                            [&w](const TunnelConfig &c) { return c.server == w.server; });
     });
-    const bool noStale = !wanted.isEmpty() || std::none_of(current.begin(), current.end(), [this](const TunnelConfig &c) {
-        return m_tunnel.isManaged(c.server);
-    });
+    const bool noStale = !wanted.isEmpty()
+                         || std::none_of(current.begin(), current.end(),
+                                         [this](const TunnelConfig &c) { return m_tunnel.isManaged(c.server); });
     if (m_lastAppliedTag == tag && allPresent && noStale)
         return;
 

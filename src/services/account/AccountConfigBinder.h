@@ -27,8 +27,7 @@ class TunnelProvider;
 // Construction registers the listeners and starts the periodic refresh;
 // start() is called once the main screen has been shown for the first time.
 // Destruction stops the stream and every listener.
-class AccountConfigBinder : public QObject
-{
+class AccountConfigBinder : public QObject {
     Q_OBJECT
 public:
     AccountConfigBinder(AccountProvider &account, TunnelProvider &tunnel, AppLifecycle &lifecycle,

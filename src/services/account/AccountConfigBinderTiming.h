@@ -4,8 +4,7 @@
 #include <chrono>
 
 // Intervals of AccountConfigBinder; tests shorten them.
-struct AccountConfigBinderTiming
-{
+struct AccountConfigBinderTiming {
     // The periodic configuration refresh while the main screen exists.
     std::chrono::milliseconds refreshPeriod{std::chrono::minutes(5)};
     // While the account has no configuration, a failed fetch of it holds

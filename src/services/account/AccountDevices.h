@@ -10,10 +10,9 @@ class AccountProvider;
 
 // The machines registered to the account. A failed listing reaches the
 // caller (the devices screen shows its text); a failed removal is false.
-class AccountDevices
-{
+class AccountDevices {
 public:
-    explicit AccountDevices(AccountProvider &account) : m_account(account) {}
+    explicit AccountDevices(AccountProvider &account) : m_account(account) { }
 
     // Empty without a service or a session.
     QCoro::Task<QList<TunnelDevice>> list() const;

@@ -23,9 +23,7 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QList<LocationCountry>> pending)
 } // namespace
 
 AccountLocations::AccountLocations(PreferencesStore &preferences, const AccountServer &server, QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_server(server)
+    : QObject(parent), m_preferences(preferences), m_server(server)
 {
 }
 

@@ -23,8 +23,7 @@ class PreferencesStore;
 // The location catalogue (fetched once and shared by every caller while it
 // runs) and the user's stored choice of place. changed() follows a new
 // catalogue and a new choice.
-class AccountLocations : public QObject
-{
+class AccountLocations : public QObject {
     Q_OBJECT
 public:
     static inline const QString LocationSelectionKey = QStringLiteral("halvex.account.location_selection");

@@ -15,10 +15,9 @@ class AccountService;
 // methods (each followed by a fresh profile), approving another device's QR
 // sign-in, and a hand-off to the web pages. All on the holder's
 // authenticated path.
-class AccountOperations
-{
+class AccountOperations {
 public:
-    explicit AccountOperations(AccountProvider &account) : m_account(account) {}
+    explicit AccountOperations(AccountProvider &account) : m_account(account) { }
 
     // False without a service or a session, and on any failure.
     QCoro::Task<bool> approveQrLogin(QString deviceLabel, QString nonce) const;

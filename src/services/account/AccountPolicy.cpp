@@ -11,10 +11,7 @@
 
 AccountPolicy::AccountPolicy(HalvexBridge &bridge, const AccountServer &server, AccountSession &session,
                              QObject *parent)
-    : QObject(parent)
-    , m_bridge(bridge)
-    , m_server(server)
-    , m_session(session)
+    : QObject(parent), m_bridge(bridge), m_server(server), m_session(session)
 {
 }
 
@@ -46,7 +43,7 @@ QCoro::Task<void> AccountPolicy::saveOverlay(QList<PersonalRule> overlay)
     const bool disabled = JsonFields::optionalBool(current, QStringLiteral("disabled"));
 
     AccountSession::Authorized<void> putPolicy = [disabled, overlay, overrideProfile](AccountService &service,
-                                                                                     QString accessToken) {
+                                                                                      QString accessToken) {
         return service.updatePolicy(accessToken, disabled, overlay, overrideProfile);
     };
     co_await m_session.withAccess(std::move(putPolicy));

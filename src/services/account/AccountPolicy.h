@@ -18,8 +18,7 @@ class HalvexBridge;
 // ("/v1/me/policy") and the core. It holds no state of its own: what the
 // server answers goes straight to the caller or the core, so there is no
 // change to announce.
-class AccountPolicy : public QObject
-{
+class AccountPolicy : public QObject {
     Q_OBJECT
 public:
     AccountPolicy(HalvexBridge &bridge, const AccountServer &server, AccountSession &session,

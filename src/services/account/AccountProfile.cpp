@@ -11,10 +11,7 @@
 
 AccountProfile::AccountProfile(PreferencesStore &preferences, const AccountServer &server, AccountSession &session,
                                QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_server(server)
-    , m_session(session)
+    : QObject(parent), m_preferences(preferences), m_server(server), m_session(session)
 {
 }
 
@@ -66,5 +63,5 @@ QCoro::Task<AccountAnswer> AccountProfile::pull()
     } catch (...) {
         co_return AccountAnswer::Kept;
     }
-    co_return self && session.current() ? AccountAnswer::Rejected : AccountAnswer::Dropped;
+    co_return self &&session.current() ? AccountAnswer::Rejected : AccountAnswer::Dropped;
 }

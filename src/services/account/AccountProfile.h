@@ -16,8 +16,7 @@ class PreferencesStore;
 
 // The signed-in user's profile (GET /v1/me) and its cache in the
 // preferences, which shows it before the first pull answers.
-class AccountProfile : public QObject
-{
+class AccountProfile : public QObject {
     Q_OBJECT
 public:
     static inline const QString MeCacheKey = QStringLiteral("halvex.account.me_cache");

@@ -17,17 +17,13 @@ const QString &AccountProvider::LocationSelectionKey = AccountLocations::Locatio
 
 AccountProvider::AccountProvider(PreferencesStore &preferences, SecureStore &secureStore, HalvexBridge &bridge,
                                  HostPlatform &host, Clock clock, AccountProviderSettings settings, QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_bridge(bridge)
-    , m_settings(std::move(settings))
-    , m_deviceIds(new DeviceIdService(secureStore, host, this))
-    , m_billing(new AccountBilling(*this))
+    : QObject(parent), m_preferences(preferences), m_bridge(bridge), m_settings(std::move(settings)),
+      m_deviceIds(new DeviceIdService(secureStore, host, this)), m_billing(new AccountBilling(*this))
 {
     const Clock now = clock ? std::move(clock) : Clock(&QDateTime::currentDateTime);
     m_server = std::make_unique<AccountServer>(preferences, host, now, m_settings);
-    m_session = std::make_unique<AccountSession>(secureStore, preferences, *m_server, host.appSupportDir(), now,
-                                                 m_settings);
+    m_session =
+        std::make_unique<AccountSession>(secureStore, preferences, *m_server, host.appSupportDir(), now, m_settings);
     m_profile = std::make_unique<AccountProfile>(preferences, *m_server, *m_session);
     // The stream's fetches take the hook, so that a holder that fetches its
     // own way is asked by the stream too.
@@ -186,8 +182,8 @@ void AccountProvider::setLocationSelection(const LocationSelection &selection)
 QCoro::Task<void> AccountProvider::logout()
 {
     const std::shared_ptr<AccountService> service = m_server->service();
-    const std::optional<QString> refreshToken =
-        signedIn() ? std::optional<QString>(session()->refreshToken) : std::nullopt;
+    const std::optional<QString> refreshToken = signedIn() ? std::optional<QString>(session()->refreshToken)
+                                                           : std::nullopt;
     const std::chrono::milliseconds limit = m_settings.logoutLimit;
     QPointer<AccountProvider> self(this);
     // A sign-in still pulling its profile ends here: the sign-in screen must
@@ -261,7 +257,7 @@ void AccountProvider::logoutFromUi()
 }
 
 void AccountProvider::passphraseLoginFromUi(const QString &accountNumber, const QString &passphrase,
-                                           const QString &language)
+                                            const QString &language)
 {
     QCoro::connect(passphraseLogin(accountNumber, language, passphrase), this,
                    [this](bool ok) { emit passphraseLoginFinished(ok); });
@@ -292,8 +288,7 @@ int AccountProvider::approveQrLoginFromUi(const QString &nonce)
     // a caller that has only just been given the request number.
     QCoro::connect(approveQrLogin(deviceLabel, nonce), this, [this, request](bool approved) {
         QMetaObject::invokeMethod(
-            this, [this, request, approved] { emit qrLoginApprovalFinished(request, approved); },
-            Qt::QueuedConnection);
+            this, [this, request, approved] { emit qrLoginApprovalFinished(request, approved); }, Qt::QueuedConnection);
     });
     return request;
 }

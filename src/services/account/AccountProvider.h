@@ -63,8 +63,7 @@ class SecureStore;
 // Only an AuthException can end a session, and only through pullMe() (and
 // the configuration refresh): a rejection while the tunnel is reconnecting
 // never signs the user out.
-class AccountProvider : public QObject
-{
+class AccountProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AccountProvider is created by the application root")
@@ -182,8 +181,7 @@ public:
     {
         return m_signIn->passphraseSignup(language);
     }
-    QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language,
-                                      const QString &passphrase)
+    QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language, const QString &passphrase)
     {
         return m_signIn->passphraseLogin(accountNumber, language, passphrase);
     }

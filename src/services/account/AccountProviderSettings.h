@@ -14,8 +14,7 @@
 
 // Built-in values of the account holder; tests shorten the limits and point
 // the default base URL at their own server.
-struct AccountProviderSettings
-{
+struct AccountProviderSettings {
     // The built-in API base URL; when not empty it wins over a stored one.
     QString defaultBaseUrl = QString::fromUtf8(BuildConfig::defaultApiBaseUrl);
     // Wait for the status line and headers of every account request.

@@ -6,11 +6,7 @@
 
 AccountServer::AccountServer(PreferencesStore &preferences, HostPlatform &host, AccountClock clock,
                              const AccountProviderSettings &settings, QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_host(host)
-    , m_clock(std::move(clock))
-    , m_settings(settings)
+    : QObject(parent), m_preferences(preferences), m_host(host), m_clock(std::move(clock)), m_settings(settings)
 {
 }
 

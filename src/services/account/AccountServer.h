@@ -16,8 +16,7 @@ class PreferencesStore;
 
 // The API base URL in use and the REST client made for it. A built-in
 // default wins over a stored URL; changed() follows a switch.
-class AccountServer : public QObject
-{
+class AccountServer : public QObject {
     Q_OBJECT
 public:
     static inline const QString ServerUrlKey = QStringLiteral("halvex.account.server_url");

@@ -156,16 +156,15 @@ std::shared_ptr<AccountService> AccountService::create(const QString &baseUrl, c
 
 AccountService::AccountService(const QString &baseUrl, const QString &deviceLabel, Clock clock,
                                std::chrono::milliseconds headerLimit)
-    : m_baseUrl(baseUrl)
-    , m_deviceLabel(deviceLabel)
-    , m_clock(std::move(clock))
-    , m_client(std::make_unique<UserAgentClient>(headerLimit))
+    : m_baseUrl(baseUrl), m_deviceLabel(deviceLabel), m_clock(std::move(clock)),
+      m_client(std::make_unique<UserAgentClient>(headerLimit))
 {
 }
 
 QString AccountService::apiLanguage(const QString &languageCode)
 {
-    static const QStringList sent{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("fa")};
+    static const QStringList sent{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("zh"),
+                                  QStringLiteral("fa")};
     const QString code = languageCode.toLower();
     return sent.contains(code) ? code : QString();
 }
@@ -200,9 +199,8 @@ QCoro::Task<HttpResponse> AccountService::exchange(const QByteArray &method, con
     return exchangeKeepingAlive(method, pathAndQuery, headers, body, deadline, {});
 }
 
-QCoro::Task<HttpResponse> AccountService::exchangeKeepingAlive(QByteArray method, QString pathAndQuery,
-                                                               Headers headers, QByteArray body,
-                                                               std::chrono::milliseconds deadline,
+QCoro::Task<HttpResponse> AccountService::exchangeKeepingAlive(QByteArray method, QString pathAndQuery, Headers headers,
+                                                               QByteArray body, std::chrono::milliseconds deadline,
                                                                std::chrono::milliseconds headerLimit)
 {
     const std::shared_ptr<AccountService> keepAlive = shared_from_this();
@@ -318,8 +316,7 @@ QCoro::Task<WebHandoff> AccountService::createWebHandoff(const QString &accessTo
         objectOf(exchange(Post, QStringLiteral("/v1/auth/web-handoff"), authHeaders(accessToken), body), {}));
 }
 
-QCoro::Task<void> AccountService::attachEmail(const QString &accessToken, const QString &email,
-                                              const QString &password)
+QCoro::Task<void> AccountService::attachEmail(const QString &accessToken, const QString &email, const QString &password)
 {
     const QByteArray body =
         ordered({{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}).toJson();

@@ -41,8 +41,7 @@ class ConfigEventStream;
 //
 // Always held by shared_ptr (create()): a running operation keeps its
 // service alive, so replacing the service never cuts requests short.
-class AccountService : public std::enable_shared_from_this<AccountService>
-{
+class AccountService : public std::enable_shared_from_this<AccountService> {
 public:
     using Clock = std::function<QDateTime()>;
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
@@ -52,8 +51,9 @@ public:
     // baseUrl: the API base URL without a trailing slash. deviceLabel: the
     // host's label sent in sign-in bodies ("Windows"). clock: the local time
     // from which session expiries are counted.
-    static std::shared_ptr<AccountService> create(const QString &baseUrl, const QString &deviceLabel, Clock clock,
-                                                  std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit);
+    static std::shared_ptr<AccountService> create(
+        const QString &baseUrl, const QString &deviceLabel, Clock clock,
+        std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit);
 
     QString baseUrl() const { return m_baseUrl; }
     QString deviceLabel() const { return m_deviceLabel; }
@@ -76,8 +76,8 @@ public:
     // Sign-in (AuthException codes in the order tested).
     QCoro::Task<Session> login(const DeviceIdentity &identity, const QString &email, const QString &language,
                                const QString &password);
-    QCoro::Task<Session> registerAccount(const DeviceIdentity &identity, const QString &email,
-                                         const QString &language, const QString &password);
+    QCoro::Task<Session> registerAccount(const DeviceIdentity &identity, const QString &email, const QString &language,
+                                         const QString &password);
     QCoro::Task<PassphraseSignupResult> passphraseSignup(const DeviceIdentity &identity, const QString &language);
     QCoro::Task<Session> passphraseLogin(const QString &accountNumber, const DeviceIdentity &identity,
                                          const QString &language, const QString &passphrase);

@@ -56,8 +56,8 @@ QCoro::Task<PromoRedemption> redemptionOf(QCoro::Task<HttpResponse> pending)
 
 QCoro::Task<std::optional<SubscriptionInfo>> AccountService::getSubscription(const QString &accessToken)
 {
-    return subscriptionOf(objectOf(exchange(Get, QStringLiteral("/v1/me/billing/subscription"),
-                                            authHeaders(accessToken))));
+    return subscriptionOf(
+        objectOf(exchange(Get, QStringLiteral("/v1/me/billing/subscription"), authHeaders(accessToken))));
 }
 
 QCoro::Task<QList<PaymentRecord>> AccountService::listPayments(const QString &accessToken)
@@ -73,6 +73,6 @@ QCoro::Task<ReferralsInfo> AccountService::getReferrals(const QString &accessTok
 QCoro::Task<PromoRedemption> AccountService::redeemPromo(const QString &accessToken, const QString &code)
 {
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("code"), code}}).toJson(QJsonDocument::Compact);
-    return redemptionOf(exchange(QByteArrayLiteral("POST"), QStringLiteral("/v1/me/promo/redeem"),
-                                 authHeaders(accessToken), body));
+    return redemptionOf(
+        exchange(QByteArrayLiteral("POST"), QStringLiteral("/v1/me/promo/redeem"), authHeaders(accessToken), body));
 }

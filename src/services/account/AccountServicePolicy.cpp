@@ -42,8 +42,7 @@ QCoro::Task<void> AccountService::updatePolicy(const QString &accessToken, bool 
                                                const QList<PersonalRule> &overlay, const QString &overrideProfile)
 {
     // Written by hand: the overlay's entries keep their own key order too.
-    const QByteArray body = "{\"override_profile\":" + scalarText(overrideProfile)
-                            + ",\"disabled\":" + scalarText(disabled)
-                            + ",\"overlay\":" + PersonalRule::overlayJsonText(overlay) + '}';
+    const QByteArray body = "{\"override_profile\":" + scalarText(overrideProfile) + ",\"disabled\":"
+                            + scalarText(disabled) + ",\"overlay\":" + PersonalRule::overlayJsonText(overlay) + '}';
     return accepted(exchange(QByteArrayLiteral("PUT"), PolicyPath, authHeaders(accessToken), body));
 }

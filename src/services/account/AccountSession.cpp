@@ -27,13 +27,8 @@ std::optional<QString> nonEmpty(const std::optional<QString> &value)
 AccountSession::AccountSession(SecureStore &secureStore, PreferencesStore &preferences, const AccountServer &server,
                                const QString &appSupportDir, AccountClock clock,
                                const AccountProviderSettings &settings, QObject *parent)
-    : QObject(parent)
-    , m_secureStore(secureStore)
-    , m_preferences(preferences)
-    , m_server(server)
-    , m_sessionFile(appSupportDir)
-    , m_clock(std::move(clock))
-    , m_settings(settings)
+    : QObject(parent), m_secureStore(secureStore), m_preferences(preferences), m_server(server),
+      m_sessionFile(appSupportDir), m_clock(std::move(clock)), m_settings(settings)
 {
 }
 

@@ -31,8 +31,7 @@ class SecureStore;
 // generation() moves on whenever the session is replaced or ended, never
 // when it is renewed: work that started for one session compares its stamp
 // before applying a late answer.
-class AccountSession : public QObject
-{
+class AccountSession : public QObject {
     Q_OBJECT
 public:
     // An authenticated call: the service and a valid access token.

@@ -22,12 +22,8 @@ const QString ServerUrlMissing = QStringLiteral("server_url_missing");
 
 AccountSignIn::AccountSignIn(const AccountServer &server, AccountSession &session, DeviceIdService &deviceIds,
                              const AccountProviderSettings &settings, Settle settle, QObject *parent)
-    : QObject(parent)
-    , m_server(server)
-    , m_session(session)
-    , m_deviceIds(deviceIds)
-    , m_settings(settings)
-    , m_settle(std::move(settle))
+    : QObject(parent), m_server(server), m_session(session), m_deviceIds(deviceIds), m_settings(settings),
+      m_settle(std::move(settle))
 {
 }
 
@@ -133,8 +129,8 @@ QCoro::Task<bool> AccountSignIn::signInForSession(
     QString operation, std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)> request)
 {
     std::function<Session(const Session &)> same = [](const Session &session) { return session; };
-    const std::optional<Session> session = co_await signIn<Session>(std::move(operation), std::move(request),
-                                                                    std::move(same));
+    const std::optional<Session> session =
+        co_await signIn<Session>(std::move(operation), std::move(request), std::move(same));
     co_return session.has_value();
 }
 
@@ -146,8 +142,7 @@ QCoro::Task<bool> AccountSignIn::login(const QString &email, const QString &lang
                             });
 }
 
-QCoro::Task<bool> AccountSignIn::registerAccount(const QString &email, const QString &language,
-                                                   const QString &password)
+QCoro::Task<bool> AccountSignIn::registerAccount(const QString &email, const QString &language, const QString &password)
 {
     return signInForSession(QStringLiteral("register"),
                             [email, language, password](AccountService &service, DeviceIdentity identity) {
@@ -156,7 +151,7 @@ QCoro::Task<bool> AccountSignIn::registerAccount(const QString &email, const QSt
 }
 
 QCoro::Task<bool> AccountSignIn::passphraseLogin(const QString &accountNumber, const QString &language,
-                                                   const QString &passphrase)
+                                                 const QString &passphrase)
 {
     return signInForSession(QStringLiteral("passphrase_login"),
                             [accountNumber, language, passphrase](AccountService &service, DeviceIdentity identity) {

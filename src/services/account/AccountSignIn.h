@@ -24,8 +24,7 @@ class DeviceIdService;
 // code of the last failure. A session the server grants becomes the current
 // one and is stored; the holder's settling steps (configuration, catalogue,
 // profile) then run before busy ends. changed() follows busy and the error.
-class AccountSignIn : public QObject
-{
+class AccountSignIn : public QObject {
     Q_OBJECT
 public:
     // The holder's steps once a new session is current.
@@ -49,8 +48,7 @@ public:
     QCoro::Task<bool> login(const QString &email, const QString &language, const QString &password);
     QCoro::Task<bool> registerAccount(const QString &email, const QString &language, const QString &password);
     QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(const QString &language);
-    QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language,
-                                      const QString &passphrase);
+    QCoro::Task<bool> passphraseLogin(const QString &accountNumber, const QString &language, const QString &passphrase);
     QCoro::Task<bool> oauthGoogle(const QString &idToken, const QString &language);
     // A session obtained elsewhere (QR sign-in) becomes the current one.
     QCoro::Task<bool> adopt(Session session);

@@ -6,8 +6,7 @@
 // A failed account API call: either an endpoint's snake_case code
 // ("qr_nonce_used") or "HTTP <status>: <body>", with the HTTP status.
 // Text form: "ApiException(<statusCode>): <message>".
-class ApiException : public TextException
-{
+class ApiException : public TextException {
 public:
     ApiException(const QString &message, int statusCode);
 

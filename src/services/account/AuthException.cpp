@@ -2,8 +2,7 @@
 #include "AuthException.h"
 
 AuthException::AuthException(const QString &code, int statusCode)
-    : TextException(QStringLiteral("AuthException(%1, %2)").arg(code).arg(statusCode))
-    , m_code(code)
-    , m_statusCode(statusCode)
+    : TextException(QStringLiteral("AuthException(%1, %2)").arg(code).arg(statusCode)), m_code(code),
+      m_statusCode(statusCode)
 {
 }

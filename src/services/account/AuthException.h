@@ -6,8 +6,7 @@
 // A failure about the credentials or the session ("invalid_credentials",
 // "refresh_rejected", "not_logged_in"). The only error that may end a
 // session. Text form: "AuthException(<code>, <statusCode>)".
-class AuthException : public TextException
-{
+class AuthException : public TextException {
 public:
     AuthException(const QString &code, int statusCode);
 

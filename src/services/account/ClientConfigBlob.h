@@ -8,8 +8,7 @@
 
 // The result of one configuration fetch: the configuration object (none
 // after a 304) and its entity tag (the one sent, after a 304).
-struct ClientConfigBlob
-{
+struct ClientConfigBlob {
     std::optional<QJsonObject> config;
     std::optional<QString> etag;
 };

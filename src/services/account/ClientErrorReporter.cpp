@@ -10,10 +10,7 @@
 #include <QPointer>
 
 ClientErrorReporter::ClientErrorReporter(AccountProvider &account, std::chrono::milliseconds limit, QObject *parent)
-    : QObject(parent)
-    , m_account(account)
-    , m_client(limit)
-    , m_limit(limit)
+    : QObject(parent), m_account(account), m_client(limit), m_limit(limit)
 {
 }
 
@@ -49,8 +46,9 @@ QCoro::Task<void> ClientErrorReporter::send(QString message, std::optional<QStri
     request.method = QByteArrayLiteral("POST");
     request.url = QUrl(baseUrl + QStringLiteral("/v1/support/client-errors"));
     // The token as it is: an expired one is sent unchanged and never renewed.
-    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                       {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + session->accessToken.toUtf8()}};
+    request.headers = {
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+        {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + session->accessToken.toUtf8()}};
     request.body = body(message, serverAddr, sni);
     request.deadline = m_limit;
     try {

@@ -16,8 +16,7 @@ class AccountProvider;
 // one report per failure, no retry, no token renewal, nothing shown. Reads
 // the base URL and the session from the account holder at each report and
 // sends through an HTTP client of its own.
-class ClientErrorReporter : public QObject
-{
+class ClientErrorReporter : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds DefaultLimit{5000};

@@ -5,11 +5,7 @@
 
 #include <QPointer>
 
-CoalescedRefresh::CoalescedRefresh(Work work, QObject *parent)
-    : QObject(parent)
-    , m_work(std::move(work))
-{
-}
+CoalescedRefresh::CoalescedRefresh(Work work, QObject *parent) : QObject(parent), m_work(std::move(work)) { }
 
 void CoalescedRefresh::request()
 {

@@ -11,8 +11,7 @@
 // many requests arrive. A request while a run is in flight is served by one
 // further run after it, so whatever changed before the request is seen;
 // every other request of that time joins the same waiting run.
-class CoalescedRefresh : public QObject
-{
+class CoalescedRefresh : public QObject {
     Q_OBJECT
 public:
     using Work = std::function<QCoro::Task<void>()>;

@@ -24,9 +24,7 @@ ResponseFormatException unreadable(EventStreamReader::Failure failure)
 } // namespace
 
 ConfigEventStream::ConfigEventStream(std::shared_ptr<AccountService> service, HttpRequest request, QObject *parent)
-    : QObject(parent)
-    , m_service(std::move(service))
-    , m_request(std::move(request))
+    : QObject(parent), m_service(std::move(service)), m_request(std::move(request))
 {
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, &ConfigEventStream::onSilence);

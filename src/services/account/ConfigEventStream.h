@@ -34,12 +34,10 @@ class AccountService;
 // transport failure, a time-out of the headers or a silent body,
 // ResponseFormatException for a body that is not UTF-8 or has a line longer
 // than EventStreamReader::MaxLineLength.
-class ConfigEventStream : public QObject
-{
+class ConfigEventStream : public QObject {
     Q_OBJECT
 public:
-    struct Listener
-    {
+    struct Listener {
         // The server accepted the stream (status 200); events may follow.
         std::function<void()> onOpen;
         std::function<void(const QString &event)> onEvent;

@@ -8,8 +8,7 @@
 #include <optional>
 
 // A signed-in session of the account, as "/v1/me/sessions" lists it.
-struct DeviceSession
-{
+struct DeviceSession {
     QString id;
     QString deviceLabel;
     QString ipAddress;

@@ -112,4 +112,3 @@ std::optional<QString> EventStreamReader::eventName(const QString &line)
         return std::nullopt;
     return line.mid(EventPrefix.size()).trimmed();
 }
-

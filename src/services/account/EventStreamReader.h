@@ -15,8 +15,7 @@
 // blank lines give nothing. How the body is cut into pieces never changes
 // what it gives. A line longer than MaxLineLength characters is an error,
 // so a line that never ends cannot grow the buffer without bound.
-class EventStreamReader
-{
+class EventStreamReader {
 public:
     enum class Failure { None, NotUtf8, LineTooLong };
     static constexpr qsizetype MaxLineLength = 64 * 1024;

@@ -10,15 +10,11 @@
 // dropped. Only the owner moves it on, so no second counter elsewhere has
 // to be kept in step with it; a stamp also stops being current when its
 // owner is destroyed.
-class Generation
-{
-    struct Mark
-    {
-    };
+class Generation {
+    struct Mark { };
 
 public:
-    class Stamp
-    {
+    class Stamp {
     public:
         // A stamp of no generation: never current.
         Stamp() = default;
@@ -26,10 +22,7 @@ public:
 
     private:
         friend class Generation;
-        explicit Stamp(std::weak_ptr<const Mark> mark)
-            : m_mark(std::move(mark))
-        {
-        }
+        explicit Stamp(std::weak_ptr<const Mark> mark) : m_mark(std::move(mark)) { }
         std::weak_ptr<const Mark> m_mark;
     };
 

@@ -4,9 +4,7 @@
 #include "UnsupportedOperationException.h"
 
 GoogleSignInHelper::GoogleSignInHelper(const QString &platformTag, bool mobileVpnPlatform, const QString &oauthClientId)
-    : m_platformTag(platformTag)
-    , m_supported(mobileVpnPlatform)
-    , m_oauthClientId(oauthClientId)
+    : m_platformTag(platformTag), m_supported(mobileVpnPlatform), m_oauthClientId(oauthClientId)
 {
 }
 

@@ -12,8 +12,7 @@
 // "Google sign-in is not available on <platform tag>". With an empty OAuth
 // client identifier it fails with "HALVEX_GOOGLE_OAUTH_CLIENT_ID not
 // configured".
-class GoogleSignInHelper
-{
+class GoogleSignInHelper {
 public:
     GoogleSignInHelper(const QString &platformTag, bool mobileVpnPlatform, const QString &oauthClientId);
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HeaderArrival.h"
 
-HeaderArrival::HeaderArrival(QNetworkReply *reply, std::chrono::milliseconds limit)
-    : m_reply(reply)
+HeaderArrival::HeaderArrival(QNetworkReply *reply, std::chrono::milliseconds limit) : m_reply(reply)
 {
     if (!reply || reply->isFinished() || hasStatus(*reply)) {
         m_settled = true;

@@ -10,8 +10,7 @@
 
 // Watches one reply until its status line and headers are in, it finishes,
 // or the limit passes, whichever comes first; then emits settled() once.
-class HeaderArrival : public QObject
-{
+class HeaderArrival : public QObject {
     Q_OBJECT
 public:
     HeaderArrival(QNetworkReply *reply, std::chrono::milliseconds limit);

@@ -30,10 +30,8 @@ HttpClientException::HttpClientException(Kind kind, const QString &message, cons
     // The text reaches logs: no query (it may hold a one-time code), also
     // where the network stack's own message repeats the address.
     : TextException(QStringLiteral("HttpClientException: %1, uri=%2")
-                        .arg(ErrorLogText::withoutQuery(message, url), ErrorLogText::url(url)))
-    , m_kind(kind)
-    , m_message(message)
-    , m_url(url)
+                        .arg(ErrorLogText::withoutQuery(message, url), ErrorLogText::url(url))),
+      m_kind(kind), m_message(message), m_url(url)
 {
 }
 

@@ -8,14 +8,13 @@
 
 // A request that produced no HTTP response: no route, refused or dropped
 // connection, TLS failure, or a time-out. Carries the request's URL.
-class HttpClientException : public TextException
-{
+class HttpClientException : public TextException {
 public:
     enum class Kind {
-        Socket,   // the connection could not be made or was lost
-        Tls,      // the TLS handshake or certificate check failed
-        Timeout,  // no headers in time, or the exchange was abandoned
-        Other,    // any other failure of the HTTP stack
+        Socket,  // the connection could not be made or was lost
+        Tls,     // the TLS handshake or certificate check failed
+        Timeout, // no headers in time, or the exchange was abandoned
+        Other,   // any other failure of the HTTP stack
     };
 
     HttpClientException(Kind kind, const QString &message, const QUrl &url);

@@ -12,8 +12,7 @@
 
 // One request for UserAgentClient or PlainHttpClient. Neither follows
 // redirects: a 3xx answer reaches the caller's status check like any other.
-struct HttpRequest
-{
+struct HttpRequest {
     QByteArray method = QByteArrayLiteral("GET");
     QUrl url;
     // Sent as given, in this order; names compare without regard to case.

@@ -9,8 +9,7 @@
 #include <utility>
 
 // A complete HTTP response: any status, headers and the whole body.
-struct HttpResponse
-{
+struct HttpResponse {
     int status = 0;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;

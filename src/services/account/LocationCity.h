@@ -6,8 +6,7 @@
 #include <QList>
 
 // One city of the location catalogue with its servers in server order.
-struct LocationCity
-{
+struct LocationCity {
     QString name;
     QList<LocationServer> servers;
 

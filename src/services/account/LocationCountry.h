@@ -6,8 +6,7 @@
 #include <QList>
 
 // One country of the location catalogue.
-struct LocationCountry
-{
+struct LocationCountry {
     // ISO code as the server sends it (either case).
     QString code;
     int nodeCount = 0;

@@ -4,8 +4,7 @@
 #include "LocationCountry.h"
 
 // Where one server stands in the catalogue: its city, country and record.
-struct LocationPath
-{
+struct LocationPath {
     LocationCity city;
     LocationCountry country;
     LocationServer server;

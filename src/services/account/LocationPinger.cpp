@@ -22,19 +22,16 @@ QCoro::Task<ConnectionTestResult> testThroughBridge(QPointer<HalvexBridge> bridg
 
 LocationPinger::LocationPinger(CatalogueSource catalogue, ConnectionTester tester, LocationPingerTiming timing,
                                QObject *parent)
-    : QObject(parent)
-    , m_catalogue(std::move(catalogue))
-    , m_tester(std::move(tester))
-    , m_timing(timing)
+    : QObject(parent), m_catalogue(std::move(catalogue)), m_tester(std::move(tester)), m_timing(timing)
 {
 }
 
 LocationPinger::LocationPinger(CatalogueSource catalogue, HalvexBridge &bridge, LocationPingerTiming timing,
                                QObject *parent)
     : LocationPinger(
-          std::move(catalogue),
-          [bridge = QPointer<HalvexBridge>(&bridge)](QString host) { return testThroughBridge(bridge, host); },
-          timing, parent)
+        std::move(catalogue),
+        [bridge = QPointer<HalvexBridge>(&bridge)](QString host) { return testThroughBridge(bridge, host); }, timing,
+        parent)
 {
 }
 

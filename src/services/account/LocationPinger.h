@@ -19,8 +19,7 @@ class HalvexBridge;
 // kept by server id (-1 for a failure or a time-out). One pass at a time;
 // destroying the pinger (the view going away) stops the pass after the
 // tests already running, and their results are dropped.
-class LocationPinger : public QObject
-{
+class LocationPinger : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool pinging READ pinging NOTIFY changed)
 public:

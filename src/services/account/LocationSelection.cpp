@@ -7,8 +7,7 @@
 namespace {
 
 // Stored key, query key and field, in the one order both forms use.
-struct FieldSpelling
-{
+struct FieldSpelling {
     const char *storedKey;
     const char *queryKey;
     std::optional<QString> LocationSelection::*field;

@@ -11,8 +11,7 @@
 // The user's choice of exit (and optional entry) location. Empty means Auto:
 // the server picks. In use are three shapes: Auto, a country alone, or a
 // country with a city and a server.
-struct LocationSelection
-{
+struct LocationSelection {
     std::optional<QString> country;
     std::optional<QString> city;
     std::optional<QString> server;

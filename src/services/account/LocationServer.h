@@ -5,8 +5,7 @@
 #include <QString>
 
 // One exit server of the location catalogue.
-struct LocationServer
-{
+struct LocationServer {
     QString id;
     // "address:port", the same form as a tunnel configuration's server.
     QString host;

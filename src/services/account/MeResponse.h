@@ -10,8 +10,7 @@
 
 // The account profile from "/v1/me". Screens read it through
 // AccountProvider.me as a gadget.
-struct MeResponse
-{
+struct MeResponse {
     Q_GADGET
     Q_PROPERTY(QString accountId MEMBER accountId CONSTANT)
     Q_PROPERTY(QString accountNumber MEMBER accountNumber CONSTANT)

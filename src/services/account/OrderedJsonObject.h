@@ -12,8 +12,7 @@
 // A JSON object that keeps its keys in insertion order when written (request
 // bodies list their fields in a fixed order). Inserting an existing key
 // replaces its value in place, as merging one map into another does.
-class OrderedJsonObject
-{
+class OrderedJsonObject {
 public:
     void insert(const QString &key, const QJsonValue &value);
     void merge(const OrderedJsonObject &other);

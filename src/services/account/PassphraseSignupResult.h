@@ -8,8 +8,7 @@
 
 // An anonymous account just created: its session, its account number and
 // the generated passphrase (shown once, never stored by the client).
-struct PassphraseSignupResult
-{
+struct PassphraseSignupResult {
     Session session;
     QString accountNumber;
     QString passphrase;

@@ -13,9 +13,7 @@
 #include <memory>
 
 PlainHttpClient::PlainHttpClient(std::chrono::milliseconds limit, QObject *parent)
-    : QObject(parent)
-    , m_network(this)
-    , m_limit(limit)
+    : QObject(parent), m_network(this), m_limit(limit)
 {
 }
 
@@ -46,7 +44,7 @@ QCoro::Task<HttpResponse> PlainHttpClient::exchange(HttpRequest request)
     if (!reply)
         throw HttpClientException(HttpClientException::Kind::Other, QStringLiteral("request cancelled"), request.url);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> release(reply.data(),
-                                                                       [](QNetworkReply *r) { r->deleteLater(); });
+                                                                      [](QNetworkReply *r) { r->deleteLater(); });
     if (*timedOut) {
         throw HttpClientException(HttpClientException::Kind::Timeout,
                                   QStringLiteral("request timed out after %1s").arg(limit.count() / 1000.0),

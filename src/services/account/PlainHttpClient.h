@@ -17,8 +17,7 @@
 //
 // Failures without an HTTP response throw HttpClientException; a response
 // of any status is a result.
-class PlainHttpClient : public QObject
-{
+class PlainHttpClient : public QObject {
     Q_OBJECT
 public:
     explicit PlainHttpClient(std::chrono::milliseconds limit, QObject *parent = nullptr);

@@ -6,8 +6,7 @@
 #include <optional>
 
 // One answer to a QR sign-in poll; the session comes only with `Approved`.
-struct QrLoginPoll
-{
+struct QrLoginPoll {
     enum class Status { Pending, Approved, Expired, Rejected };
 
     Status status = Status::Pending;

@@ -7,8 +7,7 @@
 
 // A QR sign-in offer of a signed-out device: the nonce to show and when it
 // stops being accepted.
-struct QrLoginStart
-{
+struct QrLoginStart {
     QString nonce;
     QDateTime expiresAt; // UTC
 

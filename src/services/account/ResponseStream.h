@@ -9,10 +9,9 @@
 // A reply whose status line and headers have arrived while its body may
 // still be coming: read it as data arrives (qCoro(stream.reply()).readLine()).
 // Owns the reply: destroying the stream aborts the transfer.
-class ResponseStream
-{
+class ResponseStream {
 public:
-    explicit ResponseStream(QNetworkReply *reply) : m_reply(reply) {}
+    explicit ResponseStream(QNetworkReply *reply) : m_reply(reply) { }
     ResponseStream(ResponseStream &&other) noexcept : m_reply(std::move(other.m_reply)) { other.m_reply.clear(); }
     ResponseStream &operator=(ResponseStream &&other) noexcept;
     ResponseStream(const ResponseStream &) = delete;

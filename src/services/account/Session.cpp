@@ -29,8 +29,8 @@ Session Session::fromJson(const QJsonObject &json, const QDateTime &now)
     session.accessToken = sendableToken(json, QStringLiteral("access_token"));
     session.refreshToken = sendableToken(json, QStringLiteral("refresh_token"));
     const QJsonValue expiresIn = json.value(QLatin1String("expires_in"));
-    const std::optional<qint64> lifetime =
-        expiresIn.isDouble() ? JsonFields::truncatedInteger(expiresIn.toDouble()) : std::nullopt;
+    const std::optional<qint64> lifetime = expiresIn.isDouble() ? JsonFields::truncatedInteger(expiresIn.toDouble())
+                                                                : std::nullopt;
     session.expiresAt = lifetime ? now.addSecs(*lifetime) : QDateTime();
     if (!isStorableExpiry(session.expiresAt))
         session.expiresAt = now.addSecs(DefaultLifetimeSeconds);

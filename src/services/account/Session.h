@@ -7,8 +7,7 @@
 
 // A signed-in session: the bearer token, the token that renews it, and the
 // local time at which the bearer token stops being valid.
-struct Session
-{
+struct Session {
     // Lifetime assumed when the server names none.
     static constexpr int DefaultLifetimeSeconds = 900;
 

@@ -10,10 +10,7 @@
 #include <QPointer>
 
 SessionEndTunnelReset::SessionEndTunnelReset(AccountProvider &account, TunnelProvider &tunnel, QObject *parent)
-    : QObject(parent)
-    , m_account(account)
-    , m_tunnel(tunnel)
-    , m_signedIn(account.signedIn())
+    : QObject(parent), m_account(account), m_tunnel(tunnel), m_signedIn(account.signedIn())
 {
     connect(&m_account, &AccountProvider::changed, this, &SessionEndTunnelReset::onAccountChanged);
 }

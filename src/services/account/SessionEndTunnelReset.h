@@ -13,8 +13,7 @@ class TunnelProvider;
 // without the user: a renewal the server refused, a change of server. Left
 // running, the tunnel would outlive the account it belongs to, behind a
 // signed-out window that offers no way to stop it.
-class SessionEndTunnelReset : public QObject
-{
+class SessionEndTunnelReset : public QObject {
     Q_OBJECT
 public:
     SessionEndTunnelReset(AccountProvider &account, TunnelProvider &tunnel, QObject *parent = nullptr);

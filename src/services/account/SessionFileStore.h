@@ -9,11 +9,9 @@
 // by older versions: read once for import, then deleted. Never written.
 // It holds one JSON object with the string keys "access", "refresh" and
 // "expires" (ISO-8601).
-class SessionFileStore
-{
+class SessionFileStore {
 public:
-    struct Contents
-    {
+    struct Contents {
         QString access;
         QString refresh;
         QString expires; // empty when absent

@@ -15,8 +15,7 @@
 // result() gets the same value or the same exception. A copy is another
 // handle on the same operation.
 template<typename T>
-class SharedTask
-{
+class SharedTask {
 public:
     static SharedTask start(QCoro::Task<T> work)
     {
@@ -30,15 +29,14 @@ public:
     bool operator==(const SharedTask &other) const { return m_state == other.m_state; }
 
 private:
-    struct State
-    {
+    struct State {
         std::optional<T> value;
         std::exception_ptr error;
         bool finished = false;
         SharedTaskSignal signal;
     };
 
-    SharedTask() : m_state(std::make_shared<State>()) {}
+    SharedTask() : m_state(std::make_shared<State>()) { }
 
     // Detached: the Task handle is dropped and the coroutine runs on.
     static QCoro::Task<void> drive(std::shared_ptr<State> state, QCoro::Task<T> work)

@@ -4,8 +4,7 @@
 #include <QObject>
 
 // The completion signal of a SharedTask (templates cannot declare signals).
-class SharedTaskSignal : public QObject
-{
+class SharedTaskSignal : public QObject {
     Q_OBJECT
 signals:
     void finished();

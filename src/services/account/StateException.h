@@ -5,10 +5,9 @@
 
 // An operation called in a state that does not allow it; the message is
 // shown as it is ("server_url_missing").
-class StateException : public TextException
-{
+class StateException : public TextException {
 public:
-    explicit StateException(const QString &message) : TextException(message), m_message(message) {}
+    explicit StateException(const QString &message) : TextException(message), m_message(message) { }
 
     QString message() const { return m_message; }
 

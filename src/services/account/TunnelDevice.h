@@ -6,8 +6,7 @@
 #include <QString>
 
 // A machine that connected through the tunnel, as "/v1/me/devices" lists it.
-struct TunnelDevice
-{
+struct TunnelDevice {
     QString id;
     QString name; // "" when the server knows none
     QDateTime lastSeen;

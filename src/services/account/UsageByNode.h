@@ -6,8 +6,7 @@
 
 // One server's share of the account's traffic, a row of
 // "/v1/me/usage/by-node".
-struct UsageByNode
-{
+struct UsageByNode {
     QString nodeId;
     QString hostname;
     QString region;

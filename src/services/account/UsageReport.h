@@ -8,8 +8,7 @@
 
 // One bar of the usage series: when its interval starts ("ts", required,
 // kept so the chart can tell the date of a bar) and its bytes.
-struct UsagePoint
-{
+struct UsagePoint {
     QDateTime ts;
     qint64 bytes = 0;
 
@@ -18,8 +17,7 @@ struct UsagePoint
 };
 
 // The account's traffic in a period, from "/v1/me/usage".
-struct UsageReport
-{
+struct UsageReport {
     QString period = QStringLiteral("7d");
     qint64 totalBytes = 0;
     // Bytes left of the quota; negative when there is no quota.

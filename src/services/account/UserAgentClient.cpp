@@ -31,9 +31,7 @@ QString abandonedMessage(std::chrono::milliseconds deadline)
 } // namespace
 
 UserAgentClient::UserAgentClient(std::chrono::milliseconds headerLimit, QObject *parent)
-    : QObject(parent)
-    , m_network(this)
-    , m_headerLimit(headerLimit)
+    : QObject(parent), m_network(this), m_headerLimit(headerLimit)
 {
 }
 
@@ -103,7 +101,8 @@ QCoro::Task<HttpResponse> UserAgentClient::sendAndRead(HttpRequest request)
         // The length may have been announced with the headers, and part of
         // the body may have come with them.
         const qint64 announced = stream.reply()->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (request.bodyLimit > 0 && (announced > request.bodyLimit || stream.reply()->bytesAvailable() > request.bodyLimit))
+        if (request.bodyLimit > 0
+            && (announced > request.bodyLimit || stream.reply()->bytesAvailable() > request.bodyLimit))
             throw HttpClientException(HttpClientException::Kind::Other, ReplyBodyLimit::message(request.bodyLimit),
                                       request.url);
     }

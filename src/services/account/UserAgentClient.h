@@ -22,8 +22,7 @@
 //
 // Failures without an HTTP response throw HttpClientException; a response
 // of any status is a result, never an exception.
-class UserAgentClient : public QObject
-{
+class UserAgentClient : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds DefaultHeaderLimit{15000};

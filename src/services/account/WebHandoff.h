@@ -5,8 +5,7 @@
 #include <QUrl>
 
 // A one-time link that opens the service's web cabinet already signed in.
-struct WebHandoff
-{
+struct WebHandoff {
     QUrl handoffUrl;
 
     // "handoff_url" (string, must parse as a URL) and "ttl_seconds" (a

@@ -7,8 +7,7 @@
 #include <QVariantMap>
 
 // A notice of the service for the signed-in user, in the user's language.
-struct Announcement
-{
+struct Announcement {
     QString id;
     // "info", "success" or "warning"; the banner draws any other as "info".
     QString style = QStringLiteral("info");

@@ -10,10 +10,8 @@
 
 
 AnnouncementProvider::AnnouncementProvider(AppLifecycle &lifecycle, Timing timing, UrlOpener opener, QObject *parent)
-    : QObject(parent)
-    , m_timing(timing)
-    , m_opener(opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl))
-    , m_poller(lifecycle)
+    : QObject(parent), m_timing(timing), m_opener(opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl)),
+      m_poller(lifecycle)
 {
     connect(&m_poller, &ForegroundPoller::due, this, &AnnouncementProvider::refreshFromUi);
 }

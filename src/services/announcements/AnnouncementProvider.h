@@ -25,8 +25,7 @@ class AppLifecycle;
 // sign-in, every minute and on each return to the foreground while signed
 // in, emptied on sign-out. The banner shows `top`; dismissing hides an
 // announcement at once and tells the server afterwards.
-class AnnouncementProvider : public QObject
-{
+class AnnouncementProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")

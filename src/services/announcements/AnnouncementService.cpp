@@ -38,8 +38,7 @@ std::shared_ptr<AnnouncementService> AnnouncementService::create(AccountProvider
 }
 
 AnnouncementService::AnnouncementService(AccountProvider &account, std::chrono::milliseconds limit)
-    : m_account(&account)
-    , m_client(limit)
+    : m_account(&account), m_client(limit)
 {
 }
 
@@ -56,11 +55,11 @@ QCoro::Task<HttpResponse> AnnouncementService::authorized(QByteArray method, QSt
     auto response = std::make_shared<HttpResponse>();
     AccountProvider::Authorized<void> call = [&client, method, baseUrl, pathAndQuery,
                                               response](AccountService &, QString accessToken) -> QCoro::Task<void> {
-        return [](PlainHttpClient &client, HttpRequest request,
-                  std::shared_ptr<HttpResponse> out) -> QCoro::Task<void> {
-            *out = co_await client.send(request);
-            checkStatus(*out);
-        }(client, request(method, QUrl(baseUrl + pathAndQuery), accessToken), response);
+        return
+            [](PlainHttpClient &client, HttpRequest request, std::shared_ptr<HttpResponse> out) -> QCoro::Task<void> {
+                *out = co_await client.send(request);
+                checkStatus(*out);
+            }(client, request(method, QUrl(baseUrl + pathAndQuery), accessToken), response);
     };
     co_await m_account->withAccess(std::move(call));
     co_return *response;
@@ -82,7 +81,7 @@ QCoro::Task<void> AnnouncementService::dismiss(QString id)
     if (!ready())
         co_return;
     // Encoded, so an id can never reach another path of the server.
-    const QString path =
-        QStringLiteral("/v1/me/announcements/") + AccountService::encodeComponent(id) + QStringLiteral("/dismiss");
+    const QString path = QStringLiteral("/v1/me/announcements/") + AccountService::encodeComponent(id)
+                         + QStringLiteral("/dismiss");
     co_await authorized(QByteArrayLiteral("POST"), path);
 }

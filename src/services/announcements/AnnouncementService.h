@@ -19,8 +19,7 @@ class AccountProvider;
 // User-Agent of the application, and a limit on the whole exchange.
 //
 // Always held by shared_ptr (create()); a running request keeps its service.
-class AnnouncementService : public QObject, public std::enable_shared_from_this<AnnouncementService>
-{
+class AnnouncementService : public QObject, public std::enable_shared_from_this<AnnouncementService> {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds DefaultLimit{15000};

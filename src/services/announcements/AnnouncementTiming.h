@@ -5,8 +5,7 @@
 
 // The announcement holder's poll interval and request limit; tests shorten
 // them.
-struct AnnouncementTiming
-{
+struct AnnouncementTiming {
     std::chrono::milliseconds poll{std::chrono::seconds(60)};
     std::chrono::milliseconds requestLimit{std::chrono::seconds(15)};
 };

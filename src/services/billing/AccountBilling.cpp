@@ -17,20 +17,14 @@ QString describe(const std::exception &error)
 
 } // namespace
 
-AccountBilling::AccountBilling(AccountProvider &account)
-    : QObject(&account)
-    , m_account(account)
-{
-}
+AccountBilling::AccountBilling(AccountProvider &account) : QObject(&account), m_account(account) { }
 
 QCoro::Task<std::optional<SubscriptionInfo>> AccountBilling::getSubscription()
 {
     if (!m_account.hasService() || !m_account.signedIn())
         co_return std::nullopt;
-    AccountProvider::Authorized<std::optional<SubscriptionInfo>> call = [](AccountService &service,
-                                                                           QString accessToken) {
-        return service.getSubscription(accessToken);
-    };
+    AccountProvider::Authorized<std::optional<SubscriptionInfo>> call =
+        [](AccountService &service, QString accessToken) { return service.getSubscription(accessToken); };
     try {
         co_return co_await m_account.withAccess(std::move(call));
     } catch (const std::exception &error) {

@@ -25,8 +25,7 @@ class AccountProvider;
 // Failure rules: a subscription, payment or referral fetch that fails looks
 // like none (no subscription, no payments, no referral data); a promo code
 // passes its failure on.
-class AccountBilling : public QObject
-{
+class AccountBilling : public QObject {
     Q_OBJECT
 public:
     // account: the holder that owns this object (its parent).

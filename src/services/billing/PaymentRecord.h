@@ -8,8 +8,7 @@
 #include <QString>
 
 // One payment of the account, from "/v1/me/billing/payments".
-struct PaymentRecord
-{
+struct PaymentRecord {
     Q_GADGET
     Q_PROPERTY(QString provider MEMBER provider CONSTANT)
     Q_PROPERTY(qint64 amountCents MEMBER amountCents CONSTANT)

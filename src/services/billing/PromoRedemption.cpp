@@ -14,7 +14,7 @@ PromoRedemption PromoRedemption::fromJson(const QJsonObject &json)
     if (!optionalString(json, QStringLiteral("benefit_expires_at")).isEmpty())
         BillingFields::optionalTime(json, QStringLiteral("benefit_expires_at"));
     PromoRedemption redemption;
-    redemption.benefitDays = static_cast<int>(
-        std::clamp<qint64>(optionalInteger(json, QStringLiteral("benefit_days")), INT_MIN, INT_MAX));
+    redemption.benefitDays =
+        static_cast<int>(std::clamp<qint64>(optionalInteger(json, QStringLiteral("benefit_days")), INT_MIN, INT_MAX));
     return redemption;
 }

@@ -4,8 +4,7 @@
 #include <QJsonObject>
 
 // The answer to a redeemed promo code.
-struct PromoRedemption
-{
+struct PromoRedemption {
     int benefitDays = 0;
 
     // "plan" (text) and "benefit_expires_at" (a date-time text when not

@@ -10,8 +10,7 @@
 
 // The user's referral code, the friends invited with it and the rewards,
 // from "/v1/me/referrals".
-struct ReferralsInfo
-{
+struct ReferralsInfo {
     Q_GADGET
     Q_PROPERTY(QString referralCode MEMBER referralCode CONSTANT)
     Q_PROPERTY(int invitedCount MEMBER invitedCount CONSTANT)

@@ -15,7 +15,7 @@ ReferredUser ReferredUser::fromJson(const QJsonObject &json)
     user.email = optionalString(json, QStringLiteral("email"));
     user.createdAt = BillingFields::optionalTime(json, QStringLiteral("created_at"), true);
     user.rewardStatus = optionalString(json, QStringLiteral("reward_status"));
-    user.rewardAmount = static_cast<int>(
-        std::clamp<qint64>(optionalInteger(json, QStringLiteral("reward_amount")), INT_MIN, INT_MAX));
+    user.rewardAmount =
+        static_cast<int>(std::clamp<qint64>(optionalInteger(json, QStringLiteral("reward_amount")), INT_MIN, INT_MAX));
     return user;
 }

@@ -9,8 +9,7 @@
 #include <optional>
 
 // A friend who signed up with the user's referral code.
-struct ReferredUser
-{
+struct ReferredUser {
     Q_GADGET
     Q_PROPERTY(QString email MEMBER email CONSTANT)
     // An invalid date when unknown.

@@ -10,8 +10,7 @@
 
 // One subscription of the account, from "/v1/me/billing/subscription".
 // Screens read it through AccountProvider.subscription as a gadget.
-struct SubscriptionInfo
-{
+struct SubscriptionInfo {
     Q_GADGET
     Q_PROPERTY(QString planCode MEMBER planCode CONSTANT)
     Q_PROPERTY(QString status MEMBER status CONSTANT)

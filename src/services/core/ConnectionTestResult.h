@@ -6,8 +6,7 @@
 #include <optional>
 
 // Outcome of a connection test: latency in ms, -1 when it failed.
-struct ConnectionTestResult
-{
+struct ConnectionTestResult {
     int latencyMs = -1;
     std::optional<QString> error;
 

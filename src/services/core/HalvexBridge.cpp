@@ -22,7 +22,7 @@ std::optional<QString> noneIfEmpty(const QString &text)
 
 } // namespace
 
-HalvexBridge::HalvexBridge(HalvexFFI &ffi, QObject *parent) : QObject(parent), m_ffi(ffi) {}
+HalvexBridge::HalvexBridge(HalvexFFI &ffi, QObject *parent) : QObject(parent), m_ffi(ffi) { }
 
 // GCC 12 destroys a lambda's by-copy captures twice when the lambda is a
 // temporary inside a co_await expression; every worker call below therefore
@@ -142,8 +142,10 @@ ConnectionTestResult HalvexBridge::decodeConnectionTest(const QString &text)
     }
     const QJsonValue error = obj.value(QStringLiteral("error"));
     if (!error.isUndefined() && !error.isNull())
-        result.error = error.isString() ? error.toString()
-                                        : QString::fromUtf8(QJsonDocument(QJsonArray{error}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        result.error =
+            error.isString()
+                ? error.toString()
+                : QString::fromUtf8(QJsonDocument(QJsonArray{error}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     return result;
 }
 

@@ -17,8 +17,7 @@
 // thread of their own; quick queries run at once on the calling (UI)
 // thread. Results of "none or error text" are std::nullopt on success.
 // Operations whose failure "propagates" throw CoreCallError.
-class HalvexBridge : public QObject
-{
+class HalvexBridge : public QObject {
     Q_OBJECT
 public:
     explicit HalvexBridge(HalvexFFI &ffi, QObject *parent = nullptr);
@@ -32,8 +31,8 @@ public:
     QCoro::Task<std::optional<QString>> installAutostart();
     QCoro::Task<std::optional<QString>> uninstallAutostart();
     QCoro::Task<std::optional<QString>> refreshPolicy();
-    QCoro::Task<ConnectionTestResult> testConnection(QString server, QString sni, QString fingerprint,
-                                                     QString psk = {}, QString transport = {});
+    QCoro::Task<ConnectionTestResult> testConnection(QString server, QString sni, QString fingerprint, QString psk = {},
+                                                     QString transport = {});
     QCoro::Task<void> recoverNetworking();
 
     // Interface-thread queries.
@@ -50,8 +49,7 @@ public:
     std::optional<HalvexFFI::LoadProblem> coreProblem() { return m_ffi.loadProblem(); }
 
     // A new statistics stream owned by `owner`; delete it to cancel.
-    StatsSubscription *statsStream(QObject *owner,
-                                   std::chrono::milliseconds period = std::chrono::seconds(1));
+    StatsSubscription *statsStream(QObject *owner, std::chrono::milliseconds period = std::chrono::seconds(1));
 
     // Decodes the core's connection-test text (exposed for tests).
     static ConnectionTestResult decodeConnectionTest(const QString &text);

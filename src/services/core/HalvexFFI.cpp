@@ -23,13 +23,26 @@ using StringFnSSSSS = char *(*)(const char *, const char *, const char *, const 
 using IntFn = int32_t (*)();
 using FreeFn = void (*)(char *);
 
-constexpr const char *kExportNames[] = {
-    "HalvexStartTunnel", "HalvexStartDesktopVPN", "HalvexStopTunnel", "HalvexGetConnectionState",
-    "HalvexGetStats", "HalvexGetListenAddr", "HalvexSetKillSwitch", "HalvexSetDNSUpstream",
-    "HalvexRefreshPolicy", "HalvexGetPolicyStatus", "HalvexSetPolicyCategoryEnabled",
-    "HalvexClearPolicyCategoryOverride", "HalvexSetUserPolicyOverlay", "HalvexTestConnection",
-    "HalvexTestConnectionFull", "HalvexInstallAutostart", "HalvexUninstallAutostart",
-    "HalvexIsAutostartInstalled", "HalvexRecoverNetworking", "HalvexFreeString"};
+constexpr const char *kExportNames[] = {"HalvexStartTunnel",
+                                        "HalvexStartDesktopVPN",
+                                        "HalvexStopTunnel",
+                                        "HalvexGetConnectionState",
+                                        "HalvexGetStats",
+                                        "HalvexGetListenAddr",
+                                        "HalvexSetKillSwitch",
+                                        "HalvexSetDNSUpstream",
+                                        "HalvexRefreshPolicy",
+                                        "HalvexGetPolicyStatus",
+                                        "HalvexSetPolicyCategoryEnabled",
+                                        "HalvexClearPolicyCategoryOverride",
+                                        "HalvexSetUserPolicyOverlay",
+                                        "HalvexTestConnection",
+                                        "HalvexTestConnectionFull",
+                                        "HalvexInstallAutostart",
+                                        "HalvexUninstallAutostart",
+                                        "HalvexIsAutostartInstalled",
+                                        "HalvexRecoverNetworking",
+                                        "HalvexFreeString"};
 static_assert(std::size(kExportNames) == static_cast<size_t>(HalvexFFI::Export::Count));
 
 QString platformFileName(const QString &name)
@@ -99,7 +112,8 @@ void HalvexFFI::init()
     if (!problem->libraryError.isEmpty())
         consoleLog(QStringLiteral("[halvex-ffi] dylib load FAILED: ") + problem->libraryError);
     else
-        consoleLog(QStringLiteral("[halvex-ffi] dylib loaded without %1").arg(problem->missingExports.join(QStringLiteral(", "))));
+        consoleLog(QStringLiteral("[halvex-ffi] dylib loaded without %1")
+                       .arg(problem->missingExports.join(QStringLiteral(", "))));
 }
 
 QLibrary &HalvexFFI::library()
@@ -129,14 +143,14 @@ QLibrary &HalvexFFI::library()
     // tree was installed.
     const QString coreDir = QString::fromUtf8(BuildConfig::coreDirFromExecutable);
     if (coreDir != QLatin1String(".")) {
-        auto installed = std::make_unique<QLibrary>(QDir::cleanPath(dir + QLatin1Char('/') + coreDir) +
-                                                    QLatin1Char('/') + fileName);
+        auto installed =
+            std::make_unique<QLibrary>(QDir::cleanPath(dir + QLatin1Char('/') + coreDir) + QLatin1Char('/') + fileName);
         if (installed->load()) {
             m_library = std::move(installed);
             return *m_library;
         }
-        throw CoreCallError(byNameError + QStringLiteral("; ") + besideError + QStringLiteral("; ") +
-                            installed->errorString());
+        throw CoreCallError(byNameError + QStringLiteral("; ") + besideError + QStringLiteral("; ")
+                            + installed->errorString());
     }
     throw CoreCallError(byNameError + QStringLiteral("; ") + besideError);
 }
@@ -149,8 +163,8 @@ void *HalvexFFI::resolve(Export e)
     QLibrary &lib = library();
     void *fn = reinterpret_cast<void *>(lib.resolve(exportName(e)));
     if (!fn)
-        throw CoreCallError(QStringLiteral("Failed to lookup symbol '%1': %2")
-                                .arg(QLatin1String(exportName(e)), lib.errorString()));
+        throw CoreCallError(
+            QStringLiteral("Failed to lookup symbol '%1': %2").arg(QLatin1String(exportName(e)), lib.errorString()));
     slot.store(fn, std::memory_order_release);
     return fn;
 }
@@ -258,8 +272,8 @@ QString HalvexFFI::testConnectionFull(const QString &server, const QString &sni,
     const QByteArray a = server.toUtf8(), b = sni.toUtf8(), c = fingerprint.toUtf8(), d = transport.toUtf8(),
                      e = psk.toUtf8();
     return takeString(Export::TestConnectionFull,
-                      function<StringFnSSSSS>(Export::TestConnectionFull)(a.constData(), b.constData(),
-                                                                          c.constData(), d.constData(), e.constData()));
+                      function<StringFnSSSSS>(Export::TestConnectionFull)(a.constData(), b.constData(), c.constData(),
+                                                                          d.constData(), e.constData()));
 }
 
 QString HalvexFFI::installAutostart()

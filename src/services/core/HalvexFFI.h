@@ -19,14 +19,29 @@
 // resolves each export on first use and retries missing ones at every call.
 // Calls are synchronous and may come from any thread; failures throw
 // CoreCallError.
-class HalvexFFI
-{
+class HalvexFFI {
 public:
     enum class Export {
-        StartTunnel, StartDesktopVPN, StopTunnel, GetConnectionState, GetStats, GetListenAddr,
-        SetKillSwitch, SetDNSUpstream, RefreshPolicy, GetPolicyStatus, SetPolicyCategoryEnabled,
-        ClearPolicyCategoryOverride, SetUserPolicyOverlay, TestConnection, TestConnectionFull,
-        InstallAutostart, UninstallAutostart, IsAutostartInstalled, RecoverNetworking, FreeString,
+        StartTunnel,
+        StartDesktopVPN,
+        StopTunnel,
+        GetConnectionState,
+        GetStats,
+        GetListenAddr,
+        SetKillSwitch,
+        SetDNSUpstream,
+        RefreshPolicy,
+        GetPolicyStatus,
+        SetPolicyCategoryEnabled,
+        ClearPolicyCategoryOverride,
+        SetUserPolicyOverlay,
+        TestConnection,
+        TestConnectionFull,
+        InstallAutostart,
+        UninstallAutostart,
+        IsAutostartInstalled,
+        RecoverNetworking,
+        FreeString,
         Count
     };
     static const char *exportName(Export e);
@@ -42,8 +57,7 @@ public:
 
     // Why the core cannot be used: the library did not open (its loader's
     // reason), or it lacks exports (their names).
-    struct LoadProblem
-    {
+    struct LoadProblem {
         QString libraryError;
         QStringList missingExports;
     };
@@ -80,7 +94,11 @@ public:
 private:
     QLibrary &library();
     void *resolve(Export e);
-    template<typename Fn> Fn function(Export e) { return reinterpret_cast<Fn>(resolve(e)); }
+    template<typename Fn>
+    Fn function(Export e)
+    {
+        return reinterpret_cast<Fn>(resolve(e));
+    }
     QString takeString(Export e, char *result);
 
     QString m_libraryName;

@@ -11,8 +11,7 @@
 
 // One subscriber's statistics stream: its own timer polls the core and
 // delivers every sample that decodes. Deleting the object cancels it.
-class StatsSubscription : public QObject
-{
+class StatsSubscription : public QObject {
     Q_OBJECT
 public:
     using Poll = std::function<std::optional<TunnelStats>()>;

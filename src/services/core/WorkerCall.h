@@ -28,8 +28,7 @@ namespace WorkerCall {
 
 // Lives in the awaiting coroutine's frame; turns the worker's event into a
 // signal the coroutine awaits.
-class Completion : public QObject
-{
+class Completion : public QObject {
     Q_OBJECT
 public:
     static QEvent::Type eventType()
@@ -53,8 +52,7 @@ signals:
 // What the worker and the awaiting side share. The receiver is cleared by
 // the awaiting side, under the lock, before the receiver is destroyed.
 template<typename T>
-struct Handoff
-{
+struct Handoff {
     std::mutex mutex;
     Completion *receiver = nullptr;
     std::optional<T> value;
@@ -85,8 +83,7 @@ void deliver(Handoff<T> &handoff, const std::function<T()> &call)
 // Detaches the receiver from the hand-off when the awaiting frame goes,
 // whether the call finished or the frame was dropped while waiting.
 template<typename T>
-class ReceiverLease
-{
+class ReceiverLease {
 public:
     ReceiverLease(std::shared_ptr<Handoff<T>> handoff, Completion *receiver) : m_handoff(std::move(handoff))
     {
@@ -105,8 +102,7 @@ private:
     std::shared_ptr<Handoff<T>> m_handoff;
 };
 
-struct DeleteLater
-{
+struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 

@@ -14,8 +14,7 @@ namespace {
 
 using Work = std::unique_ptr<std::function<void()>>;
 
-struct Registry
-{
+struct Registry {
     std::mutex mutex;
     std::condition_variable idle;      // no call running any more
     std::condition_variable workReady; // a queued call for a waiting thread
@@ -33,7 +32,7 @@ struct Registry
     std::list<std::thread> handles;
     std::vector<std::thread::id> retired;
     std::condition_variable retiring; // a thread left its loop
-    bool finishing = false;            // threads leave as soon as they are idle
+    bool finishing = false;           // threads leave as soon as they are idle
 };
 
 // Deliberately leaked: worker threads are detached and may still be leaving

@@ -13,8 +13,7 @@
 // call running" really means that no worker touches memory any more. The
 // bookkeeping is process-wide and never destroyed: a thread that finishes
 // while the process exits never meets a destroyed registry.
-class WorkerThreads
-{
+class WorkerThreads {
 public:
     static constexpr std::chrono::seconds IdleLifetime{30};
 

@@ -10,7 +10,7 @@ constexpr const char *kNotifyOnUserDisconnect = "desktop_notify_user_disconnect"
 constexpr const char *kTrayNoteShown = "desktop_tray_note_shown";
 } // namespace
 
-DesktopPreferences::DesktopPreferences(PreferencesStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs) {}
+DesktopPreferences::DesktopPreferences(PreferencesStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs) { }
 
 bool DesktopPreferences::read(const char *key, bool fallback) const
 {
@@ -25,11 +25,35 @@ void DesktopPreferences::write(const char *key, bool value)
     emit changed();
 }
 
-bool DesktopPreferences::closeToTray() const { return read(kCloseToTray, true); }
-void DesktopPreferences::setCloseToTray(bool value) { write(kCloseToTray, value); }
-bool DesktopPreferences::notificationsEnabled() const { return read(kNotifications, true); }
-void DesktopPreferences::setNotificationsEnabled(bool value) { write(kNotifications, value); }
-bool DesktopPreferences::notifyOnUserDisconnect() const { return read(kNotifyOnUserDisconnect, false); }
-void DesktopPreferences::setNotifyOnUserDisconnect(bool value) { write(kNotifyOnUserDisconnect, value); }
-bool DesktopPreferences::trayNoteShown() const { return read(kTrayNoteShown, false); }
-void DesktopPreferences::setTrayNoteShown(bool value) { write(kTrayNoteShown, value); }
+bool DesktopPreferences::closeToTray() const
+{
+    return read(kCloseToTray, true);
+}
+void DesktopPreferences::setCloseToTray(bool value)
+{
+    write(kCloseToTray, value);
+}
+bool DesktopPreferences::notificationsEnabled() const
+{
+    return read(kNotifications, true);
+}
+void DesktopPreferences::setNotificationsEnabled(bool value)
+{
+    write(kNotifications, value);
+}
+bool DesktopPreferences::notifyOnUserDisconnect() const
+{
+    return read(kNotifyOnUserDisconnect, false);
+}
+void DesktopPreferences::setNotifyOnUserDisconnect(bool value)
+{
+    write(kNotifyOnUserDisconnect, value);
+}
+bool DesktopPreferences::trayNoteShown() const
+{
+    return read(kTrayNoteShown, false);
+}
+void DesktopPreferences::setTrayNoteShown(bool value)
+{
+    write(kTrayNoteShown, value);
+}

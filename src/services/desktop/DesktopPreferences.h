@@ -8,8 +8,7 @@ class PreferencesStore;
 
 // How the client behaves on the desktop around its window: staying in the
 // tray when the window closes, and which notifications it shows.
-class DesktopPreferences : public QObject
-{
+class DesktopPreferences : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the application root")

@@ -17,8 +17,7 @@ bool isAnswering(const QString &name, std::chrono::milliseconds timeout)
     return connected;
 }
 
-std::optional<QByteArray> send(const QString &name, const InstanceRequest &request,
-                               std::chrono::milliseconds timeout)
+std::optional<QByteArray> send(const QString &name, const InstanceRequest &request, std::chrono::milliseconds timeout)
 {
     const Delivery delivery = deliver(name, request, timeout, timeout);
     if (delivery.outcome != Delivery::Outcome::Answered)

@@ -19,16 +19,14 @@ bool isAnswering(const QString &name, std::chrono::milliseconds timeout);
 
 // The running client's answer line to request (without its newline); none
 // when nobody listens at name or no answer came within the timeout.
-std::optional<QByteArray> send(const QString &name, const InstanceRequest &request,
-                               std::chrono::milliseconds timeout);
+std::optional<QByteArray> send(const QString &name, const InstanceRequest &request, std::chrono::milliseconds timeout);
 
 // What became of a request handed to whoever listens at a name.
-struct Delivery
-{
+struct Delivery {
     enum class Outcome {
-        Answered,  // `answer` holds the running client's line
-        NoClient,  // nobody listens there
-        Busy,      // a client took the connection but did not answer in time
+        Answered, // `answer` holds the running client's line
+        NoClient, // nobody listens there
+        Busy,     // a client took the connection but did not answer in time
     };
     Outcome outcome = Outcome::NoClient;
     QByteArray answer;

@@ -10,8 +10,7 @@
 
 // What a second start of the client asks of the running one, sent as one
 // JSON line over the per-user local socket.
-struct InstanceRequest
-{
+struct InstanceRequest {
     enum class Command { Show, OpenLink, Connect, Disconnect, Status };
     Command command = Command::Show;
     // The halvex:// or halvex-login:// link of OpenLink.

@@ -16,8 +16,7 @@ class QTimer;
 // per connection, answers with the responder's line and hangs up. Only the
 // owner may connect; a line that is malformed, too long or too slow is
 // logged and dropped.
-class InstanceServer : public QObject
-{
+class InstanceServer : public QObject {
     Q_OBJECT
 public:
     using Responder = std::function<QByteArray(const InstanceRequest &)>;

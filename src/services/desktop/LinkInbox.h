@@ -9,8 +9,7 @@
 // Links handed to the client from outside (its command line, a second
 // start, the desktop's URL handler), kept until the signed-in screens can
 // import them: sign-in approvals wait through a sign-in.
-class LinkInbox : public QObject
-{
+class LinkInbox : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the application root")

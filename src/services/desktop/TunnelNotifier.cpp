@@ -59,10 +59,14 @@ QString TunnelNotifier::failureReason() const
 {
     const TunnelError &error = m_tunnel.lastErrorValue();
     switch (error.code()) {
-    case TunnelErrorCode::NoNetworkPermission: return m_texts.noNetworkPermission();
-    case TunnelErrorCode::BiometricRequiredCanceled: return m_texts.biometricRequiredCanceled();
-    case TunnelErrorCode::CoreUnavailable: return m_texts.coreUnavailable();
-    default: return error.text().isEmpty() ? m_texts.tunnelStateError() : error.text();
+    case TunnelErrorCode::NoNetworkPermission:
+        return m_texts.noNetworkPermission();
+    case TunnelErrorCode::BiometricRequiredCanceled:
+        return m_texts.biometricRequiredCanceled();
+    case TunnelErrorCode::CoreUnavailable:
+        return m_texts.coreUnavailable();
+    default:
+        return error.text().isEmpty() ? m_texts.tunnelStateError() : error.text();
     }
 }
 

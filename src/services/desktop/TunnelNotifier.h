@@ -19,12 +19,10 @@ class TunnelProvider;
 // with its reason, and the account moving a live connection to another server. A
 // reconnect inside a connection is not news; nothing is shown while the
 // window has the focus, as it shows the same thing.
-class TunnelNotifier : public QObject
-{
+class TunnelNotifier : public QObject {
     Q_OBJECT
 public:
-    struct Hooks
-    {
+    struct Hooks {
         // Shows one notification.
         std::function<void(const QString &title, const QString &body)> show;
         // True while the window has the focus.
@@ -58,8 +56,7 @@ private:
     TunnelState m_state;
     // Connected was announced and no end has been seen since.
     bool m_inConnection = false;
-    struct PendingLabel
-    {
+    struct PendingLabel {
         quint64 request = 0;
         QString server;
         Format format = nullptr;

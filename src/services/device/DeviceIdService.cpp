@@ -10,9 +10,7 @@
 #include <QRandomGenerator>
 
 DeviceIdService::DeviceIdService(SecureStore &store, HostPlatform &host, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_host(host)
+    : QObject(parent), m_store(store), m_host(host)
 {
 }
 

@@ -21,8 +21,7 @@ class SecureStore;
 // identifier is left alone (it may well be there), the identity goes out
 // empty and the next request tries again. Callers that ask while the
 // resolution runs share it, so at most one identifier is generated.
-class DeviceIdService : public QObject
-{
+class DeviceIdService : public QObject {
     Q_OBJECT
 public:
     static inline const QString StoreKey = QStringLiteral("hlv_device_id_v1");

@@ -6,8 +6,7 @@
 #include <QString>
 
 // The machine identity sent with every request that creates a session.
-struct DeviceIdentity
-{
+struct DeviceIdentity {
     QString deviceId;            // empty only after a total failure
     QString platform;            // the host tag ("windows")
     QString hwIdKind;            // "machine_guid", "cookie", or empty after a total failure

@@ -14,8 +14,7 @@ class QWindow;
 // Every operating-system concern behind one interface. The build picks the
 // host's implementation once (createHostPlatform in platform/<os>/); tests
 // derive their own to stand in for another host.
-class HostPlatform : public QObject
-{
+class HostPlatform : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -50,16 +49,16 @@ public:
     // Starts finding out the light/dark setting without waiting, so that
     // the first systemBrightness() finds the answer on its way (a no-op
     // where the read is quick).
-    virtual void prepareSystemBrightness() const {}
+    virtual void prepareSystemBrightness() const { }
     // Colours the native title bar (a no-op where the system draws it itself).
-    virtual void setTitleBarDark(QWindow *window, bool dark) {}
+    virtual void setTitleBarDark(QWindow *window, bool dark) { }
 
     // Whether OpenGL here is drawn by a graphics processor, not by a CPU
     // rasteriser.
     virtual bool hasGraphicsHardware() const { return true; }
 
     // Starts delivering willSleep()/wokeUp() from the operating system.
-    virtual void watchPowerEvents() {}
+    virtual void watchPowerEvents() { }
 
     // Operating-system verification of the user (PIN, fingerprint, face,
     // the user's password). Availability answers at once from what the host
@@ -67,7 +66,7 @@ public:
     // again in the background and localAuthChanged() follows a change.
     virtual bool localAuthAvailable() const { return false; }
     virtual QStringList enrolledLocalAuthKinds() const { return {}; }
-    virtual void refreshLocalAuth() {}
+    virtual void refreshLocalAuth() { }
     virtual QCoro::Task<bool> authenticateLocally(QString reason);
 
     // Opens the URL in the system browser; false when it could not.
@@ -85,7 +84,7 @@ public:
 
     // Registers both link schemes for the current user where the operating
     // system keeps them per user; elsewhere the desktop entry does it.
-    virtual void registerUrlSchemes() {}
+    virtual void registerUrlSchemes() { }
 
 signals:
     // The machine is about to sleep / has resumed from sleep.

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Process-wide identity strings, set once at start-up and read-only after.
-class UserAgent
-{
+class UserAgent {
 public:
     // buildVersion looks like "0.1.14+67f36e6"; platform is the host tag.
     static void init(const QString &buildVersion, const QString &platform);

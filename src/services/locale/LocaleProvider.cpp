@@ -6,12 +6,9 @@
 
 #include <QLocale>
 
-LocaleProvider::LocaleProvider(PreferencesStore &store, PreferredLanguages systemLanguages,
-                               QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_systemLanguages(systemLanguages ? std::move(systemLanguages)
-                                        : [] { return QLocale::system().uiLanguages(); })
+LocaleProvider::LocaleProvider(PreferencesStore &store, PreferredLanguages systemLanguages, QObject *parent)
+    : QObject(parent), m_store(store),
+      m_systemLanguages(systemLanguages ? std::move(systemLanguages) : [] { return QLocale::system().uiLanguages(); })
 {
     load();
 }

@@ -21,8 +21,7 @@ class PreferencesStore;
 // choice (the settings row shows it) while the UI falls back to English.
 //
 // Persisted under the preference "locale" (absent for "System").
-class LocaleProvider : public QObject
-{
+class LocaleProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("LocaleProvider is created by the application root")

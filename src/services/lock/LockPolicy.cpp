@@ -40,11 +40,16 @@ std::optional<std::chrono::seconds> threshold(LockPolicy policy)
 {
     using namespace std::chrono_literals;
     switch (policy) {
-    case LockPolicy::Immediate: return 0s;
-    case LockPolicy::After1m: return 60s;
-    case LockPolicy::After5m: return 300s;
-    case LockPolicy::After15m: return 900s;
-    case LockPolicy::OnStartupOnly: return std::nullopt;
+    case LockPolicy::Immediate:
+        return 0s;
+    case LockPolicy::After1m:
+        return 60s;
+    case LockPolicy::After5m:
+        return 300s;
+    case LockPolicy::After15m:
+        return 900s;
+    case LockPolicy::OnStartupOnly:
+        return std::nullopt;
     }
     return 0s;
 }

@@ -70,11 +70,8 @@ QCoro::Task<void> restoreSalt(SecureStore &store, std::optional<QString> previou
 
 LockProvider::LockProvider(PreferencesStore &preferences, SecureStore &secureStore, HostPlatform &host, Clock clock,
                            QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_secureStore(secureStore)
-    , m_host(host)
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
+    : QObject(parent), m_preferences(preferences), m_secureStore(secureStore), m_host(host),
+      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
 {
     connect(&m_host, &HostPlatform::localAuthChanged, this, &LockProvider::biometricAvailabilityChanged);
 }

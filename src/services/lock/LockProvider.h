@@ -25,8 +25,7 @@ class SecureStore;
 // The application always starts locked while a PIN is set. `locked` is only
 // ever true while `pinSet` is. A failing secure store (not a missing entry)
 // surfaces as LockStoreException from the operation that met it.
-class LockProvider : public QObject, public ConnectVerifier
-{
+class LockProvider : public QObject, public ConnectVerifier {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
@@ -37,8 +36,8 @@ class LockProvider : public QObject, public ConnectVerifier
     Q_PROPERTY(bool pinSet READ pinSet NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool biometricEnabled READ biometricEnabled WRITE setBiometricEnabled NOTIFY changed)
-    Q_PROPERTY(bool requireBiometricOnConnect READ requireBiometricOnConnect WRITE setRequireBiometricOnConnect
-                   NOTIFY changed)
+    Q_PROPERTY(
+        bool requireBiometricOnConnect READ requireBiometricOnConnect WRITE setRequireBiometricOnConnect NOTIFY changed)
     Q_PROPERTY(LockPolicy policy READ policy WRITE setPolicy NOTIFY changed)
 
 public:

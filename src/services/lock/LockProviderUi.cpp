@@ -40,8 +40,7 @@ int LockProvider::startFromUi(QCoro::Task<bool> operation, Outcome outcome)
     const int request = ++m_lastRequest;
     QCoro::connect(std::move(operation), this, [this, request, outcome](bool result) {
         QMetaObject::invokeMethod(
-            this, [this, request, outcome, result] { emit(this->*outcome)(request, result); },
-            Qt::QueuedConnection);
+            this, [this, request, outcome, result] { emit(this->*outcome)(request, result); }, Qt::QueuedConnection);
     });
     return request;
 }

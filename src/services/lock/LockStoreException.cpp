@@ -15,7 +15,6 @@ QString describe(const QString &operation, const QString &key, const SecureStore
 } // namespace
 
 LockStoreException::LockStoreException(const QString &operation, const QString &key, const SecureStoreResult &result)
-    : std::runtime_error(describe(operation, key, result).toStdString())
-    , m_status(result.status)
+    : std::runtime_error(describe(operation, key, result).toStdString()), m_status(result.status)
 {
 }

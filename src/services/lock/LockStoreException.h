@@ -10,8 +10,7 @@
 // The secure store failed (as opposed to a value being absent) while the
 // lock read, wrote or removed its PIN entries. Names the key and the kind of
 // failure, never a stored value.
-class LockStoreException : public std::runtime_error
-{
+class LockStoreException : public std::runtime_error {
 public:
     LockStoreException(const QString &operation, const QString &key, const SecureStoreResult &result);
 

@@ -5,8 +5,7 @@
 
 // The PIN's stored form: a salted SHA-256 digest. Nothing here logs, and
 // callers must never log a PIN, a salt or a digest either.
-class PinDigest
-{
+class PinDigest {
 public:
     // Lower-case hexadecimal SHA-256 of the UTF-8 text salt + ":" + pin.
     static QString digest(const QString &pin, const QString &salt);

@@ -14,10 +14,9 @@ namespace {
 
 constexpr int MaxDepth = 256;
 
-class Reader
-{
+class Reader {
 public:
-    explicit Reader(const QByteArray &text) : m_text(text) {}
+    explicit Reader(const QByteArray &text) : m_text(text) { }
 
     QVariant document()
     {

@@ -17,8 +17,7 @@
 // and the overlay entry {"type": "domain_suffix", "value", "action"} that
 // the account server and the core exchange. An overlay is a JSON array of
 // entries in the order of the list.
-struct PersonalRule
-{
+struct PersonalRule {
     QString domain;
     QString action;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PersonalRuleModel.h"
 
-PersonalRuleModel::PersonalRuleModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+PersonalRuleModel::PersonalRuleModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> PersonalRuleModel::roleNames() const
 {

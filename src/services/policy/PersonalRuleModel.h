@@ -7,8 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The user's personal domain rules in list order, known by their domains.
-class PersonalRuleModel : public CountedListModel
-{
+class PersonalRuleModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by PolicyProvider")

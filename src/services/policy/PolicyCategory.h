@@ -8,8 +8,7 @@
 
 // One category of the core's policy bundle (streaming, banking, ...): the
 // server's choice, the user's override and the action of its rules.
-struct PolicyCategory
-{
+struct PolicyCategory {
     QString code;
     QString name;
     QString description;

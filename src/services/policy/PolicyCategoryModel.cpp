@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PolicyCategoryModel.h"
 
-PolicyCategoryModel::PolicyCategoryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) {}
+PolicyCategoryModel::PolicyCategoryModel(QObject *parent) : CountedListModel(parent), m_rows(*this, keyOf) { }
 
 QHash<int, QByteArray> PolicyCategoryModel::roleNames() const
 {

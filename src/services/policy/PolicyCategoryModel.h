@@ -9,8 +9,7 @@
 // The categories of the core's policy status in its order. hasOverride
 // tells whether the user chose; inForce and effectiveAction are what
 // applies after the user's choice.
-class PolicyCategoryModel : public CountedListModel
-{
+class PolicyCategoryModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by PolicyProvider")

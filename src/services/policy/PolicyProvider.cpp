@@ -35,12 +35,8 @@ bool holdsDomain(const QList<PersonalRule> &rules, const QString &domain)
 } // namespace
 
 PolicyProvider::PolicyProvider(HalvexBridge &bridge, PreferencesStore &preferences, Timing timing, QObject *parent)
-    : QObject(parent)
-    , m_bridge(bridge)
-    , m_preferences(preferences)
-    , m_timing(timing)
-    , m_categories(new PolicyCategoryModel(this))
-    , m_personalRules(new PersonalRuleModel(this))
+    : QObject(parent), m_bridge(bridge), m_preferences(preferences), m_timing(timing),
+      m_categories(new PolicyCategoryModel(this)), m_personalRules(new PersonalRuleModel(this))
 {
     // Every change of the status or the rules is announced by changed().
     connect(this, &PolicyProvider::changed, this, &PolicyProvider::updateModels);

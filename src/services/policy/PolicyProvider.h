@@ -29,8 +29,7 @@ class PreferencesStore;
 // core with every configuration); while it is not they live in the local
 // preferences, and they move to the server at the next sign-in. Sign-out
 // drops the account's list from view.
-class PolicyProvider : public QObject
-{
+class PolicyProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
@@ -54,8 +53,7 @@ public:
 
     // Starts reading the local personal rules and polls the status every
     // timing.initialPoll.
-    PolicyProvider(HalvexBridge &bridge, PreferencesStore &preferences, Timing timing = {},
-                   QObject *parent = nullptr);
+    PolicyProvider(HalvexBridge &bridge, PreferencesStore &preferences, Timing timing = {}, QObject *parent = nullptr);
     ~PolicyProvider() override;
 
     const PolicyStatus &status() const { return m_status; }

@@ -9,8 +9,7 @@
 
 // The core's policy status: whether a bundle is in force, why not, its
 // revision, how many of its rules are active, and its categories.
-struct PolicyStatus
-{
+struct PolicyStatus {
     bool active = false;
     // "not_started", "no_url", "parse_error" (set by the client only) or
     // another reason the subscription is inactive.

@@ -4,8 +4,7 @@
 #include <chrono>
 
 // The policy holder's poll intervals; tests shorten them.
-struct PolicyTiming
-{
+struct PolicyTiming {
     // Polling started when the holder is created.
     std::chrono::milliseconds initialPoll{std::chrono::seconds(10)};
     // startPolling() without an interval (the routing rules screen).

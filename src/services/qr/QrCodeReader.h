@@ -14,8 +14,7 @@
 // picture smoothed to half its size, which gets past speckle. Camera frames
 // alternate the plain and the inverted pass instead, so each frame costs
 // one pass.
-class QrCodeReader
-{
+class QrCodeReader {
 public:
     enum class Invert { Never, Only, WhenNoneFound };
 

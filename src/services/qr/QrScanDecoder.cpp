@@ -16,7 +16,8 @@ QrScanDecoder::StillResult readPictureFile(const QString &path)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > QrScanDecoder::MaxStillSide || size.height() > QrScanDecoder::MaxStillSide))
-        reader.setScaledSize(size.scaled(QrScanDecoder::MaxStillSide, QrScanDecoder::MaxStillSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(
+            size.scaled(QrScanDecoder::MaxStillSide, QrScanDecoder::MaxStillSide, Qt::KeepAspectRatio));
     const QImage picture = reader.read();
     if (picture.isNull())
         return {QrScanDecoder::StillError::Unreadable, {}};
@@ -34,9 +35,8 @@ QrScanDecoder::StillResult readPictureList(const QList<QImage> &pictures)
 } // namespace
 
 QrScanDecoder::QrScanDecoder(QObject *parent)
-    : QObject(parent)
-    , m_frameWatcher(std::make_unique<QFutureWatcher<QStringList>>())
-    , m_stillWatcher(std::make_unique<QFutureWatcher<StillResult>>())
+    : QObject(parent), m_frameWatcher(std::make_unique<QFutureWatcher<QStringList>>()),
+      m_stillWatcher(std::make_unique<QFutureWatcher<StillResult>>())
 {
     connect(m_frameWatcher.get(), &QFutureWatcherBase::finished, this, [this] {
         m_frameBusy = false;
@@ -74,9 +74,8 @@ bool QrScanDecoder::offerFrame(const QVideoFrame &frame)
     const QrCodeReader::Invert invert = m_invertNextFrame ? QrCodeReader::Invert::Only : QrCodeReader::Invert::Never;
     m_invertNextFrame = !m_invertNextFrame;
     m_frameBusy = true;
-    m_frameWatcher->setFuture(QtConcurrent::run([frame, invert] {
-        return QrCodeReader::readLuminance(videoFrameLuminance(frame), invert);
-    }));
+    m_frameWatcher->setFuture(
+        QtConcurrent::run([frame, invert] { return QrCodeReader::readLuminance(videoFrameLuminance(frame), invert); }));
     return true;
 }
 

@@ -22,8 +22,7 @@ class QFutureWatcher;
 // between the plain and the inverted picture. One still job runs at a time
 // beside the frames. Results of a job still running when the decoder is
 // destroyed are dropped.
-class QrScanDecoder : public QObject
-{
+class QrScanDecoder : public QObject {
     Q_OBJECT
 
 public:
@@ -33,8 +32,7 @@ public:
     };
     Q_ENUM(StillError)
 
-    struct StillResult
-    {
+    struct StillResult {
         StillError error = StillError::None;
         QStringList texts;
     };

@@ -34,8 +34,7 @@ bool hasLumaPlane(Format format)
 
 // Byte offset of Y within each pixel, and the pixel stride, of packed YUV;
 // 16-bit luminance reads its high byte.
-struct PackedLuma
-{
+struct PackedLuma {
     int offset = 0;
     int stride = 0;
 };
@@ -58,8 +57,7 @@ std::optional<PackedLuma> packedLuma(Format format)
 
 // Byte offsets of red, green and blue in 32-bit RGB pixels, which Qt names
 // in memory order.
-struct RgbOffsets
-{
+struct RgbOffsets {
     int red = 0;
     int green = 0;
     int blue = 0;

@@ -84,9 +84,8 @@ QCoro::Task<std::optional<QByteArray>> ChunkReader::readExact(qint64 count, std:
         if (m_ended)
             co_return std::nullopt;
         if (deadline.hasExpired())
-            throw SpeedTestTimeout(QStringLiteral("%1 timed out after %2 ms")
-                                       .arg(QString::fromUtf8(awaited))
-                                       .arg(timeout.count()));
+            throw SpeedTestTimeout(
+                QStringLiteral("%1 timed out after %2 ms").arg(QString::fromUtf8(awaited)).arg(timeout.count()));
         co_await m_waiter.wait(remainingOf(deadline));
     }
     QByteArray bytes = m_buffer.left(count);

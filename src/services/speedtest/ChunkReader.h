@@ -21,11 +21,10 @@ class QTcpSocket;
 // send queue to drain, all on the event loop. Destroying the reader closes
 // and destroys the socket, so a phase that holds its reader in a local
 // closes its connection on every path out.
-class ChunkReader : public QObject
-{
+class ChunkReader : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds noTimeout {-1};
+    static constexpr std::chrono::milliseconds noTimeout{-1};
 
     explicit ChunkReader(QObject *parent = nullptr);
     ~ChunkReader() override;

@@ -12,7 +12,7 @@ void ChunkStream::deliverChunk(const QByteArray &chunk)
 {
     if (m_closed || chunk.isEmpty())
         return;
-    const HeldEvent event {HeldEvent::Kind::Chunk, chunk, {}};
+    const HeldEvent event{HeldEvent::Kind::Chunk, chunk, {}};
     if (m_holding)
         m_held.append(event);
     else
@@ -24,7 +24,7 @@ void ChunkStream::deliverEnd()
     if (m_closed)
         return;
     m_closed = true;
-    const HeldEvent event {HeldEvent::Kind::End, {}, {}};
+    const HeldEvent event{HeldEvent::Kind::End, {}, {}};
     if (m_holding)
         m_held.append(event);
     else
@@ -36,7 +36,7 @@ void ChunkStream::deliverError(const QString &error)
     if (m_closed)
         return;
     m_closed = true;
-    const HeldEvent event {HeldEvent::Kind::Error, {}, error};
+    const HeldEvent event{HeldEvent::Kind::Error, {}, error};
     if (m_holding)
         m_held.append(event);
     else

@@ -10,8 +10,7 @@
 // chunk as it arrives, then the end or the error. Nothing is emitted before
 // the event loop's next turn, so a subscriber connecting right after the
 // hand-over misses nothing; what came meanwhile follows in order.
-class ChunkStream : public QObject
-{
+class ChunkStream : public QObject {
     Q_OBJECT
 public:
     explicit ChunkStream(QObject *parent = nullptr);
@@ -29,8 +28,7 @@ signals:
     void failed(const QString &error);
 
 private:
-    struct HeldEvent
-    {
+    struct HeldEvent {
         enum class Kind { Chunk, End, Error } kind;
         QByteArray chunk;
         QString error;

@@ -4,8 +4,7 @@
 #include <QList>
 
 // The outcome of the latency phase, in milliseconds.
-struct LatencyMeasurement
-{
+struct LatencyMeasurement {
     double latencyMs = 0.0;
     double jitterMs = 0.0;
 

@@ -6,8 +6,7 @@
 
 #include <utility>
 
-struct OneShotWaiter::State
-{
+struct OneShotWaiter::State {
     std::coroutine_handle<> waiting;
     bool woken = false;
     bool resumePosted = false;

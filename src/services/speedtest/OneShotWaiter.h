@@ -12,15 +12,13 @@
 // time-out. The waiting coroutine is always resumed from a posted event,
 // never from inside wake(): whoever wakes it (a socket's signal handler) is
 // not re-entered by code that may well destroy it.
-class OneShotWaiter
-{
+class OneShotWaiter {
     struct State;
 
 public:
-    class Awaiter
-    {
+    class Awaiter {
     public:
-        Awaiter(State *state, std::chrono::milliseconds timeout) : m_state(state), m_timeout(timeout) {}
+        Awaiter(State *state, std::chrono::milliseconds timeout) : m_state(state), m_timeout(timeout) { }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiting);
         // True when woken, false when the time-out came first.

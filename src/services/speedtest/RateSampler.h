@@ -10,11 +10,9 @@
 // sampling windows of at least a minimum length, keeping the best window.
 // Times come from the caller's clock, so the arithmetic runs on recorded
 // times only.
-class RateSampler
-{
+class RateSampler {
 public:
-    struct Window
-    {
+    struct Window {
         double mbps = 0.0;
         double fraction = 0.0; // how far the phase has come, 0..1
     };

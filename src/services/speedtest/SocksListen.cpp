@@ -14,5 +14,5 @@ SocksListen SocksListen::parse(const QString &listen)
     const int port = parts[1].toInt(&isNumber);
     if (!isNumber || port <= 0 || port > 65535)
         throw SpeedTestError(QStringLiteral("invalid SOCKS port \"%1\"").arg(listen));
-    return SocksListen {parts[0], quint16(port)};
+    return SocksListen{parts[0], quint16(port)};
 }

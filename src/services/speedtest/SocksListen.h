@@ -4,8 +4,7 @@
 #include <QString>
 
 // The core's local SOCKS5 listener, from its "address:port" text.
-struct SocksListen
-{
+struct SocksListen {
     QString host;
     quint16 port = 0;
 

@@ -8,7 +8,7 @@
 
 const QString SpeedTestHistory::storageKey = QStringLiteral("speed_test_history_v1");
 
-SpeedTestHistory::SpeedTestHistory(PreferencesStore &preferences) : m_preferences(&preferences) {}
+SpeedTestHistory::SpeedTestHistory(PreferencesStore &preferences) : m_preferences(&preferences) { }
 
 QList<SpeedTestResult> SpeedTestHistory::load() const
 {

@@ -10,8 +10,7 @@ class PreferencesStore;
 
 // The stored results of successful runs, newest first, at most ten, as one
 // JSON array in the preferences.
-class SpeedTestHistory
-{
+class SpeedTestHistory {
 public:
     static const QString storageKey;
     static constexpr int maximumEntries = 10;

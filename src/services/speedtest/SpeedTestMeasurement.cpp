@@ -35,8 +35,8 @@ int headerSeconds(std::chrono::milliseconds length)
 // echoes it; only the reply's arrival counts.
 QByteArray latencyProbe()
 {
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     QByteArray probe(8, '\0');
     qToLittleEndian<qint64>(sinceEpoch.count(), probe.data());
     return probe;
@@ -59,7 +59,7 @@ std::chrono::milliseconds timeLeft(std::chrono::microseconds now, std::chrono::m
 
 } // namespace
 
-SpeedTestMeasurement::SpeedTestMeasurement(SpeedTestParameters parameters) : m_parameters(std::move(parameters)) {}
+SpeedTestMeasurement::SpeedTestMeasurement(SpeedTestParameters parameters) : m_parameters(std::move(parameters)) { }
 
 QByteArray SpeedTestMeasurement::modeHeader(int seconds)
 {
@@ -192,7 +192,7 @@ QCoro::Task<RateMeasurement> SpeedTestMeasurement::runDownload(QString listen, W
     const std::chrono::microseconds end = now();
     if (failure)
         throw SpeedTestError(*failure);
-    co_return RateMeasurement {sampler.averageMbps(end), sampler.peakMbps()};
+    co_return RateMeasurement{sampler.averageMbps(end), sampler.peakMbps()};
 }
 
 // ---- upload ------------------------------------------------------------------
@@ -234,5 +234,5 @@ QCoro::Task<RateMeasurement> SpeedTestMeasurement::runUpload(QString listen, Win
     } catch (const SpeedTestTimeout &) {
         // No acknowledgement in time: the rate is what was sent.
     }
-    co_return RateMeasurement {sampler.averageMbps(now()), sampler.peakMbps()};
+    co_return RateMeasurement{sampler.averageMbps(now()), sampler.peakMbps()};
 }

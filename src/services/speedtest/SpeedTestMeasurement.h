@@ -18,8 +18,7 @@
 // (`listen` is "address:port") or straight to the service (`listen` empty).
 // Every phase closes its connection when it ends, whatever the outcome, and
 // failures are thrown as SpeedTestError.
-class SpeedTestMeasurement
-{
+class SpeedTestMeasurement {
 public:
     // The rate of one sampling window and how far the phase has come (0..1).
     using WindowCallback = std::function<void(double windowMbps, double fraction)>;

@@ -10,8 +10,7 @@
 // Everything a run depends on besides its arguments: the measurement
 // service's address, the time-outs, the phase lengths and the clocks. The
 // defaults are the product's; tests shorten the phases and inject clocks.
-struct SpeedTestParameters
-{
+struct SpeedTestParameters {
     // A monotonic time in microseconds; rates and round trips are computed
     // from its readings only.
     using Clock = std::function<std::chrono::microseconds()>;

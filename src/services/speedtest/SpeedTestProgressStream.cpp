@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SpeedTestProgressStream.h"
 
-SpeedTestProgressStream::SpeedTestProgressStream(QObject *parent) : QObject(parent) {}
+SpeedTestProgressStream::SpeedTestProgressStream(QObject *parent) : QObject(parent) { }
 
 void SpeedTestProgressStream::cancel()
 {

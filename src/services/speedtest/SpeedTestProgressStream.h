@@ -12,8 +12,7 @@
 //
 // Cancelling, or deleting the stream, only stops the delivery: the run goes
 // on to its end, reports its result and stores a success.
-class SpeedTestProgressStream : public QObject
-{
+class SpeedTestProgressStream : public QObject {
     Q_OBJECT
 public:
     explicit SpeedTestProgressStream(QObject *parent = nullptr);

@@ -9,8 +9,7 @@
 #include <QString>
 
 // One measurement of one server, as the history stores it.
-struct SpeedTestResult
-{
+struct SpeedTestResult {
     QDateTime timestamp;   // when the run finished, local time
     QString serverLabel;   // the server's host
     QString serverAddress; // host and port as configured

@@ -31,12 +31,9 @@ SpeedTestSample SpeedTestSample::failure(const QString &error)
 QByteArray SpeedTestSample::toJson() const
 {
     using namespace SpeedTestJsonText;
-    QList<QByteArray> members {member(kDownload, value(downloadMbps)),
-                               member(kDownloadPeak, value(downloadPeakMbps)),
-                               member(kUpload, value(uploadMbps)),
-                               member(kUploadPeak, value(uploadPeakMbps)),
-                               member(kLatency, value(latencyMs)),
-                               member(kJitter, value(jitterMs))};
+    QList<QByteArray> members{member(kDownload, value(downloadMbps)), member(kDownloadPeak, value(downloadPeakMbps)),
+                              member(kUpload, value(uploadMbps)),     member(kUploadPeak, value(uploadPeakMbps)),
+                              member(kLatency, value(latencyMs)),     member(kJitter, value(jitterMs))};
     if (error)
         members.append(member(kError, value(*error)));
     return object(members);

@@ -9,8 +9,7 @@
 
 // The measured values of one run; a failed run has all numbers 0 and the
 // failure in `error`.
-struct SpeedTestSample
-{
+struct SpeedTestSample {
     double downloadMbps = 0.0;
     double downloadPeakMbps = 0.0;
     double uploadMbps = 0.0;

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct RunRequest
-{
+struct RunRequest {
     QString listen;
     QString serverLabel;
     QString serverAddress;
@@ -23,7 +22,7 @@ void publish(const QPointer<SpeedTestProgressStream> &stream, SpeedTestPhase pha
              double fraction = 0.0)
 {
     if (stream)
-        stream->publish(SpeedTestProgress {phase, mbps, fraction});
+        stream->publish(SpeedTestProgress{phase, mbps, fraction});
 }
 
 SpeedTestMeasurement::WindowCallback forwardWindows(QPointer<SpeedTestProgressStream> stream, SpeedTestPhase phase)
@@ -86,8 +85,8 @@ QCoro::Task<void> performRun(SpeedTestMeasurement measurement, SpeedTestHistory 
 
 } // namespace
 
-SpeedTestService::SpeedTestService(HalvexBridge *bridge, PreferencesStore &preferences,
-                                   SpeedTestParameters parameters, QObject *parent)
+SpeedTestService::SpeedTestService(HalvexBridge *bridge, PreferencesStore &preferences, SpeedTestParameters parameters,
+                                   QObject *parent)
     : QObject(parent), m_bridge(bridge), m_history(preferences), m_parameters(std::move(parameters))
 {
 }
@@ -107,7 +106,7 @@ SpeedTestProgressStream *SpeedTestService::run(const QString &listen, const QStr
                                                const QString &serverAddress, ResultCallback onResult)
 {
     auto *stream = new SpeedTestProgressStream(this);
-    RunRequest request {listen, serverLabel, serverAddress, std::move(onResult)};
+    RunRequest request{listen, serverLabel, serverAddress, std::move(onResult)};
     // Not awaited: the run finishes on its own and cleans up after itself.
     QCoro::Task<void> running =
         performRun(SpeedTestMeasurement(m_parameters), m_history, std::move(request), QPointer(stream));

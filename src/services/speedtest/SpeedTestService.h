@@ -21,8 +21,7 @@ class SpeedTestProgressStream;
 // successful results. Everything runs on the calling (UI) thread's event
 // loop. The service holds no state between runs: a run in flight carries
 // its own copy of what it needs and finishes even if the service goes away.
-class SpeedTestService : public QObject
-{
+class SpeedTestService : public QObject {
     Q_OBJECT
 public:
     using ResultCallback = std::function<void(const SpeedTestResult &result)>;

@@ -17,8 +17,7 @@
 namespace {
 
 // The first of the keyring's answer and the end of the wait.
-struct Race
-{
+struct Race {
     QPromise<void> settled;
     std::optional<SecureStoreResult> result;
 
@@ -85,8 +84,8 @@ QCoro::Task<SecureStoreResult> GuardedSecureStore::guarded(QCoro::Task<SecureSto
     // An answer after the wait is dropped: the holder has moved on.
     startDetached(answerInto(std::move(operation), race));
     QTimer::singleShot(m_wait, &m_context, [race, name, key] {
-        if (race->settle(failure(SecureStoreResult::Status::AccessDenied,
-                                 QStringLiteral("the keyring did not answer in time"))))
+        if (race->settle(
+                failure(SecureStoreResult::Status::AccessDenied, QStringLiteral("the keyring did not answer in time"))))
             consoleLog(QStringLiteral("[secure_store] %1 %2: the keyring did not answer in time").arg(name, key));
     });
     QPointer<QObject> alive(&m_context);

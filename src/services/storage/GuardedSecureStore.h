@@ -14,8 +14,7 @@ class KeyringStatus;
 // the start for minutes) and the keyring's state kept in KeyringStatus.
 // While the keyring is locked, operations are refused at once with
 // AccessDenied instead of prompting again, until KeyringStatus::retry().
-class GuardedSecureStore : public SecureStore
-{
+class GuardedSecureStore : public SecureStore {
 public:
     GuardedSecureStore(SecureStore &inner, KeyringStatus &status, std::chrono::milliseconds wait);
 

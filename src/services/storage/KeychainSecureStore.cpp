@@ -44,7 +44,8 @@ void logFailure(const QString &operation, const QString &key, const SecureStoreR
         consoleLog(QStringLiteral("[secure_store] %1 %2: access denied (%3)").arg(operation, key, result.error));
         return;
     case SecureStoreResult::Status::NoBackend:
-        consoleLog(QStringLiteral("[secure_store] %1 %2: no keychain available (%3)").arg(operation, key, result.error));
+        consoleLog(
+            QStringLiteral("[secure_store] %1 %2: no keychain available (%3)").arg(operation, key, result.error));
         return;
     case SecureStoreResult::Status::OtherError:
         consoleLog(QStringLiteral("[secure_store] %1 %2 failed: %3").arg(operation, key, result.error));
@@ -54,10 +55,7 @@ void logFailure(const QString &operation, const QString &key, const SecureStoreR
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(const QString &service)
-    : m_service(service)
-{
-}
+KeychainSecureStore::KeychainSecureStore(const QString &service) : m_service(service) { }
 
 QCoro::Task<SecureStoreResult> KeychainSecureStore::read(QString key)
 {

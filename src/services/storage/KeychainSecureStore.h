@@ -11,8 +11,7 @@
 // entries under the service name "halvex". Every keychain error becomes its
 // own status (not found, access denied, no backend, other) with its own log
 // line; there is no plain-text fallback.
-class KeychainSecureStore : public SecureStore
-{
+class KeychainSecureStore : public SecureStore {
 public:
     static inline const QString DefaultService = QStringLiteral("halvex");
 

@@ -10,8 +10,7 @@
 // time). While locked nothing asks the keyring again, so a cancelled prompt
 // does not come straight back; retry() lets the next operation through and
 // asks the holders to read their entries again.
-class KeyringStatus : public QObject
-{
+class KeyringStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application root")

@@ -6,8 +6,7 @@
 #include <QHash>
 
 // Preferences held in memory only; used by tests and by throw-away sessions.
-class MemoryPreferencesStore : public PreferencesStore
-{
+class MemoryPreferencesStore : public PreferencesStore {
 public:
     bool contains(const QString &key) const override { return m_values.contains(key); }
     QVariant value(const QString &key) const override { return m_values.value(key); }

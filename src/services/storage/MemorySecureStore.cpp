@@ -4,8 +4,8 @@
 QCoro::Task<SecureStoreResult> MemorySecureStore::read(QString key)
 {
     const SecureStoreResult::Status failure = m_failure != SecureStoreResult::Status::Ok
-        ? m_failure
-        : m_readFailures.value(key, SecureStoreResult::Status::Ok);
+                                                  ? m_failure
+                                                  : m_readFailures.value(key, SecureStoreResult::Status::Ok);
     if (failure != SecureStoreResult::Status::Ok)
         co_return SecureStoreResult{failure, {}, QStringLiteral("scripted failure")};
     const auto it = m_values.constFind(key);

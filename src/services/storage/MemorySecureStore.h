@@ -7,8 +7,7 @@
 
 // Secure store kept in memory; tests use it in place of the system keyring.
 // A failure can be scripted to exercise callers' error paths.
-class MemorySecureStore : public SecureStore
-{
+class MemorySecureStore : public SecureStore {
 public:
     QCoro::Task<SecureStoreResult> read(QString key) override;
     QCoro::Task<SecureStoreResult> write(QString key, QString value) override;

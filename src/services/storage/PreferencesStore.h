@@ -11,8 +11,7 @@
 
 // Key-value store for the user's settings. Reads are forgiving: a value of
 // the wrong kind reads as "absent" so a damaged file never blocks start-up.
-class PreferencesStore
-{
+class PreferencesStore {
 public:
     virtual ~PreferencesStore() = default;
 

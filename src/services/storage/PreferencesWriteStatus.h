@@ -9,8 +9,7 @@
 // keeps every value in memory; the window tells the user once the writes
 // start failing (or fail for another reason), and a flow that saves a
 // setting checks `failure` before it claims success.
-class PreferencesWriteStatus : public QObject
-{
+class PreferencesWriteStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the preferences store")

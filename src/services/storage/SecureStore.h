@@ -6,13 +6,12 @@
 
 // Outcome of one secure-store operation. Every failure kind is distinct so
 // callers can log and react to each (a missing entry is not an error).
-struct SecureStoreResult
-{
+struct SecureStoreResult {
     enum class Status { Ok, NotFound, AccessDenied, NoBackend, OtherError };
 
     Status status = Status::Ok;
-    QString value;   // the secret on a successful read
-    QString error;   // the backend's text on failure (never contains the secret)
+    QString value; // the secret on a successful read
+    QString error; // the backend's text on failure (never contains the secret)
 
     bool ok() const { return status == Status::Ok; }
     bool notFound() const { return status == Status::NotFound; }
@@ -21,8 +20,7 @@ struct SecureStoreResult
 
 // Secrets (tokens, PIN digest and salt, generated device id) live only here.
 // There is deliberately no plain-text fallback.
-class SecureStore
-{
+class SecureStore {
 public:
     virtual ~SecureStore() = default;
 

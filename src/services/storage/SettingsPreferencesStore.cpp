@@ -49,15 +49,16 @@ bool isUnreadable(const QString &path)
 
 void keepAside(const QString &path)
 {
-    const QString backup =
-        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString backup = path + QStringLiteral(".corrupt-")
+                           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (QFile::rename(path, backup)) {
         consoleLog(QStringLiteral("[preferences] %1 could not be read; kept as %2, starting from the defaults")
                        .arg(path, backup));
         return;
     }
-    consoleLog(QStringLiteral("[preferences] %1 could not be read and could not be kept aside; starting from the defaults")
-                   .arg(path));
+    consoleLog(
+        QStringLiteral("[preferences] %1 could not be read and could not be kept aside; starting from the defaults")
+            .arg(path));
     QFile::remove(path);
 }
 
@@ -97,8 +98,8 @@ QString whyUnwritable(const QString &path)
 } // namespace
 
 SettingsPreferencesStore::SettingsPreferencesStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(prepared(filePath.isEmpty() ? defaultPath() : filePath),
-                                             QSettings::IniFormat))
+    : m_settings(
+        std::make_unique<QSettings>(prepared(filePath.isEmpty() ? defaultPath() : filePath), QSettings::IniFormat))
 {
 }
 

@@ -16,8 +16,7 @@
 // writeStatus(). A write that fails (a read-only or full disk, a folder
 // that is not one) leaves the file as it was and keeps the values in
 // memory; the next change writes them all again.
-class SettingsPreferencesStore : public PreferencesStore
-{
+class SettingsPreferencesStore : public PreferencesStore {
 public:
     // Empty path: the per-user default location.
     explicit SettingsPreferencesStore(const QString &filePath = {});

@@ -15,8 +15,7 @@ struct TunnelConfig;
 // Diagnostic facts sent with a new ticket. Absent values (and empty ones)
 // are left out of the map; "platform" is always there: the host's platform
 // tag ("windows" on Windows).
-struct SupportContext
-{
+struct SupportContext {
     QString appVersion;
     QString platform = QStringLiteral("windows");
     QString tunnelState;
@@ -32,8 +31,8 @@ struct SupportContext
     // configuration (none without one); e-mail and plan from the profile,
     // never for an anonymous ticket.
     static SupportContext collect(const QString &appVersion, const QString &tunnelState,
-                                  const std::optional<TunnelConfig> &activeConfig,
-                                  const std::optional<MeResponse> &me, bool anonymous);
+                                  const std::optional<TunnelConfig> &activeConfig, const std::optional<MeResponse> &me,
+                                  bool anonymous);
 
     // The present, non-empty values keyed "app_version", "platform",
     // "tunnel_state", "active_server", "active_strategy", "transport",

@@ -5,12 +5,10 @@
 
 // A support request that the server answered with a failing status (other
 // than 401). Text: "http_<status>".
-class SupportHttpError : public TextException
-{
+class SupportHttpError : public TextException {
 public:
     explicit SupportHttpError(int statusCode)
-        : TextException(QStringLiteral("http_%1").arg(statusCode))
-        , m_statusCode(statusCode)
+        : TextException(QStringLiteral("http_%1").arg(statusCode)), m_statusCode(statusCode)
     {
     }
 

@@ -5,8 +5,7 @@
 
 // A support request without a server address or a session; nothing was
 // sent. Text: "not_logged_in".
-class SupportNotLoggedIn : public TextException
-{
+class SupportNotLoggedIn : public TextException {
 public:
-    SupportNotLoggedIn() : TextException(QStringLiteral("not_logged_in")) {}
+    SupportNotLoggedIn() : TextException(QStringLiteral("not_logged_in")) { }
 };

@@ -7,10 +7,7 @@
 #include "util/StartDetached.h"
 
 SupportProvider::SupportProvider(AppLifecycle &lifecycle, QString coreLogPath, Timing timing, QObject *parent)
-    : QObject(parent)
-    , m_coreLogPath(std::move(coreLogPath))
-    , m_timing(timing)
-    , m_poller(lifecycle)
+    : QObject(parent), m_coreLogPath(std::move(coreLogPath)), m_timing(timing), m_poller(lifecycle)
 {
     connect(&m_poller, &ForegroundPoller::due, this, &SupportProvider::refreshFromUi);
 }

@@ -19,8 +19,7 @@ class SupportService;
 // The number of unread support replies, for the account tab and screen:
 // fetched at once on sign-in, every minute and on each return to the
 // foreground while signed in; zero after sign-out.
-class SupportProvider : public QObject
-{
+class SupportProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")

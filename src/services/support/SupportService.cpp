@@ -61,10 +61,7 @@ std::shared_ptr<SupportService> SupportService::create(AccountProvider &account,
 }
 
 SupportService::SupportService(AccountProvider &account, QString coreLogPath, std::chrono::milliseconds limit)
-    : m_account(&account)
-    , m_coreLogPath(std::move(coreLogPath))
-    , m_limit(limit)
-    , m_client(limit)
+    : m_account(&account), m_coreLogPath(std::move(coreLogPath)), m_limit(limit), m_client(limit)
 {
 }
 
@@ -80,8 +77,8 @@ QCoro::Task<HttpResponse> SupportService::authorized(QByteArray method, QString 
     const std::chrono::milliseconds limit = m_limit;
     UserAgentClient &client = m_client;
     auto response = std::make_shared<HttpResponse>();
-    AccountProvider::Authorized<void> call = [&client, method, url, body, limit,
-                                              response](AccountService &, QString accessToken) {
+    AccountProvider::Authorized<void> call = [&client, method, url, body, limit, response](AccountService &,
+                                                                                           QString accessToken) {
         return exchange(client, request(method, url, accessToken, body, limit), response);
     };
     co_await m_account->withAccess(std::move(call));

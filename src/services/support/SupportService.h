@@ -28,8 +28,7 @@ class AccountProvider;
 // SupportHttpError. Without a server address or a session nothing is sent.
 //
 // Always held by shared_ptr (create()); a running request keeps its service.
-class SupportService : public QObject, public std::enable_shared_from_this<SupportService>
-{
+class SupportService : public QObject, public std::enable_shared_from_this<SupportService> {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds DefaultLimit{15000};

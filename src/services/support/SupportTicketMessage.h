@@ -8,8 +8,7 @@
 #include <optional>
 
 // One message of a ticket's conversation.
-struct SupportTicketMessage
-{
+struct SupportTicketMessage {
     // "" when the server sent none.
     QString id;
     // "user", "operator" or "system"; any other is shown as an operator.

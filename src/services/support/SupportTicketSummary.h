@@ -9,8 +9,7 @@
 #include <optional>
 
 // One row of the ticket list, and the head of a thread.
-struct SupportTicketSummary
-{
+struct SupportTicketSummary {
     QString id;
     qint64 number = 0;
     QString subject;

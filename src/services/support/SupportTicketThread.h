@@ -8,8 +8,7 @@
 #include <QList>
 
 // A ticket with its conversation in the order received.
-struct SupportTicketThread
-{
+struct SupportTicketThread {
     SupportTicketSummary ticket;
     QList<SupportTicketMessage> messages;
 

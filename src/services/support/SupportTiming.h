@@ -4,8 +4,7 @@
 #include <chrono>
 
 // The support holder's poll interval and request limit; tests shorten them.
-struct SupportTiming
-{
+struct SupportTiming {
     std::chrono::milliseconds poll{std::chrono::seconds(60)};
     std::chrono::milliseconds requestLimit{std::chrono::seconds(15)};
 };

@@ -4,9 +4,12 @@
 QString supportCategory(SupportType type)
 {
     switch (type) {
-    case SupportType::Connection: return QStringLiteral("connection");
-    case SupportType::Billing: return QStringLiteral("billing");
-    case SupportType::Other: return QStringLiteral("other");
+    case SupportType::Connection:
+        return QStringLiteral("connection");
+    case SupportType::Billing:
+        return QStringLiteral("billing");
+    case SupportType::Other:
+        return QStringLiteral("other");
     }
     return QStringLiteral("other");
 }
@@ -14,9 +17,12 @@ QString supportCategory(SupportType type)
 QString supportSubjectPrefix(SupportType type)
 {
     switch (type) {
-    case SupportType::Connection: return QStringLiteral("[Connection]");
-    case SupportType::Billing: return QStringLiteral("[Billing]");
-    case SupportType::Other: return QStringLiteral("[Other]");
+    case SupportType::Connection:
+        return QStringLiteral("[Connection]");
+    case SupportType::Billing:
+        return QStringLiteral("[Billing]");
+    case SupportType::Other:
+        return QStringLiteral("[Other]");
     }
     return QStringLiteral("[Other]");
 }

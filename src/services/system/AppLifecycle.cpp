@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-AppLifecycle::AppLifecycle(QObject *parent) : QObject(parent) {}
+AppLifecycle::AppLifecycle(QObject *parent) : QObject(parent) { }
 
 void AppLifecycle::followApplication()
 {

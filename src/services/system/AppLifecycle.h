@@ -6,8 +6,7 @@
 // The application's life-cycle state, as every holder that follows it sees
 // it. Fed from QGuiApplication::applicationStateChanged in the running
 // program; tests drive it through setState().
-class AppLifecycle : public QObject
-{
+class AppLifecycle : public QObject {
     Q_OBJECT
 public:
     explicit AppLifecycle(QObject *parent = nullptr);

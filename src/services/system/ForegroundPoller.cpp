@@ -3,8 +3,7 @@
 
 #include "AppLifecycle.h"
 
-ForegroundPoller::ForegroundPoller(AppLifecycle &lifecycle, QObject *parent)
-    : QObject(parent), m_lifecycle(lifecycle)
+ForegroundPoller::ForegroundPoller(AppLifecycle &lifecycle, QObject *parent) : QObject(parent), m_lifecycle(lifecycle)
 {
     connect(&m_timer, &QTimer::timeout, this, &ForegroundPoller::due);
 }
@@ -12,11 +11,11 @@ ForegroundPoller::ForegroundPoller(AppLifecycle &lifecycle, QObject *parent)
 void ForegroundPoller::start(std::chrono::milliseconds interval)
 {
     if (!m_lifecycleConnection) {
-        m_lifecycleConnection = connect(&m_lifecycle, &AppLifecycle::stateChanged, this,
-                                        [this](Qt::ApplicationState state) {
-                                            if (state == Qt::ApplicationActive)
-                                                emit due();
-                                        });
+        m_lifecycleConnection =
+            connect(&m_lifecycle, &AppLifecycle::stateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    emit due();
+            });
     }
     m_timer.start(interval);
 }

@@ -10,8 +10,7 @@ class AppLifecycle;
 
 // Asks for a refresh periodically and on every return to the foreground,
 // while started. The holders that poll the account server share it.
-class ForegroundPoller : public QObject
-{
+class ForegroundPoller : public QObject {
     Q_OBJECT
 public:
     explicit ForegroundPoller(AppLifecycle &lifecycle, QObject *parent = nullptr);

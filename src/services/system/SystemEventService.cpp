@@ -8,9 +8,12 @@
 QString systemEventText(SystemEvent event)
 {
     switch (event) {
-    case SystemEvent::Wake: return QStringLiteral("SystemEvent.wake");
-    case SystemEvent::Foreground: return QStringLiteral("SystemEvent.foreground");
-    case SystemEvent::WillSleep: return QStringLiteral("SystemEvent.willSleep");
+    case SystemEvent::Wake:
+        return QStringLiteral("SystemEvent.wake");
+    case SystemEvent::Foreground:
+        return QStringLiteral("SystemEvent.foreground");
+    case SystemEvent::WillSleep:
+        return QStringLiteral("SystemEvent.willSleep");
     }
     return {};
 }

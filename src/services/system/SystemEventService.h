@@ -12,8 +12,7 @@
 
 class HostPlatform;
 
-struct SystemEventTiming
-{
+struct SystemEventTiming {
     std::chrono::milliseconds heartbeat{std::chrono::seconds(10)};
     std::chrono::milliseconds gapThreshold{std::chrono::seconds(30)};
 };
@@ -22,8 +21,7 @@ struct SystemEventTiming
 // to the foreground and when the machine is about to sleep. Two sources: the
 // host's messages, and a heartbeat of its own that notices a long pause of
 // the process (the machine slept) even when the host says nothing.
-class SystemEventService : public QObject
-{
+class SystemEventService : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;

@@ -11,8 +11,7 @@
 // from a QR code. Parsing gives the configuration or the reason it failed.
 namespace ConfigLink {
 
-struct Invalid
-{
+struct Invalid {
     QString reason; // empty when the link simply is not a config link
 };
 

@@ -6,8 +6,7 @@
 
 // Asked by the tunnel holder before each connect: the app lock implements it
 // (the user may require the operating system's verification to connect).
-class ConnectVerifier
-{
+class ConnectVerifier {
 public:
     virtual ~ConnectVerifier() = default;
     virtual bool requireBiometricOnConnect() const = 0;

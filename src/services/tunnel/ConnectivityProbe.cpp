@@ -7,7 +7,7 @@
 
 #include <memory>
 
-HostLookupProbe::HostLookupProbe(QString hostName) : m_hostName(std::move(hostName)) {}
+HostLookupProbe::HostLookupProbe(QString hostName) : m_hostName(std::move(hostName)) { }
 
 QCoro::Task<ConnectivityProbe::Outcome> HostLookupProbe::probe()
 {

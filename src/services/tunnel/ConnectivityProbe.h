@@ -5,8 +5,7 @@
 #include <QString>
 
 // One connectivity check while connected: resolve a public host name.
-class ConnectivityProbe
-{
+class ConnectivityProbe {
 public:
     enum class Outcome { Resolved, SocketFailure, OtherFailure };
 
@@ -15,8 +14,7 @@ public:
 };
 
 // Resolves the configured host through the system resolver.
-class HostLookupProbe : public ConnectivityProbe
-{
+class HostLookupProbe : public ConnectivityProbe {
 public:
     explicit HostLookupProbe(QString hostName);
     QCoro::Task<Outcome> probe() override;

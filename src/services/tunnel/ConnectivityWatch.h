@@ -13,8 +13,7 @@ class ConnectivityProbe;
 // Probes the network every period while the tunnel is up. A probe that
 // fails with a socket error marks the network lost; the first one that
 // resolves after that says it is back. Other failures change nothing.
-class ConnectivityWatch : public QObject
-{
+class ConnectivityWatch : public QObject {
     Q_OBJECT
 
 public:

@@ -13,8 +13,8 @@ namespace {
 const QString kTag = QStringLiteral("[tunnel_provider] ");
 } // namespace
 
-CoreSettingsRelay::CoreSettingsRelay(HalvexBridge &bridge, TunnelSettings &settings,
-                                     const TunnelStateMachine &machine, RejectionSink rejected, QObject *parent)
+CoreSettingsRelay::CoreSettingsRelay(HalvexBridge &bridge, TunnelSettings &settings, const TunnelStateMachine &machine,
+                                     RejectionSink rejected, QObject *parent)
     : QObject(parent), m_bridge(bridge), m_settings(settings), m_machine(machine), m_rejected(std::move(rejected))
 {
 }

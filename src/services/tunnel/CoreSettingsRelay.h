@@ -15,8 +15,7 @@ class TunnelStateMachine;
 // The settings that reach the core: the kill switch and the DNS upstream
 // also change a running tunnel, autostart is installed by the core and
 // kept only when it agreed.
-class CoreSettingsRelay : public QObject
-{
+class CoreSettingsRelay : public QObject {
     Q_OBJECT
 
 public:

@@ -10,8 +10,7 @@ class TunnelProvider;
 
 // Handles a sign-in approval code met while scanning for configurations:
 // the account and QR screens implement it.
-class SignInLinkHandler
-{
+class SignInLinkHandler {
 public:
     virtual ~SignInLinkHandler() = default;
     // The nonce when `text` is a sign-in approval link.
@@ -23,8 +22,7 @@ public:
 
 // What scanning a QR code on the connect screen came to; the screen turns it
 // into its localized message.
-struct QrScanOutcome
-{
+struct QrScanOutcome {
     enum class Kind {
         ConfigAdded,       // scanQrSuccess
         Invalid,           // scanQrInvalid, with `reason` after ": " when set

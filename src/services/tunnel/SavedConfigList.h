@@ -12,8 +12,7 @@
 // configuration objects.
 namespace SavedConfigList {
 
-struct ReadResult
-{
+struct ReadResult {
     QList<TunnelConfig> configs;
     // Why the text or one of its entries could not be read, for the log;
     // empty when everything was read.

@@ -38,27 +38,35 @@ QVariant SavedConfigsModel::data(const QModelIndex &index, int role) const
         return {};
     const TunnelConfig &c = m_configs.at(index.row());
     switch (role) {
-    case ServerRole: return c.server;
+    case ServerRole:
+        return c.server;
     case Qt::DisplayRole:
-    case LabelRole: return label(c.server);
-    case TransportRole: return c.transport;
-    case SniRole: return c.sni;
-    case ManagedRole: return m_managedServers.contains(c.server);
-    case FavouriteRole: return m_favouriteServers.contains(c.server);
+    case LabelRole:
+        return label(c.server);
+    case TransportRole:
+        return c.transport;
+    case SniRole:
+        return c.sni;
+    case ManagedRole:
+        return m_managedServers.contains(c.server);
+    case FavouriteRole:
+        return m_favouriteServers.contains(c.server);
     case LatencyRole: {
         const auto it = m_latencies.constFind(index.row());
         return it != m_latencies.constEnd() ? QVariant(*it) : QVariant();
     }
-    case ActiveRole: return index.row() == m_activeIndex;
-    default: return {};
+    case ActiveRole:
+        return index.row() == m_activeIndex;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> SavedConfigsModel::roleNames() const
 {
-    return {{ServerRole, "server"},       {LabelRole, "label"},         {TransportRole, "transport"},
-            {SniRole, "sni"},             {ManagedRole, "managed"},     {FavouriteRole, "favourite"},
-            {LatencyRole, "latency"},     {ActiveRole, "active"}};
+    return {{ServerRole, "server"},   {LabelRole, "label"},     {TransportRole, "transport"},
+            {SniRole, "sni"},         {ManagedRole, "managed"}, {FavouriteRole, "favourite"},
+            {LatencyRole, "latency"}, {ActiveRole, "active"}};
 }
 
 QString SavedConfigsModel::label(const QString &server)
@@ -235,9 +243,8 @@ void SavedConfigsModel::syncManaged(const QList<TunnelConfig> &incoming)
     const std::optional<QString> activeServer = active() ? std::optional<QString>(active()->server) : std::nullopt;
 
     beginResetModel();
-    m_configs.removeIf([&](const TunnelConfig &c) {
-        return m_managedServers.contains(c.server) && !newKeys.contains(c.server);
-    });
+    m_configs.removeIf(
+        [&](const TunnelConfig &c) { return m_managedServers.contains(c.server) && !newKeys.contains(c.server); });
 
     QHash<QString, qsizetype> firstIndex;
     firstIndex.reserve(m_configs.size() + incoming.size());

@@ -17,8 +17,7 @@ class PreferencesStore;
 // first, the account's (managed) ones merged in by server, the latency of
 // each server's last ping. The list persists in the preferences; rows are
 // what QML shows of it.
-class SavedConfigsModel : public QAbstractListModel
-{
+class SavedConfigsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the tunnel holder")

@@ -11,8 +11,7 @@ class SavedConfigsModel;
 
 // Measures the latency of every saved server, one after the other, and
 // writes each result into the saved configurations.
-class ServerLatencyPinger : public QObject
-{
+class ServerLatencyPinger : public QObject {
     Q_OBJECT
 
 public:

@@ -10,10 +10,7 @@ const QString kIps = QStringLiteral("split_excluded_ips");
 const QString kDomains = QStringLiteral("split_excluded_domains");
 } // namespace
 
-SplitTunnelProvider::SplitTunnelProvider(PreferencesStore &prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs)
-{
-}
+SplitTunnelProvider::SplitTunnelProvider(PreferencesStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs) { }
 
 void SplitTunnelProvider::loadRules()
 {

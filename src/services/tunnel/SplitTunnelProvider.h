@@ -10,8 +10,7 @@ class PreferencesStore;
 
 // The user's split-tunnel rules, persisted in the preferences. The tunnel
 // holder reads them at every connect that brings no rules of its own.
-class SplitTunnelProvider : public QObject
-{
+class SplitTunnelProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")

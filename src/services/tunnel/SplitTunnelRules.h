@@ -7,8 +7,7 @@
 
 // How traffic is split past the VPN: the address and domain lists and how
 // they apply. `apps` is kept for the settings screen, never sent to the core.
-struct SplitTunnelRules
-{
+struct SplitTunnelRules {
     QString mode = QStringLiteral("exclude");
     QSet<QString> apps;
     QStringList excludedIPs;

@@ -9,16 +9,14 @@
 #include <stdexcept>
 
 // Raised by TunnelConfig::fromMap when a present value has the wrong kind.
-class TunnelConfigError : public std::runtime_error
-{
+class TunnelConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // One tunnel configuration: the server to reach and how to reach it. Stored
 // as a map in the preferences and handed to the core as JSON.
-struct TunnelConfig
-{
+struct TunnelConfig {
     QString server;
     QString transport = QStringLiteral("tls");
     QString sni = defaultSni();
@@ -50,8 +48,8 @@ struct TunnelConfig
     static TunnelConfig fromMap(const QJsonObject &map);
 
     // The user's settings laid over this configuration just before a connect.
-    TunnelConfig copyWith(bool disableIpv6, const QString &dnsUpstream, bool killSwitch,
-                          bool systemKillSwitch, const QString &tlsFingerprintOverride,
+    TunnelConfig copyWith(bool disableIpv6, const QString &dnsUpstream, bool killSwitch, bool systemKillSwitch,
+                          const QString &tlsFingerprintOverride,
                           const std::optional<QString> &splitTunnelMode = std::nullopt,
                           const std::optional<QStringList> &splitTunnelCidrs = std::nullopt,
                           const std::optional<QStringList> &splitTunnelDomains = std::nullopt) const;

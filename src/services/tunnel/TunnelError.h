@@ -32,8 +32,7 @@ Q_ENUM_NS(TunnelErrorCode)
 
 using TunnelErrorCode = TunnelErrorCodeNs::TunnelErrorCode;
 
-class TunnelError
-{
+class TunnelError {
     Q_GADGET
     Q_PROPERTY(TunnelErrorCodeNs::TunnelErrorCode code READ code CONSTANT)
     Q_PROPERTY(QString text READ text CONSTANT)
@@ -61,7 +60,7 @@ public:
     friend bool operator==(const TunnelError &, const TunnelError &) = default;
 
 private:
-    TunnelError(TunnelErrorCode code, QString text) : m_code(code), m_text(std::move(text)) {}
+    TunnelError(TunnelErrorCode code, QString text) : m_code(code), m_text(std::move(text)) { }
 
     TunnelErrorCode m_code = TunnelErrorCode::None;
     QString m_text;

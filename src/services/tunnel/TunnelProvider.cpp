@@ -22,11 +22,9 @@ QString boolText(bool value)
 } // namespace
 
 TunnelProvider::TunnelProvider(HalvexBridge &bridge, PreferencesStore &prefs, HostPlatform &host,
-                               std::unique_ptr<ConnectivityProbe> probe, Clock clock, Timing timing,
-                               QObject *parent)
-    : QObject(parent), m_bridge(bridge), m_host(host), m_clock(std::move(clock)), m_timing(timing),
-      m_settings(prefs), m_saved(prefs),
-      m_statsFeed(new TunnelStatsFeed(bridge, timing.statsPeriod, timing.unwatchedStatsPeriod, this)),
+                               std::unique_ptr<ConnectivityProbe> probe, Clock clock, Timing timing, QObject *parent)
+    : QObject(parent), m_bridge(bridge), m_host(host), m_clock(std::move(clock)), m_timing(timing), m_settings(prefs),
+      m_saved(prefs), m_statsFeed(new TunnelStatsFeed(bridge, timing.statsPeriod, timing.unwatchedStatsPeriod, this)),
       m_connectivity(new ConnectivityWatch(std::move(probe), timing.connectivityPeriod, this)),
       m_starter(new TunnelStarter(bridge, m_settings, timing.connectLimit, this)),
       m_recovery(new TunnelRecovery(*this, bridge, *m_connectivity, this)),
@@ -199,8 +197,8 @@ void TunnelProvider::onStatsSample(const TunnelStats &sample)
     const bool connectedBefore = m_connectedSince.isValid();
     m_stats = sample;
     routineLog(kTag + QStringLiteral("stats: connected=") + boolText(sample.connected) + QStringLiteral(" state=")
-               + sample.connState + QStringLiteral(" up=") + QString::number(sample.bytesUp)
-               + QStringLiteral(" down=") + QString::number(sample.bytesDown));
+               + sample.connState + QStringLiteral(" up=") + QString::number(sample.bytesUp) + QStringLiteral(" down=")
+               + QString::number(sample.bytesDown));
     if (sample.connected) {
         const bool reconnecting = sample.connState == QLatin1String("reconnecting");
         if (m_machine.fire(reconnecting ? TunnelEvent::SampleReconnecting : TunnelEvent::SampleConnected)
@@ -324,8 +322,9 @@ bool TunnelProvider::checkCore()
 {
     const std::optional<HalvexFFI::LoadProblem> problem = m_bridge.coreProblem();
     const bool same = problem.has_value() == m_coreProblem.has_value()
-                      && (!problem || (problem->libraryError == m_coreProblem->libraryError
-                                       && problem->missingExports == m_coreProblem->missingExports));
+                      && (!problem
+                          || (problem->libraryError == m_coreProblem->libraryError
+                              && problem->missingExports == m_coreProblem->missingExports));
     m_coreProblem = problem;
     if (!same)
         emit changed();

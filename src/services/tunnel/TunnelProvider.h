@@ -51,8 +51,7 @@ class SystemEventService;
 // have always used.
 // Everything runs on the UI thread; blocking core calls run on workers
 // inside the bridge.
-class TunnelProvider : public QObject
-{
+class TunnelProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
@@ -121,7 +120,10 @@ public:
     // A screen that shows the counters says so while it can be seen; the
     // statistics come every second while any does, else every
     // unwatchedStatsPeriod. A watcher that is destroyed stops counting.
-    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched) { m_statsFeed->setCountersWatched(watcher, watched); }
+    Q_INVOKABLE void setCountersWatched(QObject *watcher, bool watched)
+    {
+        m_statsFeed->setCountersWatched(watcher, watched);
+    }
     bool countersWatched() const { return m_statsFeed->countersWatched(); }
     // The period of the running statistics stream; zero when none runs.
     std::chrono::milliseconds statsPeriod() const { return m_statsFeed->period(); }

@@ -16,8 +16,7 @@ class TunnelProvider;
 // comes to the foreground while a connect hangs), when the network returns,
 // and once at start when auto-connect is on. It only asks the tunnel
 // holder to connect or disconnect; the holder decides the rest.
-class TunnelRecovery : public QObject
-{
+class TunnelRecovery : public QObject {
     Q_OBJECT
 
 public:

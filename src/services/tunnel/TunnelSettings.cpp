@@ -14,7 +14,7 @@ const QString kAutostart = QStringLiteral("autostart");
 const QString kAutoConnect = QStringLiteral("auto_connect");
 } // namespace
 
-TunnelSettings::TunnelSettings(PreferencesStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs) {}
+TunnelSettings::TunnelSettings(PreferencesStore &prefs, QObject *parent) : QObject(parent), m_prefs(prefs) { }
 
 void TunnelSettings::load()
 {

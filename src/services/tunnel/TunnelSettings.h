@@ -10,8 +10,7 @@ class PreferencesStore;
 // value, notifies, then stores it; what a setting does to a running tunnel
 // (the kill switch, the DNS upstream) or asks of the core (autostart) is
 // the tunnel holder's business.
-class TunnelSettings : public QObject
-{
+class TunnelSettings : public QObject {
     Q_OBJECT
 
 public:

@@ -25,8 +25,7 @@ void TunnelStarter::setSplitTunnelProvider(SplitTunnelProvider *split)
     m_split = split;
 }
 
-TunnelConfig TunnelStarter::configToSend(const TunnelConfig &active,
-                                         const std::optional<SplitTunnelRules> &given) const
+TunnelConfig TunnelStarter::configToSend(const TunnelConfig &active, const std::optional<SplitTunnelRules> &given) const
 {
     std::optional<SplitTunnelRules> rules = given;
     if (!rules && m_split)
@@ -46,8 +45,8 @@ QCoro::Task<std::optional<TunnelError>> TunnelStarter::start(TunnelConfig config
     const bool desktop = m_settings.desktopVpnEnabled();
     const QString name = desktop ? QStringLiteral("startDesktopVPN") : QStringLiteral("startTunnel");
     try {
-        QCoro::Task<std::optional<QString>> call =
-            desktop ? m_bridge.startDesktopVPN(config) : m_bridge.startTunnel(config);
+        QCoro::Task<std::optional<QString>> call = desktop ? m_bridge.startDesktopVPN(config)
+                                                           : m_bridge.startTunnel(config);
         // A start that succeeds after the limit leaves a tunnel nobody asked
         // for any more, and the core would refuse every later start while it
         // runs: it is stopped at once.

@@ -19,8 +19,7 @@ class TunnelSettings;
 // Starts the core's tunnel for one connect attempt: the configuration it
 // is given carries the current settings and split rules, the start runs in
 // the configured mode and is waited for at most the connect limit.
-class TunnelStarter : public QObject
-{
+class TunnelStarter : public QObject {
     Q_OBJECT
 
 public:

@@ -10,8 +10,7 @@ namespace {
 using S = TunnelState;
 using E = TunnelEvent;
 
-struct Transition
-{
+struct Transition {
     E event;
     std::initializer_list<S> from;
     S to;

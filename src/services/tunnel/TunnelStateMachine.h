@@ -44,8 +44,7 @@ using TunnelEvent = TunnelEventNs::TunnelEvent;
 // point; an event the current state does not accept is refused, which is
 // how a late result (a start that succeeds after a disconnect raced ahead)
 // is kept from undoing what happened meanwhile.
-class TunnelStateMachine
-{
+class TunnelStateMachine {
 public:
     TunnelState state() const { return m_state; }
     bool is(TunnelState state) const { return m_state == state; }

@@ -8,8 +8,7 @@
 #include <optional>
 
 // One statistics sample of the core.
-struct TunnelStats
-{
+struct TunnelStats {
     qint64 bytesUp = 0;
     qint64 bytesDown = 0;
     bool connected = false;

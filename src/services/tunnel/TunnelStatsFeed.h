@@ -15,8 +15,7 @@ class StatsSubscription;
 // The statistics stream of a connected tunnel, fast while anything shows
 // the counters and slow while only the tunnel holder watches for a tunnel
 // that went down.
-class TunnelStatsFeed : public QObject
-{
+class TunnelStatsFeed : public QObject {
     Q_OBJECT
 
 public:

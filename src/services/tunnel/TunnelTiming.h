@@ -4,8 +4,7 @@
 #include <chrono>
 
 // Limits and periods of the tunnel holder; tests shorten them.
-struct TunnelTiming
-{
+struct TunnelTiming {
     std::chrono::milliseconds connectLimit{std::chrono::seconds(20)};
     std::chrono::milliseconds statsPeriod{std::chrono::seconds(1)};
     // While nothing shows the counters the samples are only watched for a

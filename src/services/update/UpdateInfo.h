@@ -9,8 +9,7 @@
 #include <optional>
 
 // The latest release the update endpoint offers for this platform.
-struct UpdateInfo
-{
+struct UpdateInfo {
     QString version; // "0.1.15"; empty means no update information
     QString url;     // the download page or file; may be empty
 

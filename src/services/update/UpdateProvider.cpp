@@ -45,11 +45,9 @@ std::shared_ptr<UpdateService> makeService(const QString &address, std::chrono::
 
 UpdateProvider::UpdateProvider(PreferencesStore &preferences, Clock clock, Timing timing, UrlOpener opener,
                                QObject *parent)
-    : QObject(parent)
-    , m_preferences(preferences)
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
-    , m_timing(timing)
-    , m_opener(opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl))
+    : QObject(parent), m_preferences(preferences),
+      m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)), m_timing(timing),
+      m_opener(opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl))
 {
 }
 
@@ -195,8 +193,7 @@ void UpdateProvider::takeAnswer(const std::optional<UpdateInfo> &latest)
     if (latest && ownVersion != QLatin1String("0.0.0") && UpdateService::isNewer(latest->version, ownVersion))
         next = latest;
 
-    const std::optional<QString> previousVersion =
-        m_info ? std::optional<QString>(m_info->version) : std::nullopt;
+    const std::optional<QString> previousVersion = m_info ? std::optional<QString>(m_info->version) : std::nullopt;
     const std::optional<QString> nextVersion = next ? std::optional<QString>(next->version) : std::nullopt;
     m_info = next;
     if (previousVersion != nextVersion)

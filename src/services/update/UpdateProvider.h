@@ -24,8 +24,7 @@ class UpdateService;
 
 // Spacing of the automatic checks and the services' header limit; tests
 // shorten them.
-struct UpdateTiming
-{
+struct UpdateTiming {
     std::chrono::milliseconds checkSpacing{std::chrono::hours(6)};
     std::chrono::milliseconds headerLimit{UserAgentClient::DefaultHeaderLimit};
 };
@@ -38,8 +37,7 @@ struct UpdateTiming
 // The client's own version and platform tag come from UserAgent; an unknown
 // version ("0.0.0") is never offered an update. A check that is already
 // running is joined, never started twice.
-class UpdateProvider : public QObject
-{
+class UpdateProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
@@ -59,8 +57,8 @@ public:
 
     // clock: the local time (QDateTime::currentDateTime when empty);
     // opener: QDesktopServices::openUrl when empty.
-    explicit UpdateProvider(PreferencesStore &preferences, Clock clock = {}, Timing timing = {},
-                            UrlOpener opener = {}, QObject *parent = nullptr);
+    explicit UpdateProvider(PreferencesStore &preferences, Clock clock = {}, Timing timing = {}, UrlOpener opener = {},
+                            QObject *parent = nullptr);
     ~UpdateProvider() override;
 
     // Follows the account's API base URL: a new non-empty address (trimmed)

@@ -48,9 +48,7 @@ std::optional<UpdateInfo> latestFrom(const HttpResponse &response)
 } // namespace
 
 UpdateService::UpdateService(QString baseUrl, std::chrono::milliseconds headerLimit, QObject *parent)
-    : QObject(parent)
-    , m_baseUrl(std::move(baseUrl))
-    , m_client(headerLimit)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_client(headerLimit)
 {
 }
 

@@ -14,12 +14,10 @@
 // The account server's public update endpoint and the version order.
 // Requests carry the application's User-Agent, no authorisation, and wait at
 // most the header limit for the response headers.
-class UpdateService : public QObject
-{
+class UpdateService : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateService(QString baseUrl,
-                           std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit,
+    explicit UpdateService(QString baseUrl, std::chrono::milliseconds headerLimit = UserAgentClient::DefaultHeaderLimit,
                            QObject *parent = nullptr);
 
     QString baseUrl() const { return m_baseUrl; }

@@ -32,8 +32,7 @@ QJsonObject sub(const QString &plan, const QString &status, double startInDays, 
 
 // What a promo redemption ended with: the days, or the failure's code and
 // status ("" and 0 for a failure that was no ApiException).
-struct PromoOutcome
-{
+struct PromoOutcome {
     bool ok = false;
     int days = 0;
     QString code;
@@ -42,8 +41,7 @@ struct PromoOutcome
 
 } // namespace
 
-class TestAccountBilling : public QObject
-{
+class TestAccountBilling : public QObject {
     Q_OBJECT
 
 private:
@@ -111,8 +109,7 @@ private slots:
         QTest::addRow("two active: the later start")
             << QJsonArray{sub("first", "active", -40), sub("second", "active", -5)} << "second";
         QTest::addRow("past due beats cancelled and unknown")
-            << QJsonArray{sub("gone", "cancelled", -1), sub("odd", "paused", -1), sub("due", "past_due", -30)}
-            << "due";
+            << QJsonArray{sub("gone", "cancelled", -1), sub("odd", "paused", -1), sub("due", "past_due", -30)} << "due";
         QTest::addRow("none") << QJsonArray() << "";
     }
 
@@ -159,9 +156,9 @@ private slots:
 
     void paymentsInServerOrder()
     {
-        setBilling({{"payments", QJsonArray{QJsonObject{{"amount_cents", 1999}, {"created_in_days", -3}},
-                                             QJsonObject{{"amount_cents", 500}, {"status", "refunded"},
-                                                         {"created_in_days", -1}}}}});
+        setBilling({{"payments",
+                     QJsonArray{QJsonObject{{"amount_cents", 1999}, {"created_in_days", -3}},
+                                QJsonObject{{"amount_cents", 500}, {"status", "refunded"}, {"created_in_days", -1}}}}});
         const QList<PaymentRecord> payments = AwaitTask::run(account().listPayments());
         QCOMPARE(payments.size(), 2);
         // The emulator sends the newest first.
@@ -174,8 +171,10 @@ private slots:
     void referralsWithInvitedFriends()
     {
         setBilling({{"referral_code", "FRIEND 1&2"},
-                    {"invited", QJsonArray{QJsonObject{{"email", "a@example.com"}, {"reward_status", "granted"},
-                                                       {"reward_amount", 7}, {"created_in_days", -2}},
+                    {"invited", QJsonArray{QJsonObject{{"email", "a@example.com"},
+                                                       {"reward_status", "granted"},
+                                                       {"reward_amount", 7},
+                                                       {"created_in_days", -2}},
                                            QJsonObject{{"reward_status", "pending"}}}}});
         const std::optional<ReferralsInfo> info = AwaitTask::run(account().getReferrals());
         QVERIFY(info.has_value());
@@ -195,9 +194,10 @@ private slots:
         QTest::addColumn<QJsonValue>("body");
         QTest::addRow("server error") << 500 << QJsonValue();
         QTest::addRow("not found") << 404 << QJsonValue();
-        QTest::addRow("wrong shape") << 200 << QJsonValue(QJsonObject{{"subscriptions", QJsonArray{QJsonObject{{"id", 1}}}},
-                                                                      {"payments", QJsonArray{QJsonObject{{"id", 1}}}},
-                                                                      {"referral_code", 5}});
+        QTest::addRow("wrong shape") << 200
+                                     << QJsonValue(QJsonObject{{"subscriptions", QJsonArray{QJsonObject{{"id", 1}}}},
+                                                               {"payments", QJsonArray{QJsonObject{{"id", 1}}}},
+                                                               {"referral_code", 5}});
         QTest::addRow("not JSON") << 200 << QJsonValue(QStringLiteral("<html>"));
     }
 
@@ -229,8 +229,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addRow("30 days") << QJsonObject{{"benefit_days", 30}} << 0 << true << 30 << "" << 0;
         QTest::addRow("no days") << QJsonObject{{"benefit_days", 0}} << 0 << true << 0 << "" << 0;
-        QTest::addRow("400 checkout only") << QJsonObject{{"kind", "checkout_only"}} << 0 << false << 0
-                                           << "promo_invalid" << 400;
+        QTest::addRow("400 checkout only")
+            << QJsonObject{{"kind", "checkout_only"}} << 0 << false << 0 << "promo_invalid" << 400;
         QTest::addRow("404 unknown") << QJsonObject() << 0 << false << 0 << "promo_not_found" << 404;
         QTest::addRow("409 already used") << QJsonObject{{"benefit_days", 7}, {"redeemed_by", "self"}} << 0 << false
                                           << 0 << "promo_already_used" << 409;

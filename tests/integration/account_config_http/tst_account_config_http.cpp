@@ -44,8 +44,7 @@ namespace {
 const QString AccessToken = QStringLiteral("access-1");
 
 // What one event stream delivered.
-struct StreamOutcome
-{
+struct StreamOutcome {
     QStringList events;
     std::exception_ptr error;
     bool done = false;
@@ -91,8 +90,7 @@ void writeStream(QTcpSocket *socket, int status, QList<QByteArray> pieces, bool 
         QTimer::singleShot(delay + 20, socket, [socket] { socket->disconnectFromHost(); });
 }
 
-class NoProbe : public ConnectivityProbe
-{
+class NoProbe : public ConnectivityProbe {
 public:
     QCoro::Task<Outcome> probe() override { co_return Outcome::Resolved; }
 };
@@ -119,8 +117,7 @@ QStringList serversOf(const QList<TunnelConfig> &configs)
 
 } // namespace
 
-class TestAccountConfigHttp : public QObject
-{
+class TestAccountConfigHttp : public QObject {
     Q_OBJECT
 
     HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
@@ -135,8 +132,7 @@ class TestAccountConfigHttp : public QObject
     }
 
     // A signed-in account holder whose server is the scripted one.
-    struct SignedIn
-    {
+    struct SignedIn {
         QTemporaryDir folder;
         MemoryPreferencesStore preferences;
         MemorySecureStore secure;
@@ -277,8 +273,8 @@ private slots:
         server.setResponder([](QTcpSocket *socket, const ScriptedHttpServer::Request &) {
             writeStream(socket, 200,
                         {": connected\n\n", "event: config_changed\ndata: {\"revision\":2}\n\n", "event: \xe2\x82",
-                         "\xac-euro\n",
-                         "event:  spaced  \r", "\nid: 7\revent:cr_only\r", "data: x\r\nevent: ", "tail"});
+                         "\xac-euro\n", "event:  spaced  \r", "\nid: 7\revent:cr_only\r",
+                         "data: x\r\nevent: ", "tail"});
         });
         const auto api = service(server);
         std::unique_ptr<ConfigEventStream> stream = api->streamConfigEvents(AccessToken);
@@ -312,9 +308,10 @@ private slots:
             << 200 << QList<QByteArray>{"event: a\n", "event: \xe2\x82"} << "format";
         // A line that never ends must not grow the buffer without bound.
         const QByteArray quarter(EventStreamReader::MaxLineLength / 4, 'x');
-        QTest::newRow("endless line")
-            << 200 << QList<QByteArray>{"event: a\n", "data: " + quarter, quarter, quarter, quarter, quarter}
-            << "format";
+        QTest::newRow("endless line") << 200
+                                      << QList<QByteArray>{"event: a\n", "data: " + quarter, quarter, quarter, quarter,
+                                                           quarter}
+                                      << "format";
         QTest::newRow("overlong line in one piece")
             << 200 << QList<QByteArray>{"data: " + quarter + quarter + quarter + quarter + "\nevent: b\n"} << "format";
     }
@@ -542,8 +539,7 @@ private slots:
         QSignalSpy handedOff(&binder, &AccountConfigBinder::handedOff);
         binder.start();
         QTRY_COMPARE(handedOff.count(), 1);
-        QCOMPARE(serversOf(tunnel.configs()),
-                 (QStringList{"imported.example:443", "a.example:443", "b.example:443"}));
+        QCOMPARE(serversOf(tunnel.configs()), (QStringList{"imported.example:443", "a.example:443", "b.example:443"}));
         QVERIFY(tunnel.isManaged(QStringLiteral("a.example:443")));
         QVERIFY(!tunnel.isManaged(QStringLiteral("imported.example:443")));
         const QString firstTag = handedOff.first().first().toString();
@@ -660,7 +656,8 @@ private slots:
 
         // Once the hold-back has passed, a notification fetches again.
         QTRY_VERIFY((emit tunnel.changed(), configFetches() == 2));
-        ScriptedHttpServer::writeResponse(waiting.takeFirst(), 200, configBody(QStringLiteral("t1"), {"a.example:443"}));
+        ScriptedHttpServer::writeResponse(waiting.takeFirst(), 200,
+                                          configBody(QStringLiteral("t1"), {"a.example:443"}));
         QTRY_VERIFY(s->account->config().has_value());
         QTRY_COMPARE(serversOf(tunnel.configs()), QStringList{"a.example:443"});
     }

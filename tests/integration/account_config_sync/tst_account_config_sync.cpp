@@ -43,13 +43,11 @@ const QString StreamPath = QStringLiteral("/api/v1/me/config/stream");
 const QString ConfigPath = QStringLiteral("/api/v1/me/config");
 
 // One client installation with a manual reconnect timer.
-class Client
-{
+class Client {
 public:
     Client(const QString &baseUrl, HalvexBridge &bridge, SecureStore *sharedSecure = nullptr,
            AccountProviderSettings settings = {})
-        : secure(sharedSecure ? *sharedSecure : ownSecure)
-        , host(folder.path())
+        : secure(sharedSecure ? *sharedSecure : ownSecure), host(folder.path())
     {
         settings.defaultBaseUrl = baseUrl;
         settings.reconnectTimerFactory = ManualOneShotTimer::factory(reconnects);
@@ -78,8 +76,7 @@ public:
     std::unique_ptr<AccountProvider> provider;
 };
 
-class NoProbe : public ConnectivityProbe
-{
+class NoProbe : public ConnectivityProbe {
 public:
     QCoro::Task<Outcome> probe() override { co_return Outcome::Resolved; }
 };
@@ -104,15 +101,11 @@ QStringList managedOf(const TunnelProvider &tunnel)
 
 } // namespace
 
-class TestAccountConfigSync : public QObject, protected AccountEmulatorFixture
-{
+class TestAccountConfigSync : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestAccountConfigSync()
-        : AccountEmulatorFixture(QStringLiteral("config"))
-    {
-    }
+    TestAccountConfigSync() : AccountEmulatorFixture(QStringLiteral("config")) { }
 
 private:
     std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr, AccountProviderSettings settings = {})
@@ -206,9 +199,10 @@ private slots:
         QCOMPARE((*c)->config()->value("tunnel").toObject().value("psk").toString(), QStringLiteral("untagged-psk"));
         QCOMPARE((*c)->configEtag(), std::nullopt);
         QVERIFY(!c->preferences.contains(AccountProvider::ConfigEtagKey));
-        QCOMPARE(QJsonDocument::fromJson(c->preferences.string(AccountProvider::ConfigCacheKey).value_or(QString()).toUtf8())
-                     .object(),
-                 untagged);
+        QCOMPARE(
+            QJsonDocument::fromJson(c->preferences.string(AccountProvider::ConfigCacheKey).value_or(QString()).toUtf8())
+                .object(),
+            untagged);
     }
 
     // The policy part of every new configuration goes to the core.
@@ -284,9 +278,8 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         changeConfig(email, {{"user_id", "tunnel-user-2"}});
-        QTRY_COMPARE_WITH_TIMEOUT(
-            (*c)->config()->value("tunnel").toObject().value("user_id").toString(), QStringLiteral("tunnel-user-2"),
-            1000);
+        QTRY_COMPARE_WITH_TIMEOUT((*c)->config()->value("tunnel").toObject().value("user_id").toString(),
+                                  QStringLiteral("tunnel-user-2"), 1000);
         QVERIFY(elapsed.elapsed() < 1000);
         QTest::qWait(200);
         QCOMPARE(m_server.requestCount(ConfigPath), 1);
@@ -419,8 +412,8 @@ private slots:
         QVERIFY(!(*c)->configEtag());
         QVERIFY(!(*c)->locations());
         QVERIFY((*c)->locationSelection().isEmpty());
-        for (const QString &key : {AccountProvider::ConfigCacheKey, AccountProvider::ConfigEtagKey,
-                                   AccountProvider::LocationSelectionKey})
+        for (const QString &key :
+             {AccountProvider::ConfigCacheKey, AccountProvider::ConfigEtagKey, AccountProvider::LocationSelectionKey})
             QVERIFY(!c->preferences.contains(key));
     }
 
@@ -506,10 +499,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("country");
-        QTest::addRow("country") << R"({"country":"NL"})" << "NL";
-        QTest::addRow("not JSON") << "{country" << "";
-        QTest::addRow("not an object") << R"(["NL"])" << "";
-        QTest::addRow("wrong type") << R"({"country":31})" << "";
+        QTest::addRow("country") << R"({"country":"NL"})"
+                                 << "NL";
+        QTest::addRow("not JSON") << "{country"
+                                  << "";
+        QTest::addRow("not an object") << R"(["NL"])"
+                                       << "";
+        QTest::addRow("wrong type") << R"({"country":31})"
+                                    << "";
     }
     void selectionLoadedAtStart()
     {
@@ -525,7 +522,8 @@ private slots:
     // emulator's server ports over loopback.
     void pingPassOverCatalogue()
     {
-        HalvexFFI standInFfi(QStringLiteral("halvex"), QFileInfo(QStringLiteral(HALVEX_STANDIN_CORE_PATH)).absolutePath());
+        HalvexFFI standInFfi(QStringLiteral("halvex"),
+                             QFileInfo(QStringLiteral(HALVEX_STANDIN_CORE_PATH)).absolutePath());
         HalvexBridge standIn(standInFfi);
         auto c = client();
         const QList<LocationCountry> catalogue = AwaitTask::run((*c)->ensureLocations());

@@ -75,8 +75,7 @@ void stallAfterHeaders(QTcpSocket *socket)
 
 // Counts the configuration fetches the holder starts, and how many run at
 // once: the holder's own fetch does the work.
-class CountingAccount : public AccountProvider
-{
+class CountingAccount : public AccountProvider {
 public:
     using AccountProvider::AccountProvider;
 
@@ -101,8 +100,7 @@ private:
 
 // One client installation against the scripted peer, with a signed-in
 // session stored (access token "a1", refresh token "r1").
-class Client
-{
+class Client {
 public:
     Client(const QString &baseUrl, HalvexBridge &bridge, AccountProviderSettings settings, qint64 expiresInSeconds)
         : host(folder.path())
@@ -132,8 +130,7 @@ public:
 
 } // namespace
 
-class TestAccountHostileServer : public QObject
-{
+class TestAccountHostileServer : public QObject {
     Q_OBJECT
 
     HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), FakeCore::folder()};
@@ -501,8 +498,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("profile");
         QTest::addRow("text for a number") << QByteArray(R"({"account_id":"acc-1","trial_days_left":"4"})");
-        QTest::addRow("number beyond every range")
-            << QByteArray(R"({"account_id":"acc-1","trial_days_left":1e400})");
+        QTest::addRow("number beyond every range") << QByteArray(R"({"account_id":"acc-1","trial_days_left":1e400})");
         QTest::addRow("text for a flag") << QByteArray(R"({"account_id":"acc-1","is_trial":"true"})");
         QTest::addRow("number for a text") << QByteArray(R"({"account_id":"acc-1","plan":7})");
         QTest::addRow("list for a date") << QByteArray(R"({"account_id":"acc-1","trial_ends_at":[]})");
@@ -520,9 +516,9 @@ private slots:
             ScriptedHttpServer::writeResponse(socket, 200, pathOf(request) == MePath ? profile : "{}");
         });
         auto c = client(server);
-        const QString cached = QStringLiteral(
-            R"({"account_id":"acc-1","email":"old@example.com","plan":"free","email_verified":true,)"
-            R"("device_count":2,"is_trial":true,"trial_ends_at":null,"trial_days_left":9})");
+        const QString cached =
+            QStringLiteral(R"({"account_id":"acc-1","email":"old@example.com","plan":"free","email_verified":true,)"
+                           R"("device_count":2,"is_trial":true,"trial_ends_at":null,"trial_days_left":9})");
         c->preferences.setString(AccountProvider::MeCacheKey, cached);
         c->load();
         QCOMPARE((*c)->me()->trialDaysLeft, 9);

@@ -13,12 +13,10 @@
 // A loopback HTTP/1.1 server that records each request exactly as it came
 // over the wire and answers as the test scripts it: at once, never, with a
 // slow body, or piece by piece.
-class ScriptedHttpServer : public QObject
-{
+class ScriptedHttpServer : public QObject {
     Q_OBJECT
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
         QByteArray target; // path and query as sent
         QList<std::pair<QByteArray, QByteArray>> headers;

@@ -26,11 +26,13 @@ namespace {
 
 const QDateTime FixedNow(QDate(2025, 3, 1), QTime(12, 0));
 
-const DeviceIdentity Identity{QStringLiteral("dev-1"), QStringLiteral("windows"), QStringLiteral("machine_guid"), {}, {}};
+const DeviceIdentity Identity{
+    QStringLiteral("dev-1"), QStringLiteral("windows"), QStringLiteral("machine_guid"), {}, {}};
 
 std::shared_ptr<AccountService> serviceFor(const ScriptedHttpServer &server, std::chrono::milliseconds limit = 5s)
 {
-    return AccountService::create(server.baseUrl(), QStringLiteral("Windows"), [] { return FixedNow; }, limit);
+    return AccountService::create(
+        server.baseUrl(), QStringLiteral("Windows"), [] { return FixedNow; }, limit);
 }
 
 // Runs one endpoint operation by name, dropping its result.
@@ -78,8 +80,7 @@ const QByteArray SessionBody = R"({"access_token":"a2","refresh_token":"r2","exp
 
 } // namespace
 
-class TestAccountHttp : public QObject
-{
+class TestAccountHttp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -365,33 +366,48 @@ private slots:
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<bool>("authenticated");
         QTest::addColumn<QByteArray>("body"); // empty: no body expected
-        QTest::addRow("login") << "login" << QByteArray("POST") << QByteArray("/api/v1/auth/login") << false
-            << QByteArray(R"({"email":"a@b.c","password":"pw","device_label":"Windows","language":"en","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
-        QTest::addRow("register") << "register" << QByteArray("POST") << QByteArray("/api/v1/auth/register") << false
-            << QByteArray(R"({"email":"a@b.c","password":"pw","device_label":"Windows","language":"ru","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
-        QTest::addRow("passphrase signup") << "passphraseSignup" << QByteArray("POST") << QByteArray("/api/v1/auth/passphrase/signup") << false
-            << QByteArray(R"({"passphrase":"","device_label":"Windows","language":"","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
-        QTest::addRow("passphrase login") << "passphraseLogin" << QByteArray("POST") << QByteArray("/api/v1/auth/passphrase/login") << false
-            << QByteArray(R"({"account_number":"K7M3-X9YA","passphrase":"p w","device_label":"Windows","language":"fa","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
-        QTest::addRow("google") << "oauthGoogle" << QByteArray("POST") << QByteArray("/api/v1/auth/oauth/google") << false
-            << QByteArray(R"({"id_token":"idt","device_label":"Windows","language":"zh","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
+        QTest::addRow("login")
+            << "login" << QByteArray("POST") << QByteArray("/api/v1/auth/login") << false
+            << QByteArray(
+                   R"({"email":"a@b.c","password":"pw","device_label":"Windows","language":"en","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
+        QTest::addRow("register")
+            << "register" << QByteArray("POST") << QByteArray("/api/v1/auth/register") << false
+            << QByteArray(
+                   R"({"email":"a@b.c","password":"pw","device_label":"Windows","language":"ru","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
+        QTest::addRow("passphrase signup")
+            << "passphraseSignup" << QByteArray("POST") << QByteArray("/api/v1/auth/passphrase/signup") << false
+            << QByteArray(
+                   R"({"passphrase":"","device_label":"Windows","language":"","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
+        QTest::addRow("passphrase login")
+            << "passphraseLogin" << QByteArray("POST") << QByteArray("/api/v1/auth/passphrase/login") << false
+            << QByteArray(
+                   R"({"account_number":"K7M3-X9YA","passphrase":"p w","device_label":"Windows","language":"fa","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
+        QTest::addRow("google")
+            << "oauthGoogle" << QByteArray("POST") << QByteArray("/api/v1/auth/oauth/google") << false
+            << QByteArray(
+                   R"({"id_token":"idt","device_label":"Windows","language":"zh","referral_code":"","device_id":"dev-1","platform":"windows","hw_id_kind":"machine_guid"})");
         QTest::addRow("qr start") << "qrStart" << QByteArray("POST") << QByteArray("/api/v1/auth/qr/start") << false
-            << QByteArray(R"({"device_label":"Windows"})");
-        QTest::addRow("qr poll") << "qrPoll" << QByteArray("GET") << QByteArray("/api/v1/auth/qr/poll?nonce=n1") << false << QByteArray();
-        QTest::addRow("qr approve") << "qrApprove" << QByteArray("POST") << QByteArray("/api/v1/auth/qr/approve") << true
-            << QByteArray(R"j({"nonce":"n1","device_label":"Windows (via QR)"})j");
-        QTest::addRow("web hand-off") << "createWebHandoff" << QByteArray("POST") << QByteArray("/api/v1/auth/web-handoff") << true
-            << QByteArray(R"({"return_to":"/billing"})");
-        QTest::addRow("attach email") << "attachEmail" << QByteArray("POST") << QByteArray("/api/v1/me/auth/email") << true
-            << QByteArray(R"({"email":"a@b.c","password":"password1"})");
-        QTest::addRow("detach email") << "detachEmail" << QByteArray("DELETE") << QByteArray("/api/v1/me/auth/email") << true << QByteArray();
-        QTest::addRow("attach passphrase") << "attachPassphrase" << QByteArray("POST") << QByteArray("/api/v1/me/auth/passphrase") << true
+                                  << QByteArray(R"({"device_label":"Windows"})");
+        QTest::addRow("qr poll") << "qrPoll" << QByteArray("GET") << QByteArray("/api/v1/auth/qr/poll?nonce=n1")
+                                 << false << QByteArray();
+        QTest::addRow("qr approve") << "qrApprove" << QByteArray("POST") << QByteArray("/api/v1/auth/qr/approve")
+                                    << true << QByteArray(R"j({"nonce":"n1","device_label":"Windows (via QR)"})j");
+        QTest::addRow("web hand-off") << "createWebHandoff" << QByteArray("POST")
+                                      << QByteArray("/api/v1/auth/web-handoff") << true
+                                      << QByteArray(R"({"return_to":"/billing"})");
+        QTest::addRow("attach email") << "attachEmail" << QByteArray("POST") << QByteArray("/api/v1/me/auth/email")
+                                      << true << QByteArray(R"({"email":"a@b.c","password":"password1"})");
+        QTest::addRow("detach email") << "detachEmail" << QByteArray("DELETE") << QByteArray("/api/v1/me/auth/email")
+                                      << true << QByteArray();
+        QTest::addRow("attach passphrase")
+            << "attachPassphrase" << QByteArray("POST") << QByteArray("/api/v1/me/auth/passphrase") << true
             << QByteArray(R"({"passphrase":""})");
-        QTest::addRow("detach passphrase") << "detachPassphrase" << QByteArray("DELETE") << QByteArray("/api/v1/me/auth/passphrase") << true << QByteArray();
+        QTest::addRow("detach passphrase") << "detachPassphrase" << QByteArray("DELETE")
+                                           << QByteArray("/api/v1/me/auth/passphrase") << true << QByteArray();
         QTest::addRow("refresh") << "refresh" << QByteArray("POST") << QByteArray("/api/v1/auth/refresh") << false
-            << QByteArray(R"({"refresh_token":"rt"})");
+                                 << QByteArray(R"({"refresh_token":"rt"})");
         QTest::addRow("logout") << "logout" << QByteArray("POST") << QByteArray("/api/v1/auth/logout") << false
-            << QByteArray(R"({"refresh_token":"rt"})");
+                                << QByteArray(R"({"refresh_token":"rt"})");
         QTest::addRow("profile") << "getMe" << QByteArray("GET") << QByteArray("/api/v1/me") << true << QByteArray();
     }
 
@@ -449,13 +465,19 @@ private slots:
         QTest::addRow("login 403") << "login" << 403 << QByteArray("{}") << true << "device_limit_reached";
         QTest::addRow("login 500") << "login" << 500 << QByteArray("oops") << false << "HTTP 500: oops";
         QTest::addRow("register 409") << "register" << 409 << QByteArray("{}") << true << "email_taken";
-        QTest::addRow("register 400 Password") << "register" << 400 << QByteArray(R"({"message":"Password too short"})") << true << "weak_password";
-        QTest::addRow("register 400 PASSWORD") << "register" << 400 << QByteArray("PASSWORD!") << true << "weak_password";
-        QTest::addRow("register 400 other") << "register" << 400 << QByteArray(R"({"error":"invalid_input"})") << true << "invalid_input";
+        QTest::addRow("register 400 Password")
+            << "register" << 400 << QByteArray(R"({"message":"Password too short"})") << true << "weak_password";
+        QTest::addRow("register 400 PASSWORD")
+            << "register" << 400 << QByteArray("PASSWORD!") << true << "weak_password";
+        QTest::addRow("register 400 other")
+            << "register" << 400 << QByteArray(R"({"error":"invalid_input"})") << true << "invalid_input";
         QTest::addRow("register 403") << "register" << 403 << QByteArray("{}") << true << "device_limit_reached";
-        QTest::addRow("passphrase signup 403") << "passphraseSignup" << 403 << QByteArray("{}") << true << "device_limit_reached";
-        QTest::addRow("passphrase login 401") << "passphraseLogin" << 401 << QByteArray("{}") << true << "invalid_credentials";
-        QTest::addRow("passphrase login 403") << "passphraseLogin" << 403 << QByteArray("{}") << true << "device_limit_reached";
+        QTest::addRow("passphrase signup 403")
+            << "passphraseSignup" << 403 << QByteArray("{}") << true << "device_limit_reached";
+        QTest::addRow("passphrase login 401")
+            << "passphraseLogin" << 401 << QByteArray("{}") << true << "invalid_credentials";
+        QTest::addRow("passphrase login 403")
+            << "passphraseLogin" << 403 << QByteArray("{}") << true << "device_limit_reached";
         QTest::addRow("google 401") << "oauthGoogle" << 401 << QByteArray("{}") << true << "invalid_credentials";
         QTest::addRow("google 403") << "oauthGoogle" << 403 << QByteArray("{}") << true << "device_limit_reached";
         QTest::addRow("google 503") << "oauthGoogle" << 503 << QByteArray("{}") << true << "google_signin_unavailable";
@@ -468,7 +490,8 @@ private slots:
         QTest::addRow("hand-off 401") << "createWebHandoff" << 401 << QByteArray("no") << false << "HTTP 401: no";
         QTest::addRow("attach email 409") << "attachEmail" << 409 << QByteArray("{}") << false << "email_taken";
         QTest::addRow("detach email 409") << "detachEmail" << 409 << QByteArray("{}") << false << "last_auth_method";
-        QTest::addRow("detach passphrase 409") << "detachPassphrase" << 409 << QByteArray("{}") << false << "last_auth_method";
+        QTest::addRow("detach passphrase 409")
+            << "detachPassphrase" << 409 << QByteArray("{}") << false << "last_auth_method";
         QTest::addRow("refresh 401") << "refresh" << 401 << QByteArray("{}") << true << "refresh_rejected";
         QTest::addRow("refresh 500") << "refresh" << 500 << QByteArray("x") << false << "HTTP 500: x";
         QTest::addRow("profile 401") << "getMe" << 401 << QByteArray("expired") << false << "HTTP 401: expired";
@@ -555,7 +578,9 @@ private slots:
     {
         ScriptedHttpServer server;
         const auto service = serviceFor(server);
-        server.replyWith(200, R"({"access_token":"a","refresh_token":"r","account_number":"K7M3-X9YA","passphrase":"one two three four five"})");
+        server.replyWith(
+            200,
+            R"({"access_token":"a","refresh_token":"r","account_number":"K7M3-X9YA","passphrase":"one two three four five"})");
         const PassphraseSignupResult signup = AwaitTask::run(service->passphraseSignup(Identity, QStringLiteral("en")));
         QCOMPARE(signup.accountNumber, QStringLiteral("K7M3-X9YA"));
         QCOMPARE(signup.passphrase, QStringLiteral("one two three four five"));
@@ -571,7 +596,8 @@ private slots:
 
         server.replyWith(204);
         AwaitTask::run(service->detachEmail(QStringLiteral("tok")));
-        AwaitTask::run(service->qrApprove(QStringLiteral("tok"), QStringLiteral("Windows (via QR)"), QStringLiteral("n")));
+        AwaitTask::run(
+            service->qrApprove(QStringLiteral("tok"), QStringLiteral("Windows (via QR)"), QStringLiteral("n")));
     }
 
     // Signing out never fails, whatever the server does.

@@ -8,8 +8,7 @@
 #include <QTest>
 #include <QUuid>
 
-class TestAccountKeychain : public QObject
-{
+class TestAccountKeychain : public QObject {
     Q_OBJECT
 
 private:
@@ -82,7 +81,8 @@ private slots:
     {
         if (secretServiceReachable())
             QSKIP("a Secret Service is reachable here");
-        const SecureStoreResult write = AwaitTask::run(m_store.write(QStringLiteral("k"), QStringLiteral("secret")), 20000);
+        const SecureStoreResult write =
+            AwaitTask::run(m_store.write(QStringLiteral("k"), QStringLiteral("secret")), 20000);
         QVERIFY(!write.ok());
         QVERIFY(!write.error.isEmpty());
         const SecureStoreResult read = AwaitTask::run(m_store.read(QStringLiteral("k")), 20000);

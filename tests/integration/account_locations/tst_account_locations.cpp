@@ -22,10 +22,8 @@ namespace {
 const QString LocationsPath = QStringLiteral("/api/v1/locations");
 
 // The part with the two things it stands on: the preferences and the server.
-struct Places
-{
-    explicit Places(const QString &baseUrl)
-        : host(folder.path())
+struct Places {
+    explicit Places(const QString &baseUrl) : host(folder.path())
     {
         settings.defaultBaseUrl = baseUrl;
         server.settle();
@@ -41,15 +39,11 @@ struct Places
 
 } // namespace
 
-class TestAccountLocations : public QObject, protected AccountEmulatorFixture
-{
+class TestAccountLocations : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestAccountLocations()
-        : AccountEmulatorFixture(QStringLiteral("places"))
-    {
-    }
+    TestAccountLocations() : AccountEmulatorFixture(QStringLiteral("places")) { }
 
 private slots:
     void initTestCase() { startEmulator(); }
@@ -84,10 +78,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("country");
-        QTest::addRow("none") << "-" << "";
-        QTest::addRow("a country") << R"({"country":"DE"})" << "DE";
-        QTest::addRow("not JSON") << "{country" << "";
-        QTest::addRow("not an object") << "[1,2]" << "";
+        QTest::addRow("none") << "-"
+                              << "";
+        QTest::addRow("a country") << R"({"country":"DE"})"
+                                   << "DE";
+        QTest::addRow("not JSON") << "{country"
+                                  << "";
+        QTest::addRow("not an object") << "[1,2]"
+                                       << "";
     }
 
     void storedChoice()

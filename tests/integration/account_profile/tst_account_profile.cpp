@@ -25,15 +25,11 @@ const QString RefreshPath = QStringLiteral("/api/v1/auth/refresh");
 
 } // namespace
 
-class TestAccountProfile : public QObject, protected AccountEmulatorFixture
-{
+class TestAccountProfile : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestAccountProfile()
-        : AccountEmulatorFixture(QStringLiteral("profile"))
-    {
-    }
+    TestAccountProfile() : AccountEmulatorFixture(QStringLiteral("profile")) { }
 
 private slots:
     void initTestCase() { startEmulator(); }

@@ -35,19 +35,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // One client installation: its stores, host, clock and account holder.
-class Client
-{
+class Client {
 public:
     Client(const QString &baseUrl, HalvexBridge &bridge, SecureStore *sharedSecure = nullptr,
            std::optional<QString> machineId = std::nullopt, AccountProviderSettings settings = {})
-        : secure(sharedSecure ? *sharedSecure : ownSecure)
-        , host(folder.path(), std::move(machineId))
+        : secure(sharedSecure ? *sharedSecure : ownSecure), host(folder.path(), std::move(machineId))
     {
         settings.defaultBaseUrl = baseUrl;
         provider = std::make_unique<AccountProvider>(
             preferences, secure, bridge, host,
-            [offset = clockOffset] { return QDateTime::currentDateTime().addSecs(*offset); },
-            settings);
+            [offset = clockOffset] { return QDateTime::currentDateTime().addSecs(*offset); }, settings);
     }
 
     AccountProvider &operator*() { return *provider; }
@@ -69,8 +66,8 @@ public:
     QStringList secureSessionKeys() const
     {
         QStringList keys;
-        for (const QString &key : {AccountProvider::AccessTokenKey, AccountProvider::RefreshTokenKey,
-                                   AccountProvider::AccessExpiresAtKey}) {
+        for (const QString &key :
+             {AccountProvider::AccessTokenKey, AccountProvider::RefreshTokenKey, AccountProvider::AccessExpiresAtKey}) {
             if (ownSecure.has(key))
                 keys << key;
         }
@@ -90,8 +87,7 @@ public:
 };
 
 // Records the hooks of later parts, to check the order of a sign-in.
-class RecordingProvider : public AccountProvider
-{
+class RecordingProvider : public AccountProvider {
 public:
     using AccountProvider::AccountProvider;
 
@@ -117,22 +113,18 @@ protected:
 
 } // namespace
 
-class TestAccountProvider : public QObject, protected AccountEmulatorFixture
-{
+class TestAccountProvider : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestAccountProvider()
-        : AccountEmulatorFixture(QStringLiteral("user"))
-    {
-    }
+    TestAccountProvider() : AccountEmulatorFixture(QStringLiteral("user")) { }
 
 private:
-
     std::unique_ptr<Client> client(SecureStore *sharedSecure = nullptr, std::optional<QString> machineId = std::nullopt,
                                    AccountProviderSettings settings = {})
     {
-        auto c = std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge, sharedSecure, std::move(machineId), settings);
+        auto c =
+            std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge, sharedSecure, std::move(machineId), settings);
         c->load();
         return c;
     }
@@ -188,19 +180,32 @@ private slots:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("code");
-        QTest::addRow("wrong password") << "wrong password" << "invalid_credentials";
-        QTest::addRow("unknown account") << "unknown account" << "invalid_credentials";
-        QTest::addRow("device limit") << "device limit" << "device_limit_reached";
-        QTest::addRow("short password") << "short password" << "weak_password";
-        QTest::addRow("bad e-mail") << "bad e-mail" << "invalid_input";
-        QTest::addRow("400 naming Password") << "forced 400 password" << "weak_password";
-        QTest::addRow("400 without it") << "forced 400 other" << "invalid_input";
-        QTest::addRow("e-mail taken") << "email taken" << "email_taken";
-        QTest::addRow("server error") << "server error" << "server_error";
-        QTest::addRow("body not JSON") << "not json" << "server_error";
-        QTest::addRow("body of the wrong shape") << "wrong shape" << "unexpected_error";
-        QTest::addRow("passphrase wrong") << "passphrase wrong" << "invalid_credentials";
-        QTest::addRow("google unavailable") << "google" << "google_signin_unavailable";
+        QTest::addRow("wrong password") << "wrong password"
+                                        << "invalid_credentials";
+        QTest::addRow("unknown account") << "unknown account"
+                                         << "invalid_credentials";
+        QTest::addRow("device limit") << "device limit"
+                                      << "device_limit_reached";
+        QTest::addRow("short password") << "short password"
+                                        << "weak_password";
+        QTest::addRow("bad e-mail") << "bad e-mail"
+                                    << "invalid_input";
+        QTest::addRow("400 naming Password") << "forced 400 password"
+                                             << "weak_password";
+        QTest::addRow("400 without it") << "forced 400 other"
+                                        << "invalid_input";
+        QTest::addRow("e-mail taken") << "email taken"
+                                      << "email_taken";
+        QTest::addRow("server error") << "server error"
+                                      << "server_error";
+        QTest::addRow("body not JSON") << "not json"
+                                       << "server_error";
+        QTest::addRow("body of the wrong shape") << "wrong shape"
+                                                 << "unexpected_error";
+        QTest::addRow("passphrase wrong") << "passphrase wrong"
+                                          << "invalid_credentials";
+        QTest::addRow("google unavailable") << "google"
+                                            << "google_signin_unavailable";
     }
 
     // Every failure ends with its code, busy off, and still signed out.
@@ -224,9 +229,11 @@ private slots:
         } else if (scenario == QLatin1String("short password")) {
             ok = AwaitTask::run(account.registerAccount(newEmail(), QStringLiteral("en"), QStringLiteral("short")));
         } else if (scenario == QLatin1String("bad e-mail")) {
-            ok = AwaitTask::run(account.registerAccount(QStringLiteral("not-an-address"), QStringLiteral("en"), Password));
+            ok = AwaitTask::run(
+                account.registerAccount(QStringLiteral("not-an-address"), QStringLiteral("en"), Password));
         } else if (scenario == QLatin1String("forced 400 password")) {
-            m_server.forceStatus(registerPath, 400, 1, QStringLiteral("{\"error\":\"rule\",\"message\":\"PASSWORD too common\"}"));
+            m_server.forceStatus(registerPath, 400, 1,
+                                 QStringLiteral("{\"error\":\"rule\",\"message\":\"PASSWORD too common\"}"));
             ok = AwaitTask::run(account.registerAccount(newEmail(), QStringLiteral("en"), Password));
         } else if (scenario == QLatin1String("forced 400 other")) {
             m_server.forceStatus(registerPath, 400, 1, QStringLiteral("{\"error\":\"invalid_input\"}"));
@@ -325,17 +332,20 @@ private slots:
     void passphraseAccount()
     {
         auto c = client();
-        const std::optional<PassphraseSignupResult> created = AwaitTask::run((*c)->passphraseSignup(QStringLiteral("ru")));
+        const std::optional<PassphraseSignupResult> created =
+            AwaitTask::run((*c)->passphraseSignup(QStringLiteral("ru")));
         QVERIFY(created);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z0-9]{4}-[A-Z0-9]{4}$")).match(created->accountNumber).hasMatch(),
-                 qPrintable(created->accountNumber));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[A-Z0-9]{4}-[A-Z0-9]{4}$")).match(created->accountNumber).hasMatch(),
+            qPrintable(created->accountNumber));
         QCOMPARE(created->passphrase.split(u' ').size(), 5);
         QVERIFY((*c)->signedIn());
         QCOMPARE((*c)->me()->accountNumber, created->accountNumber);
         QVERIFY((*c)->me()->hasPassphrase);
 
         auto other = client();
-        QVERIFY(AwaitTask::run((*other)->passphraseLogin(created->accountNumber, QStringLiteral("en"), created->passphrase)));
+        QVERIFY(AwaitTask::run(
+            (*other)->passphraseLogin(created->accountNumber, QStringLiteral("en"), created->passphrase)));
         QCOMPARE((*other)->me()->accountNumber, created->accountNumber);
     }
 
@@ -354,8 +364,7 @@ private slots:
         preferences.setString(AccountProvider::ConfigCacheKey, QStringLiteral("{}"));
         preferences.setString(AccountProvider::ConfigEtagKey, QStringLiteral("\"e1\""));
         QVERIFY(AwaitTask::run(account.registerAccount(newEmail(), QStringLiteral("en"), Password)));
-        QCOMPARE(account.events,
-                 (QStringList{"resetConfigCache", "refreshSubscription", "refreshConfig+me+busy"}));
+        QCOMPARE(account.events, (QStringList{"resetConfigCache", "refreshSubscription", "refreshConfig+me+busy"}));
         QVERIFY(!preferences.contains(AccountProvider::ConfigCacheKey));
         QVERIFY(!preferences.contains(AccountProvider::ConfigEtagKey));
 
@@ -501,8 +510,7 @@ private slots:
         // What each notification said; background loads of the signed-in
         // client (locations) may notify as well.
         QList<bool> signedInStates;
-        connect(c->provider.get(), &AccountProvider::changed, this,
-                [&] { signedInStates << (*c)->signedIn(); });
+        connect(c->provider.get(), &AccountProvider::changed, this, [&] { signedInStates << (*c)->signedIn(); });
         AwaitTask::run((*c)->pullMe());
         QCOMPARE((*c)->signedIn(), staysSignedIn);
         QCOMPARE(m_core.callCount("HalvexGetConnectionState"), 1);
@@ -738,7 +746,8 @@ private slots:
         std::shared_ptr<AccountService> service = (*c)->service();
         AwaitTask::run((*c)->logout());
         QTRY_COMPARE(m_server.requestCount(QStringLiteral("/api/v1/auth/logout")), 1);
-        QVERIFY(authRejected([&] { AwaitTask::run(service->refresh(refreshToken)); }, QStringLiteral("refresh_rejected")));
+        QVERIFY(
+            authRejected([&] { AwaitTask::run(service->refresh(refreshToken)); }, QStringLiteral("refresh_rejected")));
     }
 
     // Sign-out while a renewal runs must not bring the session back.
@@ -763,10 +772,18 @@ private slots:
         QTest::addColumn<QString>("stored"); // "-": none stored
         QTest::addColumn<QString>("builtIn");
         QTest::addColumn<QString>("inUse"); // "-": none
-        QTest::addRow("built-in wins over stored") << "http://old.example/api" << " http://new.example/api " << "http://new.example/api";
-        QTest::addRow("built-in when nothing stored") << "-" << "http://new.example/api" << "http://new.example/api";
-        QTest::addRow("stored when no built-in") << "http://old.example/api" << "" << "http://old.example/api";
-        QTest::addRow("nothing at all") << "-" << "" << "-";
+        QTest::addRow("built-in wins over stored") << "http://old.example/api"
+                                                   << " http://new.example/api "
+                                                   << "http://new.example/api";
+        QTest::addRow("built-in when nothing stored") << "-"
+                                                      << "http://new.example/api"
+                                                      << "http://new.example/api";
+        QTest::addRow("stored when no built-in") << "http://old.example/api"
+                                                 << ""
+                                                 << "http://old.example/api";
+        QTest::addRow("nothing at all") << "-"
+                                        << ""
+                                        << "-";
     }
 
     void baseUrlRule()
@@ -791,9 +808,15 @@ private slots:
         QTest::addColumn<QString>("builtIn");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("origin");
-        QTest::addRow("ends in /api") << "https://halvex.example/api" << "-" << "https://halvex.example";
-        QTest::addRow("other path") << "https://halvex.example/v2" << "-" << "https://halvex.example/v2";
-        QTest::addRow("stored URL") << "" << "http://127.0.0.1:9/api" << "http://127.0.0.1:9";
+        QTest::addRow("ends in /api") << "https://halvex.example/api"
+                                      << "-"
+                                      << "https://halvex.example";
+        QTest::addRow("other path") << "https://halvex.example/v2"
+                                    << "-"
+                                    << "https://halvex.example/v2";
+        QTest::addRow("stored URL") << ""
+                                    << "http://127.0.0.1:9/api"
+                                    << "http://127.0.0.1:9";
     }
 
     void webOrigin()

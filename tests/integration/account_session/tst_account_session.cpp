@@ -21,15 +21,11 @@ const QString RefreshPath = QStringLiteral("/api/v1/auth/refresh");
 
 } // namespace
 
-class TestAccountSession : public QObject, protected AccountEmulatorFixture
-{
+class TestAccountSession : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestAccountSession()
-        : AccountEmulatorFixture(QStringLiteral("session"))
-    {
-    }
+    TestAccountSession() : AccountEmulatorFixture(QStringLiteral("session")) { }
 
 private:
     std::unique_ptr<AccountRig> signedInRig()

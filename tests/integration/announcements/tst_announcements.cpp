@@ -45,8 +45,7 @@ AnnouncementTiming quietTiming()
 
 } // namespace
 
-class TestAnnouncements : public QObject
-{
+class TestAnnouncements : public QObject {
     Q_OBJECT
 
 private:
@@ -91,9 +90,9 @@ private slots:
                                     " \"cta_url\": \"https://example.org/x\", \"cta_label\": \"Go\","
                                     " \"dismissible\": false, \"locale\": \"en\"}")
                 .object());
-        QCOMPARE(a, (Announcement{QStringLiteral("n1"), QStringLiteral("warning"), QStringLiteral("T"),
-                                  QStringLiteral("B"), QStringLiteral("https://example.org/x"), QStringLiteral("Go"),
-                                  false}));
+        QCOMPARE(
+            a, (Announcement{QStringLiteral("n1"), QStringLiteral("warning"), QStringLiteral("T"), QStringLiteral("B"),
+                             QStringLiteral("https://example.org/x"), QStringLiteral("Go"), false}));
         const Announcement defaults = Announcement::fromJson(QJsonObject{{"id", "n2"}, {"style", QJsonValue()}});
         QCOMPARE(defaults, (Announcement{QStringLiteral("n2")}));
         QCOMPARE(defaults.style, QStringLiteral("info"));
@@ -304,7 +303,8 @@ private slots:
         QSignalSpy changed(&provider, &AnnouncementProvider::changed);
         provider.setLanguage(QStringLiteral("fa"));
         QCOMPARE(provider.languageCode(), QStringLiteral("fa"));
-        QTRY_COMPARE_WITH_TIMEOUT(provider.top()->title, QStringLiteral("نگهداری برنامه‌ریزی‌شده"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(provider.top()->title,
+                                  QStringLiteral("نگهداری برنامه‌ریزی‌شده"), 5000);
         QCOMPARE(listRequests(), 1);
         QCOMPARE(m_server.lastRequest(ListPath).value("query").toObject().value("lang").toString(),
                  QStringLiteral("fa"));

@@ -30,8 +30,7 @@ QString libraryFile(const QString &name)
 
 } // namespace
 
-class TestBridge : public QObject
-{
+class TestBridge : public QObject {
     Q_OBJECT
 
 private:
@@ -46,7 +45,8 @@ private slots:
 
     void opensByNameThroughSearchPath()
     {
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: .*halvex_fakecore")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: .*halvex_fakecore")));
         m_ffi.init();
         QCOMPARE(m_bridge.getConnectionState(), QStringLiteral("disconnected"));
     }
@@ -149,10 +149,14 @@ private slots:
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("psk");
         QTest::addColumn<bool>("full");
-        QTest::addRow("obfs with psk") << "obfs" << "secret" << true;
-        QTest::addRow("obfs without psk") << "obfs" << "" << false;
-        QTest::addRow("tls with psk") << "tls" << "secret" << false;
-        QTest::addRow("defaults") << "" << "" << false;
+        QTest::addRow("obfs with psk") << "obfs"
+                                       << "secret" << true;
+        QTest::addRow("obfs without psk") << "obfs"
+                                          << "" << false;
+        QTest::addRow("tls with psk") << "tls"
+                                      << "secret" << false;
+        QTest::addRow("defaults") << ""
+                                  << "" << false;
     }
 
     void testConnectionChoosesExport()
@@ -199,8 +203,9 @@ private slots:
         QFETCH(QString, coreText);
         QFETCH(bool, hasError);
         const QByteArray text = coreText.toUtf8();
-        for (const char *fn : {"HalvexStartDesktopVPN", "HalvexStopTunnel", "HalvexSetKillSwitch", "HalvexSetDNSUpstream",
-                               "HalvexInstallAutostart", "HalvexUninstallAutostart", "HalvexRefreshPolicy"})
+        for (const char *fn :
+             {"HalvexStartDesktopVPN", "HalvexStopTunnel", "HalvexSetKillSwitch", "HalvexSetDNSUpstream",
+              "HalvexInstallAutostart", "HalvexUninstallAutostart", "HalvexRefreshPolicy"})
             m_core.setResult(fn, text.constData());
         QCOMPARE(AwaitTask::run(m_bridge.startDesktopVPN(TunnelConfig{})).has_value(), hasError);
         QCOMPARE(AwaitTask::run(m_bridge.stopTunnel()).has_value(), hasError);
@@ -286,7 +291,8 @@ private slots:
         QCoro::connect(m_bridge.stopTunnel(), this, [&] { stopDone = true; });
         QCoro::connect(m_bridge.testConnection("a:1", "b", "c"), this, [&](ConnectionTestResult) { testDone = true; });
         // Both calls are inside the core before either could have finished.
-        QTRY_VERIFY_WITH_TIMEOUT(m_core.callCount("HalvexStopTunnel") == 1 && m_core.callCount("HalvexTestConnection") == 1, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_core.callCount("HalvexStopTunnel") == 1 && m_core.callCount("HalvexTestConnection") == 1, 700);
         QVERIFY(!stopDone && !testDone);
         QTRY_VERIFY_WITH_TIMEOUT(stopDone && testDone, 3000);
     }
@@ -294,10 +300,12 @@ private slots:
     void opensBesideExecutable()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), dir.filePath(libraryFile(QStringLiteral("halvex_beside")))));
+        QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH),
+                            dir.filePath(libraryFile(QStringLiteral("halvex_beside")))));
         HalvexFFI ffi(QStringLiteral("halvex_beside"), dir.path());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: .*")
-                                                              + QRegularExpression::escape(libraryFile(QStringLiteral("halvex_beside")))));
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: .*")
+                                          + QRegularExpression::escape(libraryFile(QStringLiteral("halvex_beside")))));
         ffi.init();
         HalvexBridge bridge(ffi);
         QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));
@@ -320,8 +328,8 @@ private slots:
         const QString core = coreDir + QLatin1Char('/') + libraryFile(QStringLiteral("halvex_installed"));
         QVERIFY(QFile::copy(QStringLiteral(HALVEX_FAKE_CORE_PATH), core));
         HalvexFFI ffi(QStringLiteral("halvex_installed"), bin);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: ") +
-                                                           QRegularExpression::escape(core) + QLatin1Char('$')));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[halvex-ffi\\] dylib loaded: ")
+                                                           + QRegularExpression::escape(core) + QLatin1Char('$')));
         ffi.init();
         HalvexBridge bridge(ffi);
         QCOMPARE(bridge.getConnectionState(), QStringLiteral("disconnected"));
@@ -400,7 +408,8 @@ private slots:
         QCOMPARE(problem.has_value(), !libraryError.isEmpty() || !missing.isEmpty());
         if (!problem)
             return;
-        QVERIFY2(problem->libraryError.contains(libraryError) && problem->libraryError.isEmpty() == libraryError.isEmpty(),
+        QVERIFY2(problem->libraryError.contains(libraryError)
+                     && problem->libraryError.isEmpty() == libraryError.isEmpty(),
                  qPrintable(problem->libraryError));
         QCOMPARE(problem->missingExports, missing);
         // Asked again, the answer is the same: nothing was taken for found.

@@ -41,8 +41,7 @@ using TestFullCall = char *(*)(const char *, const char *, const char *, const c
 using IntCall = int32_t (*)();
 using FreeCall = void (*)(char *);
 
-struct Core
-{
+struct Core {
     TextCall startTunnel = nullptr;
     TextCall startDesktopVpn = nullptr;
     StringCall stopTunnel = nullptr;
@@ -115,7 +114,7 @@ bool bindCore(QLibrary &library, const QString &path, Core &core)
 
 QJsonObject parseObject(const QString &text)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
@@ -129,14 +128,24 @@ bool isInteger(const QJsonValue &value)
 
 QByteArray configJson(const QString &listen, QJsonObject extra = {})
 {
-    QJsonObject config {
-        {"server", "edge.example.net:443"}, {"transport", "tls"}, {"sni", "edge.example.net"},
-        {"fingerprint", "chrome"}, {"user_id", "user-1"}, {"psk", "psk-1"}, {"listen", listen},
-        {"rotation_threshold_kb", 12}, {"traffic_profile", "browsing"}, {"dns_upstream", "1.1.1.1:53"},
-        {"disable_ipv6", true}, {"system_kill_switch", false}, {"dns_listen", "127.0.0.1:53"},
-        {"split_tunnel_mode", "exclude"}, {"split_tunnel_cidrs", QJsonArray {}},
-        {"split_tunnel_domains", QJsonArray {}}, {"kill_switch", false},
-        {"skew_check_url", "http://127.0.0.1:8787/api"}};
+    QJsonObject config{{"server", "edge.example.net:443"},
+                       {"transport", "tls"},
+                       {"sni", "edge.example.net"},
+                       {"fingerprint", "chrome"},
+                       {"user_id", "user-1"},
+                       {"psk", "psk-1"},
+                       {"listen", listen},
+                       {"rotation_threshold_kb", 12},
+                       {"traffic_profile", "browsing"},
+                       {"dns_upstream", "1.1.1.1:53"},
+                       {"disable_ipv6", true},
+                       {"system_kill_switch", false},
+                       {"dns_listen", "127.0.0.1:53"},
+                       {"split_tunnel_mode", "exclude"},
+                       {"split_tunnel_cidrs", QJsonArray{}},
+                       {"split_tunnel_domains", QJsonArray{}},
+                       {"kill_switch", false},
+                       {"skew_check_url", "http://127.0.0.1:8787/api"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         config.insert(it.key(), it.value());
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
@@ -169,7 +178,7 @@ bool readExactly(QTcpSocket &socket, qint64 count, QByteArray &out, int timeoutM
 
 QByteArray ipv4Request(const QByteArray &octets, quint16 port, char command = 0x01)
 {
-    QByteArray request {"\x05", 1};
+    QByteArray request{"\x05", 1};
     request.append(command).append('\0').append('\x01').append(octets);
     request.append(char(port >> 8)).append(char(port & 0xFF));
     return request;
@@ -222,10 +231,9 @@ int socksConnect(QTcpSocket &socket, const QString &listen, const QByteArray &re
 
 // Echoes every byte back, on a thread of its own so that tests may block the
 // main thread while they talk through the tunnel.
-class EchoServerThread : public QThread
-{
+class EchoServerThread : public QThread {
 public:
-    explicit EchoServerThread(QHostAddress address = QHostAddress::LocalHost) : m_address(address) {}
+    explicit EchoServerThread(QHostAddress address = QHostAddress::LocalHost) : m_address(address) { }
     ~EchoServerThread() override
     {
         quit();
@@ -248,7 +256,8 @@ protected:
         server.setMaxPendingConnections(256);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
             while (QTcpSocket *socket = server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [socket] { socket->write(socket->readAll()); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -265,8 +274,7 @@ private:
 };
 
 // Answers every request with one fixed page.
-class TinyHttpServer : public QTcpServer
-{
+class TinyHttpServer : public QTcpServer {
 public:
     explicit TinyHttpServer(QByteArray body) : m_body(std::move(body))
     {
@@ -277,7 +285,8 @@ public:
                     if (!m_request.contains("\r\n\r\n"))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
-                                  "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                                  "Content-Length: "
+                                  + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -305,8 +314,7 @@ QByteArray patternFor(int index, int size)
 
 } // namespace
 
-class CoreTunnelTest : public QObject
-{
+class CoreTunnelTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -372,8 +380,7 @@ private:
     std::unique_ptr<QTcpSocket> openMeasurement(quint16 port);
 
     // Another run of the core, as the next start of the client loads it.
-    struct CoreRun
-    {
+    struct CoreRun {
         QLibrary library;
         Core core;
     };
@@ -397,7 +404,8 @@ void CoreTunnelTest::initTestCase()
     qputenv("XDG_DATA_HOME", QDir::toNativeSeparators(m_home.filePath("data")).toUtf8());
     qputenv("LOCALAPPDATA", "");
 
-    QVERIFY2(bindCore(m_library, QStringLiteral(HALVEX_STANDIN_CORE_PATH), m_core), qPrintable(m_library.errorString()));
+    QVERIFY2(bindCore(m_library, QStringLiteral(HALVEX_STANDIN_CORE_PATH), m_core),
+             qPrintable(m_library.errorString()));
 }
 
 void CoreTunnelTest::cleanup()
@@ -485,7 +493,8 @@ void CoreTunnelTest::badConfigurationIsRefused_data()
     QTest::addRow("trailing garbage") << std::optional<QByteArray>(configJson(listen) + "}");
     QTest::addRow("array") << std::optional<QByteArray>("[]");
     QTest::addRow("deep nesting") << std::optional<QByteArray>(QByteArray(5000, '['));
-    QTest::addRow("server missing") << std::optional<QByteArray>(QJsonDocument(QJsonObject {{"listen", listen}}).toJson());
+    QTest::addRow("server missing") << std::optional<QByteArray>(
+        QJsonDocument(QJsonObject{{"listen", listen}}).toJson());
     QTest::addRow("server is a number") << with({{"server", 443}});
     QTest::addRow("server without port") << with({{"server", "edge.example.net"}});
     QTest::addRow("listen without port") << with({{"listen", "127.0.0.1"}});
@@ -493,12 +502,13 @@ void CoreTunnelTest::badConfigurationIsRefused_data()
     // The proxy has no credentials: it must not be reachable from the network.
     QTest::addRow("listen on every IPv4 address") << with({{"listen", QStringLiteral("0.0.0.0:%1").arg(freePort())}});
     QTest::addRow("listen on every IPv6 address") << with({{"listen", QStringLiteral("[::]:%1").arg(freePort())}});
-    QTest::addRow("listen on a network address") << with({{"listen", QStringLiteral("192.168.1.10:%1").arg(freePort())}});
+    QTest::addRow("listen on a network address")
+        << with({{"listen", QStringLiteral("192.168.1.10:%1").arg(freePort())}});
     QTest::addRow("listen port too big") << with({{"listen", "127.0.0.1:65536"}});
     QTest::addRow("dns upstream without port") << with({{"dns_upstream", "9.9.9.9"}});
     QTest::addRow("kill switch as text") << with({{"kill_switch", "yes"}});
     QTest::addRow("fractional threshold") << with({{"rotation_threshold_kb", 1.5}});
-    QTest::addRow("cidr list of numbers") << with({{"split_tunnel_cidrs", QJsonArray {1, 2}}});
+    QTest::addRow("cidr list of numbers") << with({{"split_tunnel_cidrs", QJsonArray{1, 2}}});
 }
 
 // Guards against a crash or a half-started tunnel on input the client or a
@@ -552,9 +562,9 @@ void CoreTunnelTest::stopClosesConnectionsAndListener()
 // reads stats on its interface thread while workers start and stop).
 void CoreTunnelTest::queriesStaySafeDuringStartStop()
 {
-    std::atomic<bool> done {false};
-    std::atomic<int> badAnswers {0};
-    std::atomic<int> answers {0};
+    std::atomic<bool> done{false};
+    std::atomic<int> badAnswers{0};
+    std::atomic<int> answers{0};
     std::unique_ptr<QThread> reader(QThread::create([&] {
         while (!done.load()) {
             const QJsonObject sample = parseObject(take(m_core, m_core.stats()));
@@ -633,7 +643,7 @@ void CoreTunnelTest::policyStatusWhileStopped()
     QCOMPARE(status.value("reason"), QJsonValue("not_started"));
     QVERIFY(isInteger(status.value("bundle_rev")));
     QVERIFY(isInteger(status.value("active_rule_count")));
-    QCOMPARE(status.value("categories"), QJsonValue(QJsonArray {}));
+    QCOMPARE(status.value("categories"), QJsonValue(QJsonArray{}));
     QVERIFY(!take(m_core, m_core.refreshPolicy()).isEmpty());
     QVERIFY(!take(m_core, m_core.setCategoryEnabled("ads", 0)).isEmpty());
 }
@@ -760,7 +770,8 @@ void CoreTunnelTest::userOverlay()
     QFETCH(bool, accepted);
     QFETCH(int, usableRules);
     QCOMPARE(startOnFreePort(), QString());
-    const QString result = take(m_core, m_core.setUserOverlay(disabled ? 1 : 0, overlay ? overlay->constData() : nullptr));
+    const QString result =
+        take(m_core, m_core.setUserOverlay(disabled ? 1 : 0, overlay ? overlay->constData() : nullptr));
     QCOMPARE(result.isEmpty(), accepted);
     if (!accepted)
         return;
@@ -1059,9 +1070,9 @@ void CoreTunnelTest::fiftyParallelConnectionsEcho()
     QVERIFY(echoPort != 0);
     QCOMPARE(startOnFreePort(), QString());
 
-    std::atomic<int> established {0};
-    std::atomic<int> finished {0};
-    std::atomic<int> correct {0};
+    std::atomic<int> established{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> correct{0};
     QSemaphore go;
     std::vector<std::unique_ptr<QThread>> clients;
     for (int index = 0; index < kClients; ++index) {
@@ -1125,11 +1136,12 @@ void CoreTunnelTest::socksProtocolErrors_data()
     QTest::addColumn<QByteArray>("expectedReply");
     const QByteArray noAuth("\x05\x01\x00", 3);
     const QByteArray loopback("\x7f\0\0\x01", 4);
-    QTest::addRow("only user/password offered") << QByteArray("\x05\x01\x02", 3) << QByteArray() << QByteArray("\x05\xFF", 2);
+    QTest::addRow("only user/password offered")
+        << QByteArray("\x05\x01\x02", 3) << QByteArray() << QByteArray("\x05\xFF", 2);
     QTest::addRow("BIND") << noAuth << ipv4Request(loopback, 80, 0x02) << QByteArray("\x05\x00\x05\x07", 4);
     QTest::addRow("UDP ASSOCIATE") << noAuth << ipv4Request(loopback, 80, 0x03) << QByteArray("\x05\x00\x05\x07", 4);
-    QTest::addRow("unknown address type") << noAuth << QByteArray("\x05\x01\x00\x09\x01\x02", 6)
-                                          << QByteArray("\x05\x00\x05\x08", 4);
+    QTest::addRow("unknown address type")
+        << noAuth << QByteArray("\x05\x01\x00\x09\x01\x02", 6) << QByteArray("\x05\x00\x05\x08", 4);
     QTest::addRow("refused destination") << noAuth << QByteArray("{closed}") << QByteArray("\x05\x00\x05\x05", 4);
     QTest::addRow("unresolvable name") << noAuth << domainRequest("no-such-host.invalid", 80)
                                        << QByteArray("\x05\x00\x05\x04", 4);

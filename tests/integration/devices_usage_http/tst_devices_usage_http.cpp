@@ -32,8 +32,7 @@ const QString ByNodePath = QStringLiteral("/api/v1/me/usage/by-node");
 constexpr qint64 GB = 1024LL * 1024 * 1024;
 
 // Answers every request with 204 and keeps the request lines it saw.
-class RequestLineRecorder : public QObject
-{
+class RequestLineRecorder : public QObject {
 public:
     RequestLineRecorder()
     {
@@ -62,8 +61,7 @@ private:
 
 } // namespace
 
-class TestDevicesUsageHttp : public QObject
-{
+class TestDevicesUsageHttp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -141,10 +139,11 @@ AccountRig *TestDevicesUsageHttp::demo()
 void TestDevicesUsageHttp::devicesInServerOrderWithAndWithoutNames()
 {
     auto rig = signedIn();
-    control(QStringLiteral("/__control/accounts/devices"),
-            {{"account", m_email},
-             {"devices", QJsonArray{QJsonObject{{"id", "dev_b"}, {"name", "Work laptop"}, {"last_seen_seconds_ago", -60}},
-                                    QJsonObject{{"id", "dev_a"}, {"last_seen_seconds_ago", -7200}}}}});
+    control(
+        QStringLiteral("/__control/accounts/devices"),
+        {{"account", m_email},
+         {"devices", QJsonArray{QJsonObject{{"id", "dev_b"}, {"name", "Work laptop"}, {"last_seen_seconds_ago", -60}},
+                                QJsonObject{{"id", "dev_a"}, {"last_seen_seconds_ago", -7200}}}}});
     const QList<TunnelDevice> devices = AwaitTask::run(rig->account->listDevices());
     QCOMPARE(devices.size(), 2);
     QCOMPARE(devices[0].id, QStringLiteral("dev_b"));
@@ -157,7 +156,8 @@ void TestDevicesUsageHttp::devicesInServerOrderWithAndWithoutNames()
 void TestDevicesUsageHttp::devicesFailureIsPassedOn()
 {
     auto rig = signedIn();
-    m_server.forceStatus(DevicesPath, 500, 1, QStringLiteral("boom"), QStringLiteral("GET"), QStringLiteral("text/plain"));
+    m_server.forceStatus(DevicesPath, 500, 1, QStringLiteral("boom"), QStringLiteral("GET"),
+                         QStringLiteral("text/plain"));
     try {
         AwaitTask::run(rig->account->listDevices());
         QFAIL("the failure was swallowed");
@@ -225,11 +225,12 @@ void TestDevicesUsageHttp::removingADeviceAndEndingASession()
 {
     auto rig = signedIn();
     AccountProvider &account = *rig->account;
-    control(QStringLiteral("/__control/accounts/devices"),
-            {{"account", m_email}, {"devices", QJsonArray{QJsonObject{{"id", "dev_1"}}, QJsonObject{{"id", "dev_2"}}}}});
-    control(QStringLiteral("/__control/accounts/sessions"),
-            {{"account", m_email},
-             {"sessions", QJsonArray{QJsonObject{{"id", "ses_other"}, {"device_label", "Tablet"}}}}});
+    control(
+        QStringLiteral("/__control/accounts/devices"),
+        {{"account", m_email}, {"devices", QJsonArray{QJsonObject{{"id", "dev_1"}}, QJsonObject{{"id", "dev_2"}}}}});
+    control(
+        QStringLiteral("/__control/accounts/sessions"),
+        {{"account", m_email}, {"sessions", QJsonArray{QJsonObject{{"id", "ses_other"}, {"device_label", "Tablet"}}}}});
 
     QVERIFY(AwaitTask::run(account.deleteDevice(QStringLiteral("dev_1"))));
     QCOMPARE(AwaitTask::run(account.listDevices()).size(), 1);
@@ -246,10 +247,14 @@ void TestDevicesUsageHttp::idsStayOnePathSegment_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("segment");
-    QTest::addRow("plain") << "dev_1" << "dev_1";
-    QTest::addRow("slash and dots") << "../sessions/ses_1" << "..%2Fsessions%2Fses_1";
-    QTest::addRow("query and fragment") << "a?b=c&d#e" << "a%3Fb%3Dc%26d%23e";
-    QTest::addRow("blank and percent") << "a b%2F" << "a%20b%252F";
+    QTest::addRow("plain") << "dev_1"
+                           << "dev_1";
+    QTest::addRow("slash and dots") << "../sessions/ses_1"
+                                    << "..%2Fsessions%2Fses_1";
+    QTest::addRow("query and fragment") << "a?b=c&d#e"
+                                        << "a%3Fb%3Dc%26d%23e";
+    QTest::addRow("blank and percent") << "a b%2F"
+                                       << "a%20b%252F";
 }
 
 void TestDevicesUsageHttp::idsStayOnePathSegment()
@@ -257,8 +262,8 @@ void TestDevicesUsageHttp::idsStayOnePathSegment()
     QFETCH(QString, id);
     QFETCH(QString, segment);
     RequestLineRecorder recorder;
-    const std::shared_ptr<AccountService> service =
-        AccountService::create(recorder.baseUrl(), QStringLiteral("Windows"), [] { return QDateTime::currentDateTime(); });
+    const std::shared_ptr<AccountService> service = AccountService::create(
+        recorder.baseUrl(), QStringLiteral("Windows"), [] { return QDateTime::currentDateTime(); });
     AwaitTask::run(service->deleteDevice(QStringLiteral("token"), id));
     AwaitTask::run(service->revokeSession(QStringLiteral("token"), id));
     try {
@@ -276,14 +281,13 @@ void TestDevicesUsageHttp::sessionsWithAndWithoutLastUse()
     auto rig = signedIn();
     control(QStringLiteral("/__control/accounts/sessions"),
             {{"account", m_email},
-             {"sessions",
-              QJsonArray{QJsonObject{{"id", "ses_used"},
-                                     {"device_label", "Pixel"},
-                                     {"ip_address", "203.0.113.5"},
-                                     {"user_agent", "halvex-android/1 (Android 14)"},
-                                     {"created_at_seconds_ago", -86400},
-                                     {"last_used_at_seconds_ago", -600}},
-                         QJsonObject{{"id", "ses_fresh"}, {"created_at_seconds_ago", -7200}}}}});
+             {"sessions", QJsonArray{QJsonObject{{"id", "ses_used"},
+                                                 {"device_label", "Pixel"},
+                                                 {"ip_address", "203.0.113.5"},
+                                                 {"user_agent", "halvex-android/1 (Android 14)"},
+                                                 {"created_at_seconds_ago", -86400},
+                                                 {"last_used_at_seconds_ago", -600}},
+                                     QJsonObject{{"id", "ses_fresh"}, {"created_at_seconds_ago", -7200}}}}});
     const QList<DeviceSession> sessions = AwaitTask::run(rig->account->listSessions());
     QCOMPARE(sessions.size(), 3);
     QMap<QString, DeviceSession> byId;

@@ -8,8 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestDevServerHelper : public QObject
-{
+class TestDevServerHelper : public QObject {
     Q_OBJECT
 
 private slots:
@@ -37,8 +36,8 @@ void TestDevServerHelper::faultsOfTheEmulatorAreFound_data()
     QTest::addColumn<QByteArray>("onTerm");
     QTest::addColumn<QString>("fault");
     QTest::addRow("clean exit") << QByteArray() << QByteArray("exit 0") << QString();
-    QTest::addRow("warnings that are no report") << QByteArray("echo 'QSocketNotifier: invalid socket' >&2")
-                                                 << QByteArray("exit 0") << QString();
+    QTest::addRow("warnings that are no report")
+        << QByteArray("echo 'QSocketNotifier: invalid socket' >&2") << QByteArray("exit 0") << QString();
     QTest::addRow("exit code") << QByteArray() << QByteArray("exit 3") << QStringLiteral("exited with code 3");
     QTest::addRow("address sanitizer at exit")
         << QByteArray() << QByteArray("echo '==7==ERROR: AddressSanitizer: heap-use-after-free' >&2; exit 0")
@@ -49,8 +48,8 @@ void TestDevServerHelper::faultsOfTheEmulatorAreFound_data()
     QTest::addRow("undefined behaviour while serving")
         << QByteArray("echo 'Routes.cpp:12:5: runtime error: signed integer overflow' >&2") << QByteArray("exit 0")
         << QStringLiteral("a sanitizer reported");
-    QTest::addRow("ends before the stop") << QByteArray("exit 0") << QByteArray("exit 0")
-                                          << QStringLiteral("ended before it was stopped");
+    QTest::addRow("ends before the stop")
+        << QByteArray("exit 0") << QByteArray("exit 0") << QStringLiteral("ended before it was stopped");
     QTest::addRow("ignores SIGTERM") << QByteArray() << QByteArray("") << QStringLiteral("still running");
 }
 
@@ -64,9 +63,12 @@ void TestDevServerHelper::faultsOfTheEmulatorAreFound()
     const QString path = m_folder.filePath(QStringLiteral("emulator-%1.sh").arg(++m_scripts));
     QFile script(path);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\ntrap '" + QByteArray(onTerm).replace('\'', "'\\''") + "' TERM\n"
-                 "echo 'halvex-devserver listening on http://127.0.0.1:9'\n" + early + "\n"
-                 "while :; do sleep 0.05; done\n");
+    script.write("#!/bin/sh\ntrap '" + QByteArray(onTerm).replace('\'', "'\\''")
+                 + "' TERM\n"
+                   "echo 'halvex-devserver listening on http://127.0.0.1:9'\n"
+                 + early
+                 + "\n"
+                   "while :; do sleep 0.05; done\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 

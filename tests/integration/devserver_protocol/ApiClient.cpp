@@ -11,10 +11,7 @@ constexpr int ReplyTimeoutMs = 15000;
 
 } // namespace
 
-ApiClient::ApiClient(QString baseUrl)
-    : m_baseUrl(std::move(baseUrl))
-{
-}
+ApiClient::ApiClient(QString baseUrl) : m_baseUrl(std::move(baseUrl)) { }
 
 QNetworkRequest ApiClient::request(const QString &path, const QString &token) const
 {

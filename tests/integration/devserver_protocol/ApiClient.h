@@ -11,8 +11,7 @@
 class QNetworkReply;
 
 // One finished HTTP exchange.
-struct ApiReply
-{
+struct ApiReply {
     int status = 0; // 0: no response (transport failure or time-out)
     QByteArray body;
     QJsonObject json; // the body when it is a JSON object
@@ -25,8 +24,7 @@ struct ApiReply
 
 // A plain client of the account server written from the wire protocol: JSON
 // bodies, "Authorization: Bearer" when a token is given, nothing else.
-class ApiClient
-{
+class ApiClient {
 public:
     explicit ApiClient(QString baseUrl);
 

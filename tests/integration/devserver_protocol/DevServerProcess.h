@@ -6,8 +6,7 @@
 
 // One running halvex-devserver, started on a free port. The port comes from
 // the line the server prints once it listens.
-class DevServerProcess
-{
+class DevServerProcess {
 public:
     DevServerProcess() = default;
     ~DevServerProcess();

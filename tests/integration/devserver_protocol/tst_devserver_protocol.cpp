@@ -25,8 +25,7 @@ namespace {
 const QString DemoEmail = QStringLiteral("demo@halvex.test");
 const QString DemoPassword = QStringLiteral("demo-password-1");
 
-struct Tokens
-{
+struct Tokens {
     QString access;
     QString refresh;
 };
@@ -54,8 +53,7 @@ enum class Churn { StreamDroppedByServer, StreamClosedByClient, ConfigChanged, R
 
 Q_DECLARE_METATYPE(Churn)
 
-class TestDevServerProtocol : public QObject
-{
+class TestDevServerProtocol : public QObject {
     Q_OBJECT
 
 private:
@@ -129,7 +127,8 @@ private:
         switch (churn) {
         case Churn::StreamDroppedByServer: {
             std::unique_ptr<QNetworkReply> stream(greetedStream(session.access));
-            QCOMPARE(m_control->post(QStringLiteral("/streams/drop"), {}).json.value(QLatin1String("dropped")).toInt(), 1);
+            QCOMPARE(m_control->post(QStringLiteral("/streams/drop"), {}).json.value(QLatin1String("dropped")).toInt(),
+                     1);
             QVERIFY(QTest::qWaitFor([&] { return stream->isFinished(); }, 5000));
             return;
         }
@@ -139,13 +138,15 @@ private:
             return;
         }
         case Churn::ConfigChanged:
-            QCOMPARE(m_control->post(QStringLiteral("/accounts/config"), {{"account", "acc_demo"}, {"rotate_psk", true}})
-                         .status,
-                     200);
+            QCOMPARE(
+                m_control->post(QStringLiteral("/accounts/config"), {{"account", "acc_demo"}, {"rotate_psk", true}})
+                    .status,
+                200);
             QCOMPARE(m_api->get(QStringLiteral("/v1/me/config"), session.access).status, 200);
             return;
         case Churn::Refreshed: {
-            const ApiReply renewed = m_api->post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", session.refresh}});
+            const ApiReply renewed =
+                m_api->post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", session.refresh}});
             QCOMPARE(renewed.status, 200);
             session = tokensOf(renewed);
             advanceClock(61);
@@ -215,12 +216,12 @@ private slots:
                                     << "invalid_input" << false;
         QTest::addRow("no domain dot") << QByteArray(R"({"email":"new@example","password":"12345678"})") << 400
                                        << "invalid_input" << false;
-        QTest::addRow("e-mail taken, other case") << QByteArray(R"({"email":"DEMO@halvex.test","password":"12345678"})")
-                                                  << 409 << "email_taken" << false;
+        QTest::addRow("e-mail taken, other case")
+            << QByteArray(R"({"email":"DEMO@halvex.test","password":"12345678"})") << 409 << "email_taken" << false;
         QTest::addRow("not json") << QByteArray("email=x") << 400 << "invalid_json" << false;
         QTest::addRow("array body") << QByteArray("[]") << 400 << "invalid_json" << false;
-        QTest::addRow("e-mail not a string") << QByteArray(R"({"email":5,"password":"12345678"})") << 400
-                                             << "invalid_input" << false;
+        QTest::addRow("e-mail not a string")
+            << QByteArray(R"({"email":5,"password":"12345678"})") << 400 << "invalid_input" << false;
     }
 
     // Guards the client's mapping: a 400 becomes "weak_password" only when the
@@ -248,9 +249,10 @@ private slots:
         QTest::addRow("unknown e-mail") << QByteArray(R"({"email":"nobody@halvex.test","password":"demo-password-1"})")
                                         << 401 << "invalid_credentials";
         QTest::addRow("password missing") << QByteArray(R"({"email":"demo@halvex.test"})") << 400 << "invalid_input";
-        QTest::addRow("password a number") << QByteArray(R"({"email":"demo@halvex.test","password":12345678})") << 400
-                                           << "invalid_input";
-        QTest::addRow("truncated json") << QByteArray("{\"email\":\"demo@halvex.test\",\"pass") << 400 << "invalid_json";
+        QTest::addRow("password a number")
+            << QByteArray(R"({"email":"demo@halvex.test","password":12345678})") << 400 << "invalid_input";
+        QTest::addRow("truncated json") << QByteArray("{\"email\":\"demo@halvex.test\",\"pass") << 400
+                                        << "invalid_json";
     }
 
     void loginRejections()
@@ -408,9 +410,9 @@ private slots:
         QCOMPARE(third.status, 403);
         QCOMPARE(third.error(), QStringLiteral("device_limit_reached"));
         QCOMPARE(login(email, QStringLiteral("long-enough-1"), QStringLiteral("device-a")).status, 200);
-        const ApiReply me = m_api->get(QStringLiteral("/v1/me"), tokensOf(login(email, QStringLiteral("long-enough-1"),
-                                                                               QStringLiteral("device-b")))
-                                                                     .access);
+        const ApiReply me =
+            m_api->get(QStringLiteral("/v1/me"),
+                       tokensOf(login(email, QStringLiteral("long-enough-1"), QStringLiteral("device-b"))).access);
         QCOMPARE(me.json.value(QLatin1String("device_count")).toInt(), 2);
     }
 
@@ -418,9 +420,9 @@ private slots:
     // generated passphrase, and that both sign in again.
     void passphraseSignupAndLogin()
     {
-        const ApiReply created = m_api->post(QStringLiteral("/v1/auth/passphrase/signup"),
-                                             withIdentity({{"passphrase", ""}, {"referral_code", ""}},
-                                                          QStringLiteral("device-p")));
+        const ApiReply created =
+            m_api->post(QStringLiteral("/v1/auth/passphrase/signup"),
+                        withIdentity({{"passphrase", ""}, {"referral_code", ""}}, QStringLiteral("device-p")));
         QCOMPARE(created.status, 201);
         const QString number = created.json.value(QLatin1String("account_number")).toString();
         const QString passphrase = created.json.value(QLatin1String("passphrase")).toString();
@@ -430,9 +432,9 @@ private slots:
         QVERIFY(!tokensOf(created).access.isEmpty());
 
         const auto passLogin = [&](const QString &accountNumber, const QString &phrase) {
-            return m_api->post(QStringLiteral("/v1/auth/passphrase/login"),
-                               withIdentity({{"account_number", accountNumber}, {"passphrase", phrase}},
-                                            QStringLiteral("device-p")));
+            return m_api->post(
+                QStringLiteral("/v1/auth/passphrase/login"),
+                withIdentity({{"account_number", accountNumber}, {"passphrase", phrase}}, QStringLiteral("device-p")));
         };
         const ApiReply again = passLogin(number.toLower().remove(QLatin1Char('-')), passphrase.toUpper());
         QCOMPARE(again.status, 200);
@@ -441,9 +443,11 @@ private slots:
         QCOMPARE(me.json.value(QLatin1String("has_passphrase")).toBool(), true);
         QCOMPARE(me.json.value(QLatin1String("email")).toString(), QString());
 
-        QCOMPARE(passLogin(number, passphrase + QStringLiteral(" extra")).error(), QStringLiteral("invalid_credentials"));
+        QCOMPARE(passLogin(number, passphrase + QStringLiteral(" extra")).error(),
+                 QStringLiteral("invalid_credentials"));
         QCOMPARE(passLogin(QStringLiteral("AAAA-AAAA"), passphrase).status, 401);
-        QCOMPARE(passLogin(QStringLiteral("K7M3-X4YA"), QStringLiteral("amber lantern meadow violet harbor")).status, 200);
+        QCOMPARE(passLogin(QStringLiteral("K7M3-X4YA"), QStringLiteral("amber lantern meadow violet harbor")).status,
+                 200);
     }
 
     // Guards the QR protocol end to end: pending, approval from a signed-in
@@ -508,9 +512,9 @@ private slots:
             QCOMPARE(m_control->post(QStringLiteral("/qr/reject"), {{"nonce", nonce}}).status, 204);
 
         QCOMPARE(m_api->get(QStringLiteral("/v1/auth/qr/poll?nonce=") + nonce).status, pollStatus);
-        const ApiReply approval =
-            m_api->post(QStringLiteral("/v1/auth/qr/approve"), {{"nonce", nonce}, {"device_label", "Windows (via QR)"}},
-                        demoSession().access);
+        const ApiReply approval = m_api->post(QStringLiteral("/v1/auth/qr/approve"),
+                                              {{"nonce", nonce}, {"device_label", "Windows (via QR)"}},
+                                              demoSession().access);
         QCOMPARE(approval.status, approveStatus);
         QCOMPARE(approval.error(), approveError);
         QCOMPARE(m_api->get(QStringLiteral("/v1/auth/qr/poll")).status, 400);
@@ -530,13 +534,17 @@ private slots:
                                            {{"email", DemoEmail}, {"password", "long-enough-1"}}, token);
         QCOMPARE(taken.status, 409);
         QCOMPARE(taken.error(), QStringLiteral("email_taken"));
-        QCOMPARE(m_api->post(QStringLiteral("/v1/me/auth/email"), {{"email", "x@example.com"}, {"password", "short"}}, token)
-                     .error(),
-                 QStringLiteral("weak_password"));
+        QCOMPARE(
+            m_api->post(QStringLiteral("/v1/me/auth/email"), {{"email", "x@example.com"}, {"password", "short"}}, token)
+                .error(),
+            QStringLiteral("weak_password"));
 
         const QString email = freshEmail();
-        QVERIFY(m_api->post(QStringLiteral("/v1/me/auth/email"), {{"email", email}, {"password", "long-enough-1"}}, token)
-                    .status / 100 == 2);
+        QVERIFY(
+            m_api->post(QStringLiteral("/v1/me/auth/email"), {{"email", email}, {"password", "long-enough-1"}}, token)
+                    .status
+                / 100
+            == 2);
         QCOMPARE(m_api->del(QStringLiteral("/v1/me/auth/passphrase"), token).status / 100, 2);
         ApiReply me = m_api->get(QStringLiteral("/v1/me"), token);
         QCOMPARE(me.json.value(QLatin1String("has_passphrase")).toBool(), false);
@@ -597,13 +605,14 @@ private slots:
         QVERIFY(unchanged.body.isEmpty());
         QCOMPARE(unchanged.etag, first.etag);
 
-        QCOMPARE(m_control->post(QStringLiteral("/accounts/config"), {{"account", DemoEmail}, {"rotate_psk", true}}).status,
-                 200);
+        QCOMPARE(
+            m_control->post(QStringLiteral("/accounts/config"), {{"account", DemoEmail}, {"rotate_psk", true}}).status,
+            200);
         const ApiReply changed = m_api->get(QStringLiteral("/v1/me/config"), token, first.etag);
         QCOMPARE(changed.status, 200);
         QVERIFY(changed.etag != first.etag);
-        QVERIFY(changed.json.value(QLatin1String("tunnel")).toObject().value(QLatin1String("psk")) !=
-                tunnel.value(QLatin1String("psk")));
+        QVERIFY(changed.json.value(QLatin1String("tunnel")).toObject().value(QLatin1String("psk"))
+                != tunnel.value(QLatin1String("psk")));
         QVERIFY(changed.json.value(QLatin1String("issued_at")) != first.json.value(QLatin1String("issued_at")));
     }
 
@@ -613,11 +622,16 @@ private slots:
         QTest::addColumn<int>("nodeCount");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("serverId");
-        QTest::addRow("auto") << "" << 3 << "" << "";
-        QTest::addRow("country only") << "?country=DE" << 3 << "DE" << "";
-        QTest::addRow("lower-case country") << "?country=nl" << 2 << "NL" << "";
-        QTest::addRow("one server") << "?country=NL&city=Amsterdam&server_id=nl-ams-02" << 1 << "NL" << "nl-ams-02";
-        QTest::addRow("unknown country falls back to auto") << "?country=ZZ" << 3 << "" << "";
+        QTest::addRow("auto") << "" << 3 << ""
+                              << "";
+        QTest::addRow("country only") << "?country=DE" << 3 << "DE"
+                                      << "";
+        QTest::addRow("lower-case country") << "?country=nl" << 2 << "NL"
+                                            << "";
+        QTest::addRow("one server") << "?country=NL&city=Amsterdam&server_id=nl-ams-02" << 1 << "NL"
+                                    << "nl-ams-02";
+        QTest::addRow("unknown country falls back to auto") << "?country=ZZ" << 3 << ""
+                                                            << "";
     }
 
     // Guards location handling and the node listeners: every node the
@@ -713,9 +727,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(received.contains("event: config_changed\ndata: {"), 5000);
 
         // A saved policy change is a configuration change too.
-        const QJsonArray overlay{QJsonObject{{"type", "domain_suffix"}, {"value", "example.com"}, {"action", "tunnel"}}};
-        QCOMPARE(m_api->put(QStringLiteral("/v1/me/policy"),
-                            {{"override_profile", ""}, {"disabled", false}, {"overlay", overlay}}, demoSession().access)
+        const QJsonArray overlay{
+            QJsonObject{{"type", "domain_suffix"}, {"value", "example.com"}, {"action", "tunnel"}}};
+        QCOMPARE(m_api
+                     ->put(QStringLiteral("/v1/me/policy"),
+                           {{"override_profile", ""}, {"disabled", false}, {"overlay", overlay}}, demoSession().access)
                      .status,
                  200);
         QTRY_COMPARE_WITH_TIMEOUT(received.count("event: config_changed"), 2, 5000);
@@ -729,10 +745,11 @@ private slots:
     // Guards the scripted refusal of the stream that reconnect tests rely on.
     void streamCanBeRefused()
     {
-        QCOMPARE(m_control->post(QStringLiteral("/faults"),
-                                 {{"path", "/api/v1/me/config/stream"}, {"status", 403}, {"count", 1}})
-                     .status,
-                 201);
+        QCOMPARE(
+            m_control
+                ->post(QStringLiteral("/faults"), {{"path", "/api/v1/me/config/stream"}, {"status", 403}, {"count", 1}})
+                .status,
+            201);
         const QString token = demoSession().access;
         QCOMPARE(ApiClient::await(m_api->openStream(QStringLiteral("/v1/me/config/stream"), token)).status, 403);
         QNetworkReply *stream = m_api->openStream(QStringLiteral("/v1/me/config/stream"), token);
@@ -745,9 +762,11 @@ private slots:
     void policyRoundTrip()
     {
         const QString token = demoSession().access;
-        const QJsonArray overlay{QJsonObject{{"type", "domain_suffix"}, {"value", "news.example"}, {"action", "block"}}};
+        const QJsonArray overlay{
+            QJsonObject{{"type", "domain_suffix"}, {"value", "news.example"}, {"action", "block"}}};
         const ApiReply saved = m_api->put(QStringLiteral("/v1/me/policy"),
-                                          {{"override_profile", "strict"}, {"disabled", true}, {"overlay", overlay}}, token);
+                                          {{"override_profile", "strict"}, {"disabled", true}, {"overlay", overlay}},
+                                          token);
         QCOMPARE(saved.status, 200);
         const ApiReply read = m_api->get(QStringLiteral("/v1/me/policy"), token);
         QCOMPARE(read.json.value(QLatin1String("overlay")).toArray(), overlay);
@@ -769,7 +788,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::addRow("unknown api path") << QByteArray("GET") << "/api/v2/nothing" << QByteArray() << 404 << "not_found";
+        QTest::addRow("unknown api path")
+            << QByteArray("GET") << "/api/v2/nothing" << QByteArray() << 404 << "not_found";
         QTest::addRow("unknown top path") << QByteArray("GET") << "/favicon.ico" << QByteArray() << 404 << "not_found";
         QTest::addRow("wrong method") << QByteArray("DELETE") << "/api/v1/locations" << QByteArray() << 404
                                       << "not_found";
@@ -782,13 +802,13 @@ private slots:
         QTest::addRow("field of another type") << QByteArray("POST") << "/api/v1/auth/refresh"
                                                << QByteArray(R"({"refresh_token":5})") << 400 << "invalid_input";
         // The bearer is checked before the body is read.
-        QTest::addRow("malformed body without a bearer") << QByteArray("POST") << "/api/v1/me/promo/redeem"
-                                                         << QByteArray("{") << 401 << "unauthorized";
+        QTest::addRow("malformed body without a bearer")
+            << QByteArray("POST") << "/api/v1/me/promo/redeem" << QByteArray("{") << 401 << "unauthorized";
         // A route whose fields are all optional takes an empty body.
-        QTest::addRow("empty body, every field optional") << QByteArray("POST") << "/api/v1/auth/qr/start"
-                                                          << QByteArray() << 200 << "";
-        QTest::addRow("control absent path") << QByteArray("GET") << "/__control/nothing" << QByteArray() << 404
-                                             << "not_found";
+        QTest::addRow("empty body, every field optional")
+            << QByteArray("POST") << "/api/v1/auth/qr/start" << QByteArray() << 200 << "";
+        QTest::addRow("control absent path")
+            << QByteArray("GET") << "/__control/nothing" << QByteArray() << 404 << "not_found";
     }
 
     // Guards the error contract: every failure is a JSON object with "error".
@@ -812,10 +832,12 @@ private slots:
     {
         const QString token = demoSession().access;
         QCOMPARE(m_control->post(QStringLiteral("/counters/reset"), {}).status, 204);
-        QCOMPARE(m_control->post(QStringLiteral("/faults"), {{"path", "/api/v1/me"}, {"method", "GET"},
-                                                             {"status", 500}, {"body", "boom"}, {"count", 1}})
-                     .status,
-                 201);
+        QCOMPARE(
+            m_control
+                ->post(QStringLiteral("/faults"),
+                       {{"path", "/api/v1/me"}, {"method", "GET"}, {"status", 500}, {"body", "boom"}, {"count", 1}})
+                .status,
+            201);
         const ApiReply forced = m_api->get(QStringLiteral("/v1/me"), token);
         QCOMPARE(forced.status, 500);
         QCOMPARE(forced.body, QByteArray("boom"));
@@ -831,8 +853,9 @@ private slots:
 
         const QJsonObject counters = m_control->get(QStringLiteral("/counters")).json;
         QCOMPARE(counters.value(QLatin1String("paths")).toObject().value(QLatin1String("/api/v1/me")).toInt(), 2);
-        QCOMPARE(counters.value(QLatin1String("requests")).toObject().value(QLatin1String("GET /api/v1/locations")).toInt(),
-                 1);
+        QCOMPARE(
+            counters.value(QLatin1String("requests")).toObject().value(QLatin1String("GET /api/v1/locations")).toInt(),
+            1);
     }
 
     // Guards error reports: kept with their account and readable by tests.
@@ -845,8 +868,10 @@ private slots:
                                  {"client_version", "halvex-windows/0.1.14"},
                                  {"platform", "windows"}};
         QCOMPARE(m_api->post(QStringLiteral("/v1/support/client-errors"), report, token).status / 100, 2);
-        QCOMPARE(m_api->post(QStringLiteral("/v1/support/client-errors"), {{"platform", "windows"}}, token).status, 400);
-        const QJsonArray reports = m_control->get(QStringLiteral("/client-errors")).json.value(QLatin1String("reports")).toArray();
+        QCOMPARE(m_api->post(QStringLiteral("/v1/support/client-errors"), {{"platform", "windows"}}, token).status,
+                 400);
+        const QJsonArray reports =
+            m_control->get(QStringLiteral("/client-errors")).json.value(QLatin1String("reports")).toArray();
         QCOMPARE(reports.size(), 1);
         const QJsonObject kept = reports.first().toObject();
         QCOMPARE(kept.value(QLatin1String("message")).toString(), QStringLiteral("handshake failed"));
@@ -859,39 +884,51 @@ private slots:
     void supportTickets()
     {
         const QString token = newAccount().access;
-        const ApiReply created = m_api->post(QStringLiteral("/v1/support/tickets"),
-                                             {{"subject", "[Connection] Cannot connect"},
-                                              {"category", "connection"},
-                                              {"body", "Cannot connect"},
-                                              {"context", QJsonObject{{"platform", "windows"}, {"tunnel_state", "error"}}},
-                                              {"logs", "line 1\nline 2"}},
-                                             token);
+        const ApiReply created =
+            m_api->post(QStringLiteral("/v1/support/tickets"),
+                        {{"subject", "[Connection] Cannot connect"},
+                         {"category", "connection"},
+                         {"body", "Cannot connect"},
+                         {"context", QJsonObject{{"platform", "windows"}, {"tunnel_state", "error"}}},
+                         {"logs", "line 1\nline 2"}},
+                        token);
         QCOMPARE(created.status, 201);
         const QString id = created.json.value(QLatin1String("id")).toString();
         QVERIFY(created.json.value(QLatin1String("number")).toInt() > 1000);
-        const QJsonArray tickets =
-            m_api->get(QStringLiteral("/v1/support/tickets?status=all"), token).json.value(QLatin1String("tickets")).toArray();
+        const QJsonArray tickets = m_api->get(QStringLiteral("/v1/support/tickets?status=all"), token)
+                                       .json.value(QLatin1String("tickets"))
+                                       .toArray();
         QCOMPARE(tickets.size(), 1);
         QCOMPARE(tickets.first().toObject().value(QLatin1String("status")).toString(), QStringLiteral("open"));
-        QCOMPARE(m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(), 0);
+        QCOMPARE(
+            m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(),
+            0);
 
-        QCOMPARE(m_control->post(QStringLiteral("/support/tickets/%1/reply").arg(id), {{"body", "Try Amsterdam"}}).status,
-                 201);
-        QCOMPARE(m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(), 1);
+        QCOMPARE(
+            m_control->post(QStringLiteral("/support/tickets/%1/reply").arg(id), {{"body", "Try Amsterdam"}}).status,
+            201);
+        QCOMPARE(
+            m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(),
+            1);
         const ApiReply thread = m_api->get(QStringLiteral("/v1/support/tickets/") + id, token);
         QCOMPARE(thread.json.value(QLatin1String("ticket")).toObject().value(QLatin1String("status")).toString(),
                  QStringLiteral("pending"));
         const QJsonArray messages = thread.json.value(QLatin1String("messages")).toArray();
         QCOMPARE(messages.last().toObject().value(QLatin1String("author_type")).toString(), QStringLiteral("operator"));
-        QCOMPARE(m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(), 0);
-        QCOMPARE(m_api->post(QStringLiteral("/v1/support/tickets/%1/messages").arg(id), {{"body", "Works, thanks"}}, token)
-                     .status,
-                 201);
-        QCOMPARE(m_api->post(QStringLiteral("/v1/support/tickets/%1/messages").arg(id), {{"body", " "}}, token).status, 400);
+        QCOMPARE(
+            m_api->get(QStringLiteral("/v1/support/unread-count"), token).json.value(QLatin1String("count")).toInt(),
+            0);
+        QCOMPARE(
+            m_api->post(QStringLiteral("/v1/support/tickets/%1/messages").arg(id), {{"body", "Works, thanks"}}, token)
+                .status,
+            201);
+        QCOMPARE(m_api->post(QStringLiteral("/v1/support/tickets/%1/messages").arg(id), {{"body", " "}}, token).status,
+                 400);
 
         const QString stranger = demoSession().access;
         QCOMPARE(m_api->get(QStringLiteral("/v1/support/tickets/") + id, stranger).status, 404);
-        const QJsonArray seen = m_control->get(QStringLiteral("/support/tickets")).json.value(QLatin1String("tickets")).toArray();
+        const QJsonArray seen =
+            m_control->get(QStringLiteral("/support/tickets")).json.value(QLatin1String("tickets")).toArray();
         const auto submitted = std::find_if(seen.begin(), seen.end(), [&](const QJsonValue &t) {
             return t.toObject().value(QLatin1String("id")).toString() == id;
         });
@@ -903,23 +940,28 @@ private slots:
     void announcementsPerLanguage()
     {
         const QString token = demoSession().access;
-        const QJsonArray russian =
-            m_api->get(QStringLiteral("/v1/me/announcements?lang=ru"), token).json.value(QLatin1String("announcements")).toArray();
+        const QJsonArray russian = m_api->get(QStringLiteral("/v1/me/announcements?lang=ru"), token)
+                                       .json.value(QLatin1String("announcements"))
+                                       .toArray();
         QCOMPARE(russian.size(), 3);
         QCOMPARE(russian.first().toObject().value(QLatin1String("locale")).toString(), QStringLiteral("ru"));
-        const QJsonArray fallback =
-            m_api->get(QStringLiteral("/v1/me/announcements?lang=de"), token).json.value(QLatin1String("announcements")).toArray();
+        const QJsonArray fallback = m_api->get(QStringLiteral("/v1/me/announcements?lang=de"), token)
+                                        .json.value(QLatin1String("announcements"))
+                                        .toArray();
         QCOMPARE(fallback.first().toObject().value(QLatin1String("locale")).toString(), QStringLiteral("en"));
 
         const QString first = russian.first().toObject().value(QLatin1String("id")).toString();
         QCOMPARE(m_api->post(QStringLiteral("/v1/me/announcements/%1/dismiss").arg(first), {}, token).status, 204);
         QCOMPARE(m_api->post(QStringLiteral("/v1/me/announcements/none/dismiss"), {}, token).status, 404);
-        const QJsonArray after =
-            m_api->get(QStringLiteral("/v1/me/announcements"), token).json.value(QLatin1String("announcements")).toArray();
+        const QJsonArray after = m_api->get(QStringLiteral("/v1/me/announcements"), token)
+                                     .json.value(QLatin1String("announcements"))
+                                     .toArray();
         QCOMPARE(after.size(), 2);
         // Another account still sees it.
         QCOMPARE(m_api->get(QStringLiteral("/v1/me/announcements"), newAccount().access)
-                     .json.value(QLatin1String("announcements")).toArray().size(),
+                     .json.value(QLatin1String("announcements"))
+                     .toArray()
+                     .size(),
                  3);
     }
 
@@ -929,9 +971,11 @@ private slots:
         const ApiReply current = m_api->get(QStringLiteral("/v1/public/updates/windows"));
         QCOMPARE(current.status, 200);
         QVERIFY(!current.json.value(QLatin1String("version")).toString().isEmpty());
-        QCOMPARE(m_control->post(QStringLiteral("/updates/windows"), {{"version", "9.9.9"}, {"url", "https://example.com/dl"}})
-                     .status,
-                 200);
+        QCOMPARE(
+            m_control
+                ->post(QStringLiteral("/updates/windows"), {{"version", "9.9.9"}, {"url", "https://example.com/dl"}})
+                .status,
+            200);
         const ApiReply scripted = m_api->get(QStringLiteral("/v1/public/updates/windows"));
         QCOMPARE(scripted.json.value(QLatin1String("version")).toString(), QStringLiteral("9.9.9"));
         QCOMPARE(scripted.json.value(QLatin1String("url")).toString(), QStringLiteral("https://example.com/dl"));
@@ -966,7 +1010,10 @@ private slots:
         QCOMPARE(devices.size(), 3);
         const QString deviceId = devices.first().toObject().value(QLatin1String("id")).toString();
         QCOMPARE(m_api->del(QStringLiteral("/v1/me/devices/") + deviceId, mine.access).status, 204);
-        QCOMPARE(m_api->get(QStringLiteral("/v1/me/devices"), mine.access).json.value(QLatin1String("devices")).toArray().size(),
+        QCOMPARE(m_api->get(QStringLiteral("/v1/me/devices"), mine.access)
+                     .json.value(QLatin1String("devices"))
+                     .toArray()
+                     .size(),
                  2);
     }
 
@@ -980,21 +1027,28 @@ private slots:
             QStringLiteral("/accounts/billing"),
             QJsonObject{{"account", DemoEmail},
                         {"trial_days", -1},
-                        {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "basic"}, {"status", "past_due"},
-                                                                 {"start_in_days", -40}, {"end_in_days", 2.5}},
-                                                     QJsonObject{{"plan_code", "pro"}, {"status", "active"},
-                                                                 {"start_in_days", -3}, {"end_in_days", 27},
-                                                                 {"auto_renew", true}, {"cycle_months", 12},
+                        {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "basic"},
+                                                                 {"status", "past_due"},
+                                                                 {"start_in_days", -40},
+                                                                 {"end_in_days", 2.5}},
+                                                     QJsonObject{{"plan_code", "pro"},
+                                                                 {"status", "active"},
+                                                                 {"start_in_days", -3},
+                                                                 {"end_in_days", 27},
+                                                                 {"auto_renew", true},
+                                                                 {"cycle_months", 12},
                                                                  {"cancelled_in_days", -1}}}},
                         {"payments", QJsonArray{QJsonObject{{"amount_cents", 1999}, {"created_in_days", -3}}}},
                         {"referral_code", "CODE 1"},
-                        {"invited", QJsonArray{QJsonObject{{"email", "x@example.com"}, {"reward_status", "granted"},
+                        {"invited", QJsonArray{QJsonObject{{"email", "x@example.com"},
+                                                           {"reward_status", "granted"},
                                                            {"reward_amount", 7}}}}});
         QCOMPARE(changed.status, 200);
         QCOMPARE(changed.json.value("profile").toObject().value("plan").toString(), QStringLiteral("pro"));
 
         const QJsonArray subscriptions = m_api->get(QStringLiteral("/v1/me/billing/subscription"), session.access)
-                                             .json.value(QLatin1String("subscriptions")).toArray();
+                                             .json.value(QLatin1String("subscriptions"))
+                                             .toArray();
         QCOMPARE(subscriptions.size(), 2);
         const QJsonObject pro = subscriptions.at(1).toObject();
         for (const char *key : {"id", "provider", "plan_code", "status", "start_at", "end_at", "auto_renew",
@@ -1004,17 +1058,19 @@ private slots:
         QVERIFY(QDateTime::fromString(pro.value("cancelled_at").toString(), Qt::ISODate).isValid());
         QVERIFY(subscriptions.at(0).toObject().value("cancelled_at").isNull());
         const QJsonArray payments = m_api->get(QStringLiteral("/v1/me/billing/payments"), session.access)
-                                        .json.value(QLatin1String("payments")).toArray();
+                                        .json.value(QLatin1String("payments"))
+                                        .toArray();
         QCOMPARE(payments.size(), 1);
         QCOMPARE(payments.first().toObject().value("amount_cents").toInt(), 1999);
         const ApiReply referrals = m_api->get(QStringLiteral("/v1/me/referrals"), session.access);
         QCOMPARE(referrals.json.value("referral_code").toString(), QStringLiteral("CODE 1"));
         QCOMPARE(referrals.json.value("granted_rewards").toInt(), 1);
 
-        QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"),
-                                 QJsonObject{{"account", DemoEmail}, {"lapse_access", true}})
-                     .status,
-                 200);
+        QCOMPARE(
+            m_control
+                ->post(QStringLiteral("/accounts/billing"), QJsonObject{{"account", DemoEmail}, {"lapse_access", true}})
+                .status,
+            200);
         const ApiReply lapsed = m_api->get(QStringLiteral("/v1/me"), session.access);
         QCOMPARE(lapsed.json.value("plan").toString(), QStringLiteral("free"));
         QCOMPARE(lapsed.json.value("is_trial").toBool(), false);
@@ -1022,13 +1078,17 @@ private slots:
         QCOMPARE(m_control->post(QStringLiteral("/promo-codes"), QJsonObject{{"code", "nothing0"}, {"benefit_days", 0}})
                      .status,
                  200);
-        const ApiReply redeemed = m_api->post(QStringLiteral("/v1/me/promo/redeem"), {{"code", "NOTHING0"}}, session.access);
+        const ApiReply redeemed =
+            m_api->post(QStringLiteral("/v1/me/promo/redeem"), {{"code", "NOTHING0"}}, session.access);
         QCOMPARE(redeemed.status, 200);
         QCOMPARE(redeemed.json.value("benefit_days").toInt(), 0);
         QVERIFY(m_api->get(QStringLiteral("/v1/me/billing/subscription"), session.access)
-                    .json.value(QLatin1String("subscriptions")).toArray().isEmpty());
-        QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"),
-                                 QJsonObject{{"account", DemoEmail}, {"subscriptions", "active"}})
+                    .json.value(QLatin1String("subscriptions"))
+                    .toArray()
+                    .isEmpty());
+        QCOMPARE(m_control
+                     ->post(QStringLiteral("/accounts/billing"),
+                            QJsonObject{{"account", DemoEmail}, {"subscriptions", "active"}})
                      .status,
                  400);
         QCOMPARE(m_control->post(QStringLiteral("/accounts/billing"), QJsonObject{{"account", "nobody"}}).status, 404);
@@ -1060,7 +1120,8 @@ private slots:
             return;
         QCOMPARE(reply.json.value(QLatin1String("benefit_days")).toInt(), 30);
         const QJsonArray subscriptions = m_api->get(QStringLiteral("/v1/me/billing/subscription"), token)
-                                             .json.value(QLatin1String("subscriptions")).toArray();
+                                             .json.value(QLatin1String("subscriptions"))
+                                             .toArray();
         QCOMPARE(subscriptions.size(), 1);
         QCOMPARE(subscriptions.first().toObject().value(QLatin1String("status")).toString(), QStringLiteral("active"));
         QCOMPARE(m_api->get(QStringLiteral("/v1/me"), token).json.value(QLatin1String("plan")).toString(),
@@ -1075,20 +1136,24 @@ private slots:
     {
         const QString token = demoSession().access;
         for (const auto &[period, points] : {std::pair{"1d", 24}, std::pair{"7d", 7}, std::pair{"30d", 30}}) {
-            const ApiReply usage = m_api->get(QStringLiteral("/v1/me/usage?period=%1").arg(QLatin1String(period)), token);
+            const ApiReply usage =
+                m_api->get(QStringLiteral("/v1/me/usage?period=%1").arg(QLatin1String(period)), token);
             QCOMPARE(usage.status, 200);
             const QJsonArray series = usage.json.value(QLatin1String("series")).toArray();
             QCOMPARE(series.size(), points);
             qint64 sum = 0;
             for (const QJsonValue &point : series) {
-                QVERIFY(QDateTime::fromString(point.toObject().value(QLatin1String("ts")).toString(), Qt::ISODate).isValid());
+                QVERIFY(QDateTime::fromString(point.toObject().value(QLatin1String("ts")).toString(), Qt::ISODate)
+                            .isValid());
                 sum += point.toObject().value(QLatin1String("bytes")).toInteger();
             }
             QCOMPARE(usage.json.value(QLatin1String("total_bytes")).toInteger(), sum);
         }
         QCOMPARE(m_api->get(QStringLiteral("/v1/me/usage?period=2w"), token).status, 400);
         QVERIFY(!m_api->get(QStringLiteral("/v1/me/usage/by-node?period=7d"), token)
-                     .json.value(QLatin1String("rows")).toArray().isEmpty());
+                     .json.value(QLatin1String("rows"))
+                     .toArray()
+                     .isEmpty());
     }
 
     // Guards the state file: private mode, no secret in the clear, and a
@@ -1106,9 +1171,10 @@ private slots:
             DevServerProcess first;
             QVERIFY2(first.start(arguments), qPrintable(first.errorText()));
             ApiClient api(first.apiBase());
-            const ApiReply created = api.post(QStringLiteral("/v1/auth/register"),
-                                              withIdentity({{"email", "keep@example.com"}, {"password", "secret-pass-9"}},
-                                                           QStringLiteral("device-k")));
+            const ApiReply created =
+                api.post(QStringLiteral("/v1/auth/register"),
+                         withIdentity({{"email", "keep@example.com"}, {"password", "secret-pass-9"}},
+                                      QStringLiteral("device-k")));
             QCOMPARE(created.status, 201);
             tokens = tokensOf(created);
             QCOMPARE(ApiClient(first.origin()).get(QStringLiteral("/__control/settings")).status, 404);
@@ -1128,7 +1194,8 @@ private slots:
         QVERIFY2(second.start(arguments), qPrintable(second.errorText()));
         ApiClient api(second.apiBase());
         QCOMPARE(api.post(QStringLiteral("/v1/auth/login"),
-                          withIdentity({{"email", "keep@example.com"}, {"password", "secret-pass-9"}}, QStringLiteral("device-k")))
+                          withIdentity({{"email", "keep@example.com"}, {"password", "secret-pass-9"}},
+                                       QStringLiteral("device-k")))
                      .status,
                  200);
         QCOMPARE(api.post(QStringLiteral("/v1/auth/refresh"), {{"refresh_token", tokens.refresh}}).status, 200);
@@ -1185,7 +1252,8 @@ private slots:
         QElapsedTimer stopping;
         stopping.start();
         QVERIFY(server.terminate());
-        QVERIFY2(server.waitForExit(2000), qPrintable(QStringLiteral("still running after %1 ms").arg(stopping.elapsed())));
+        QVERIFY2(server.waitForExit(2000),
+                 qPrintable(QStringLiteral("still running after %1 ms").arg(stopping.elapsed())));
         QCOMPARE(server.exitCode(), 0);
         // The emulator ended the connection rather than leaving it to the
         // kernel at exit.

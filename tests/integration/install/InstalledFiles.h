@@ -15,8 +15,7 @@ namespace InstalledFiles {
 // either (distributions differ).
 enum class Kind { Program, Library, Data };
 
-struct Entry
-{
+struct Entry {
     QString what;
     QString path; // relative to the prefix
     Kind kind;

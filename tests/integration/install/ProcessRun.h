@@ -8,8 +8,7 @@
 
 // One run of a program for the install tests: its exit code and its
 // standard output and error together; killed when it outlasts the limit.
-struct ProcessRun
-{
+struct ProcessRun {
     int exitCode = -1;
     QString output;
     bool finished = false;

@@ -35,8 +35,7 @@ QStringList relations(const QString &field)
 
 } // namespace
 
-class TestDebianPackage : public QObject
-{
+class TestDebianPackage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,10 +67,11 @@ void TestDebianPackage::initTestCase()
                  "dpkg-deb and dpkg-shlibdeps are needed (packages dpkg, dpkg-dev)");
     m_work = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid());
-    const ProcessRun cpack = runProcess(QStringLiteral(HALVEX_CPACK_COMMAND),
-                          {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                           QStringLiteral(HALVEX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), m_work->path()},
-                          240000);
+    const ProcessRun cpack =
+        runProcess(QStringLiteral(HALVEX_CPACK_COMMAND),
+                   {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                    QStringLiteral(HALVEX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), m_work->path()},
+                   240000);
     QVERIFY2(cpack.finished && cpack.exitCode == 0, qPrintable(cpack.output));
     const QStringList packages = QDir(m_work->path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
     QCOMPARE(packages.size(), 1);
@@ -182,9 +182,8 @@ void TestDebianPackage::passesLintian()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty(),
              "lintian is needed (scripts/setup.sh installs it)");
-    const ProcessRun lintian = runProcess(QStringLiteral("lintian"),
-                                          {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_package},
-                                          120000);
+    const ProcessRun lintian = runProcess(
+        QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_package}, 120000);
     QVERIFY2(lintian.finished, qPrintable(lintian.output));
     QStringList findings;
     for (const QString &line : lintian.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -206,14 +205,15 @@ void TestDebianPackage::manualPageNamesEveryOption()
     const QString tree = m_work->filePath(QStringLiteral("unpacked"));
     const ProcessRun unpack = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, tree}, 30000);
     QVERIFY2(unpack.finished && unpack.exitCode == 0, qPrintable(unpack.output));
-    const ProcessRun page = runProcess(QStringLiteral("gzip"),
-                                       {QStringLiteral("-dc"), tree + kPrefix + QLatin1Char('/') + InstalledFiles::manualPagePath()},
-                                       10000);
+    const ProcessRun page = runProcess(
+        QStringLiteral("gzip"),
+        {QStringLiteral("-dc"), tree + kPrefix + QLatin1Char('/') + InstalledFiles::manualPagePath()}, 10000);
     QVERIFY2(page.finished && page.exitCode == 0, qPrintable(page.output));
     // roff writes a plain hyphen as "\-".
     const QString text = QString(page.output).remove(QLatin1Char('\\'));
 
-    const ProcessRun help = runProcess(QStringLiteral(HALVEX_BUILD_DIR "/bin/halvex"), {QStringLiteral("--help")}, 30000);
+    const ProcessRun help =
+        runProcess(QStringLiteral(HALVEX_BUILD_DIR "/bin/halvex"), {QStringLiteral("--help")}, 30000);
     QVERIFY2(help.finished && help.exitCode == 0, qPrintable(help.output));
     static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]+"));
     QStringList options;

@@ -41,8 +41,8 @@ const QString kPrefix = QStringLiteral("/usr");
 QProcessEnvironment cleanEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LD_LIBRARY_PATH", "LD_PRELOAD", "QT_PLUGIN_PATH", "QML2_IMPORT_PATH",
-                             "QML_IMPORT_PATH", "QT_QPA_PLATFORM"})
+    for (const char *name :
+         {"LD_LIBRARY_PATH", "LD_PRELOAD", "QT_PLUGIN_PATH", "QML2_IMPORT_PATH", "QML_IMPORT_PATH", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     return env;
 }
@@ -74,8 +74,8 @@ double differingShare(const QImage &a, const QImage &b)
         for (int x = 0; x < left.width(); ++x) {
             const QRgb p = left.pixel(x, y);
             const QRgb q = right.pixel(x, y);
-            const int distance = qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) +
-                qAbs(qAlpha(p) - qAlpha(q));
+            const int distance = qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                                 + qAbs(qAlpha(p) - qAlpha(q));
             if (distance > 96)
                 ++differing;
         }
@@ -85,8 +85,7 @@ double differingShare(const QImage &a, const QImage &b)
 
 } // namespace
 
-class TestInstallTree : public QObject
-{
+class TestInstallTree : public QObject {
     Q_OBJECT
 
 private slots:
@@ -260,8 +259,8 @@ void TestInstallTree::desktopEntryValidates()
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     QVERIFY2(!validator.isEmpty(), "desktop-file-validate is needed (package desktop-file-utils)");
     const ProcessRun check = runProcess(validator, {installed(InstalledFiles::desktopEntryPath())}, 30000);
-    qInfo().noquote() << "desktop-file-validate:" << (check.output.isEmpty() ? QStringLiteral("(no findings)")
-                                                                              : check.output);
+    qInfo().noquote() << "desktop-file-validate:"
+                      << (check.output.isEmpty() ? QStringLiteral("(no findings)") : check.output);
     QVERIFY2(check.finished && check.exitCode == 0, qPrintable(check.output));
     // Warnings and hints count too.
     QVERIFY2(check.output.trimmed().isEmpty(), qPrintable(check.output));

@@ -28,12 +28,11 @@
 #include <QTest>
 #include <QUuid>
 
-class TestKeyringAbsent : public QObject
-{
+class TestKeyringAbsent : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestKeyringAbsent(QString noBus) : m_noBus(std::move(noBus)) {}
+    explicit TestKeyringAbsent(QString noBus) : m_noBus(std::move(noBus)) { }
 
 private:
     const QString m_noBus;
@@ -63,7 +62,8 @@ private slots:
     {
         QFETCH(QString, operation);
         const QString key = QStringLiteral("halvex.test.entry");
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("\\[secure_store\\] .*no keychain available.*")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("\\[secure_store\\] .*no keychain available.*")));
         SecureStoreResult result;
         if (operation == QLatin1String("read"))
             result = AwaitTask::run(m_keychain.read(key));
@@ -96,8 +96,8 @@ private slots:
     {
         KeyringStatus status;
         GuardedSecureStore store(m_keychain, status, std::chrono::seconds(10));
-        const SecureStoreResult written = AwaitTask::run(store.write(QStringLiteral("halvex.test.entry"),
-                                                                     QStringLiteral("v")));
+        const SecureStoreResult written =
+            AwaitTask::run(store.write(QStringLiteral("halvex.test.entry"), QStringLiteral("v")));
         QCOMPARE(written.status, SecureStoreResult::Status::NoBackend);
         QCOMPARE(status.state(), KeyringStatus::State::Missing);
     }

@@ -32,12 +32,11 @@ const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login
 
 } // namespace
 
-class TestKeyringLocked : public QObject
-{
+class TestKeyringLocked : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestKeyringLocked(QString noBus) : m_noBus(std::move(noBus)) {}
+    explicit TestKeyringLocked(QString noBus) : m_noBus(std::move(noBus)) { }
 
 private:
     const QString m_noBus;
@@ -51,8 +50,9 @@ private:
         // Its files and its control socket in folders of the test's own: a
         // keyring daemon the test session runs is neither met nor replaced.
         const QString runtime = m_data.filePath(QStringLiteral("run"));
-        if (!QDir().mkpath(runtime) || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                             | QFileDevice::ExeOwner))
+        if (!QDir().mkpath(runtime)
+            || !QFile::setPermissions(runtime,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return QStringLiteral("no runtime folder");
         QProcess daemon;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,7 +64,8 @@ private:
         // The daemon it leaves behind keeps no pipe of ours open.
         daemon.setStandardOutputFile(QProcess::nullDevice());
         daemon.setStandardErrorFile(QProcess::nullDevice());
-        daemon.start(QStringLiteral("gnome-keyring-daemon"), {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                     {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
         if (!daemon.waitForStarted(5000))
             return QStringLiteral("gnome-keyring-daemon is needed (package gnome-keyring)");
         daemon.write("halvex-test");

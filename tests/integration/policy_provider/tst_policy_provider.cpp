@@ -60,18 +60,13 @@ QStringList storedTexts(const QList<PersonalRule> &rules)
 
 } // namespace
 
-class TestPolicyProvider : public QObject, protected AccountEmulatorFixture
-{
+class TestPolicyProvider : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestPolicyProvider()
-        : AccountEmulatorFixture(QStringLiteral("policy"))
-    {
-    }
+    TestPolicyProvider() : AccountEmulatorFixture(QStringLiteral("policy")) { }
 
 private:
-
     std::unique_ptr<AccountRig> rig() { return std::make_unique<AccountRig>(m_server.apiBaseUrl(), m_bridge); }
 
     std::unique_ptr<AccountRig> signedInRig()
@@ -297,10 +292,10 @@ private slots:
         QCOMPARE(stored.value("override_profile").toString(), QStringLiteral("strict"));
         QCOMPARE(stored.value("disabled").toBool(), true);
         QCOMPARE(stored.value("overlay").toArray(), overlayOf({{"video.example", "tunnel"}}));
-        QCOMPARE(m_core.lastArgs("HalvexSetUserPolicyOverlay"),
-                 (QStringList{QStringLiteral("1"),
-                              QStringLiteral("[{\"type\":\"domain_suffix\",\"value\":\"video.example\","
-                                             "\"action\":\"tunnel\"}]")}));
+        QCOMPARE(
+            m_core.lastArgs("HalvexSetUserPolicyOverlay"),
+            (QStringList{QStringLiteral("1"), QStringLiteral("[{\"type\":\"domain_suffix\",\"value\":\"video.example\","
+                                                             "\"action\":\"tunnel\"}]")}));
         QVERIFY(!r->preferences.contains(PolicyProvider::PersonalRulesKey));
 
         AwaitTask::run(p->removePersonalRule(QStringLiteral("video.example")));
@@ -356,7 +351,8 @@ private slots:
     void loadFallsBackToTheLocalList()
     {
         auto r = signedInRig();
-        r->preferences.setStringList(PolicyProvider::PersonalRulesKey, storedTexts(rulesOf({{"local.example", "block"}})));
+        r->preferences.setStringList(PolicyProvider::PersonalRulesKey,
+                                     storedTexts(rulesOf({{"local.example", "block"}})));
         auto p = provider(*r);
         m_server.forceStatus(PolicyPath, 500, -1, {}, QStringLiteral("GET"));
         AwaitTask::run(p->attachAccount(*r->account));
@@ -379,13 +375,11 @@ private slots:
         QTest::addColumn<int>("puts");
         QTest::addColumn<bool>("localKept");
 
-        const QStringList mixedLocal =
-            storedTexts(rulesOf({{"a.example", "block"}, {"server.example", "tunnel"}, {"b.example", "bypass"},
-                                 {"a.example", "tunnel"}}));
+        const QStringList mixedLocal = storedTexts(rulesOf(
+            {{"a.example", "block"}, {"server.example", "tunnel"}, {"b.example", "bypass"}, {"a.example", "tunnel"}}));
         QTest::addRow("local rules appended in order, first of equal domains wins")
             << overlayOf({{"server.example", "bypass"}}) << mixedLocal << false
-            << overlayOf({{"server.example", "bypass"}, {"a.example", "block"}, {"b.example", "bypass"}}) << 1
-            << false;
+            << overlayOf({{"server.example", "bypass"}, {"a.example", "block"}, {"b.example", "bypass"}}) << 1 << false;
         QTest::addRow("all local domains on the server: nothing saved, local key kept")
             << overlayOf({{"a.example", "block"}, {"b.example", "tunnel"}})
             << storedTexts(rulesOf({{"b.example", "block"}})) << false
@@ -503,7 +497,8 @@ private slots:
         QCOMPARE(changed.count(), 0);
 
         // Another action for the same domain is a difference.
-        r->account->config = QJsonObject{{"policy_overlay", overlayOf({{"a.example", "tunnel"}, {"b.example", "block"}})}};
+        r->account->config =
+            QJsonObject{{"policy_overlay", overlayOf({{"a.example", "tunnel"}, {"b.example", "block"}})}};
         AwaitTask::run(p->attachAccount(*r->account));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(p->personal(), rulesOf({{"a.example", "tunnel"}, {"b.example", "block"}}));

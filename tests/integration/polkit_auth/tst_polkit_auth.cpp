@@ -37,8 +37,7 @@ const QString kTestInterface = QStringLiteral("net.halvex.Test");
 const QString kOtherAction = QStringLiteral("org.freedesktop.policykit.exec");
 
 // What CheckAuthorization received, as the stand-in authority saw it.
-struct SeenCheck
-{
+struct SeenCheck {
     QString subjectKind;
     uint pid = 0;
     qulonglong startTime = 0;
@@ -63,8 +62,7 @@ QString pythonList(const QStringList &items)
 // a name that connection owns in the calling thread, so its answer is in
 // before the caller's await begins, the case that a busy machine produces
 // now and then with a remote authority.
-class InProcessAuthority : public QDBusVirtualObject
-{
+class InProcessAuthority : public QDBusVirtualObject {
 public:
     int checks = 0;
 
@@ -87,8 +85,7 @@ public:
 
 } // namespace
 
-class TestPolkitAuth : public QObject
-{
+class TestPolkitAuth : public QObject {
     Q_OBJECT
 
 private slots:
@@ -173,7 +170,8 @@ void TestPolkitAuth::cleanup()
 
 bool TestPolkitAuth::startAuthority()
 {
-    m_authority = m_bus.startMock(m_python, {QStringLiteral("--template"), QStringLiteral("polkitd"), QStringLiteral("--system")},
+    m_authority = m_bus.startMock(m_python,
+                                  {QStringLiteral("--template"), QStringLiteral("polkitd"), QStringLiteral("--system")},
                                   QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), PolkitAuthenticator::Service);
     return m_authority != nullptr;
 }
@@ -185,8 +183,8 @@ void TestPolkitAuth::stopAuthority()
 
 QDBusMessage TestPolkitAuth::mock(const QString &method, const QVariantList &arguments, const QString &interface) const
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(PolkitAuthenticator::Service, PolkitAuthenticator::Path,
-                                                       interface, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(PolkitAuthenticator::Service, PolkitAuthenticator::Path, interface, method);
     call.setArguments(arguments);
     const QDBusMessage reply = bus().call(call, QDBus::Block, 10000);
     if (reply.type() == QDBusMessage::ErrorMessage)
@@ -203,10 +201,10 @@ bool TestPolkitAuth::addMethod(const QString &interface, const QString &name, co
 bool TestPolkitAuth::installActions(const QStringList &actions) const
 {
     // implicit_active 1: auth_self.
-    const QString code = QStringLiteral(
-                             "ret = [(a, 'description', 'message', 'vendor', '', '', dbus.UInt32(0), dbus.UInt32(0), "
-                             "dbus.UInt32(1), dbus.Dictionary({}, signature='ss')) for a in %1]")
-                             .arg(pythonList(actions));
+    const QString code =
+        QStringLiteral("ret = [(a, 'description', 'message', 'vendor', '', '', dbus.UInt32(0), dbus.UInt32(0), "
+                       "dbus.UInt32(1), dbus.Dictionary({}, signature='ss')) for a in %1]")
+            .arg(pythonList(actions));
     return addMethod(PolkitAuthenticator::Interface, QStringLiteral("EnumerateActions"), QStringLiteral("s"),
                      QStringLiteral("a(ssssssuuua{ss})"), code);
 }
@@ -215,21 +213,22 @@ bool TestPolkitAuth::answerChecksWith(const QString &pythonResult) const
 {
     // Plain loops only: code run by the mock cannot see its own locals from
     // inside a comprehension.
-    const QString record = QStringLiteral(
-        "s = args[0]\n"
-        "d = s[1]\n"
-        "names = []\n"
-        "for k in sorted(d.keys()):\n"
-        "    names.append(k + ':' + type(d[k]).__name__)\n"
-        "self.last_check = (str(s[0]), dbus.UInt32(d.get('pid', 0)), dbus.UInt64(d.get('start-time', 0)), "
-        "dbus.Int32(d.get('uid', -1)), ','.join(names), str(args[1]), dbus.UInt32(args[3]), str(args[4]), "
-        "dbus.UInt32(len(args[2])))\n"
-        "ret = %1\n")
-                                 .arg(pythonResult);
+    const QString record =
+        QStringLiteral(
+            "s = args[0]\n"
+            "d = s[1]\n"
+            "names = []\n"
+            "for k in sorted(d.keys()):\n"
+            "    names.append(k + ':' + type(d[k]).__name__)\n"
+            "self.last_check = (str(s[0]), dbus.UInt32(d.get('pid', 0)), dbus.UInt64(d.get('start-time', 0)), "
+            "dbus.Int32(d.get('uid', -1)), ','.join(names), str(args[1]), dbus.UInt32(args[3]), str(args[4]), "
+            "dbus.UInt32(len(args[2])))\n"
+            "ret = %1\n")
+            .arg(pythonResult);
     return addMethod(PolkitAuthenticator::Interface, QStringLiteral("CheckAuthorization"),
-                     QStringLiteral("(sa{sv})sa{ss}us"), QStringLiteral("(bba{ss})"), record) &&
-        addMethod(kTestInterface, QStringLiteral("LastCheck"), QString(), QStringLiteral("(sutissusu)"),
-                  QStringLiteral("ret = self.last_check"));
+                     QStringLiteral("(sa{sv})sa{ss}us"), QStringLiteral("(bba{ss})"), record)
+           && addMethod(kTestInterface, QStringLiteral("LastCheck"), QString(), QStringLiteral("(sutissusu)"),
+                        QStringLiteral("ret = self.last_check"));
 }
 
 std::optional<SeenCheck> TestPolkitAuth::lastCheck() const
@@ -240,8 +239,8 @@ std::optional<SeenCheck> TestPolkitAuth::lastCheck() const
     SeenCheck seen;
     const auto check = reply.arguments().constFirst().value<QDBusArgument>();
     check.beginStructure();
-    check >> seen.subjectKind >> seen.pid >> seen.startTime >> seen.uid >> seen.detailTypes >> seen.actionId >>
-        seen.flags >> seen.cancellationId >> seen.details;
+    check >> seen.subjectKind >> seen.pid >> seen.startTime >> seen.uid >> seen.detailTypes >> seen.actionId
+        >> seen.flags >> seen.cancellationId >> seen.details;
     check.endStructure();
     return seen;
 }
@@ -298,8 +297,8 @@ void TestPolkitAuth::availabilityFollowsTheAuthority_data()
     const QString ours = LinuxHostPlatform::polkitActionId();
     QTest::newRow("action installed") << QStringList{kOtherAction, ours} << Availability::Available;
     QTest::newRow("action not installed") << QStringList{kOtherAction} << Availability::ActionMissing;
-    QTest::newRow("a longer action of the same prefix") << QStringList{ours + QStringLiteral(".more")}
-                                                        << Availability::ActionMissing;
+    QTest::newRow("a longer action of the same prefix")
+        << QStringList{ours + QStringLiteral(".more")} << Availability::ActionMissing;
     QTest::newRow("no polkit") << QStringList{} << Availability::NoAuthority;
 }
 
@@ -391,8 +390,8 @@ void TestPolkitAuth::asksForThisProcessWithInteraction()
 // cancelled so the agent's dialog goes away.
 void TestPolkitAuth::unansweredPromptTimesOutAndIsCancelled()
 {
-    QVERIFY(mock(QStringLiteral("SetAllowed"), {QStringList{LinuxHostPlatform::polkitActionId()}}).type() ==
-            QDBusMessage::ReplyMessage);
+    QVERIFY(mock(QStringLiteral("SetAllowed"), {QStringList{LinuxHostPlatform::polkitActionId()}}).type()
+            == QDBusMessage::ReplyMessage);
     QVERIFY(mock(QStringLiteral("SimulateHang"), {true}).type() == QDBusMessage::ReplyMessage);
     QVERIFY(addMethod(PolkitAuthenticator::Interface, QStringLiteral("CancelCheckAuthorization"), QStringLiteral("s"),
                       QString(), QString()));
@@ -466,8 +465,8 @@ void TestPolkitAuth::vanishedAuthorityTurnsAvailabilityOff()
 void TestPolkitAuth::hostAndLockFollowPolkit()
 {
     QVERIFY(installActions({LinuxHostPlatform::polkitActionId()}));
-    QVERIFY(mock(QStringLiteral("SetAllowed"), {QStringList{LinuxHostPlatform::polkitActionId()}}).type() ==
-            QDBusMessage::ReplyMessage);
+    QVERIFY(mock(QStringLiteral("SetAllowed"), {QStringList{LinuxHostPlatform::polkitActionId()}}).type()
+            == QDBusMessage::ReplyMessage);
 
     LinuxHostPlatform host(bus());
     MemoryPreferencesStore preferences;

@@ -65,12 +65,11 @@ QByteArray contents(const QString &path)
 
 } // namespace
 
-class TestPreferencesWrite : public QObject
-{
+class TestPreferencesWrite : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestPreferencesWrite(QString noMounts) : m_noMounts(std::move(noMounts)) {}
+    explicit TestPreferencesWrite(QString noMounts) : m_noMounts(std::move(noMounts)) { }
 
     enum class Refusal { ReadOnlyMount, FullFileSystem, FolderIsAFile };
     Q_ENUM(Refusal)

@@ -34,14 +34,13 @@ const QString PollPath = QStringLiteral("/api/v1/auth/qr/poll");
 const QString StartPath = QStringLiteral("/api/v1/auth/qr/start");
 
 // One client installation with its own stores and account holder.
-struct Client
-{
+struct Client {
     Client(const QString &baseUrl, HalvexBridge &bridge) : host(folder.path())
     {
         AccountProviderSettings settings;
         settings.defaultBaseUrl = baseUrl;
-        account = std::make_unique<AccountProvider>(preferences, secure, bridge, host, AccountProvider::Clock(),
-                                                    settings);
+        account =
+            std::make_unique<AccountProvider>(preferences, secure, bridge, host, AccountProvider::Clock(), settings);
         AwaitTask::run(account->load());
     }
 
@@ -54,18 +53,13 @@ struct Client
 
 } // namespace
 
-class TestQrLoginSession : public QObject, protected AccountEmulatorFixture
-{
+class TestQrLoginSession : public QObject, protected AccountEmulatorFixture {
     Q_OBJECT
 
 public:
-    TestQrLoginSession()
-        : AccountEmulatorFixture(QStringLiteral("qr-approver-"))
-    {
-    }
+    TestQrLoginSession() : AccountEmulatorFixture(QStringLiteral("qr-approver-")) { }
 
 private:
-
     std::unique_ptr<Client> client() { return std::make_unique<Client>(m_server.apiBaseUrl(), m_bridge); }
 
     // A session of the signed-out client, started and shown.
@@ -87,7 +81,8 @@ private slots:
         QCOMPARE(session.state(), QrLoginSession::State::Loading);
         startWaiting(session);
         QVERIFY(!session.nonce().isEmpty());
-        QCOMPARE(session.link(), QStringLiteral("halvex-login://?n=") + AccountService::encodeComponent(session.nonce()));
+        QCOMPARE(session.link(),
+                 QStringLiteral("halvex-login://?n=") + AccountService::encodeComponent(session.nonce()));
         QCOMPARE(parseQrLoginNonce(session.link()), std::optional<QString>(session.nonce()));
         // The emulator's codes live 120 seconds.
         QVERIFY2(session.remainingSeconds() > 100 && session.remainingSeconds() <= 120,
@@ -147,8 +142,7 @@ private slots:
         QDateTime now = QDateTime::currentDateTimeUtc();
         QrLoginSession session(device->account.get(), QrLoginTiming{60s, 20ms}, [&now] { return now; });
         QList<int> shown;
-        connect(&session, &QrLoginSession::remainingChanged, this,
-                [&] { shown.append(session.remainingSeconds()); });
+        connect(&session, &QrLoginSession::remainingChanged, this, [&] { shown.append(session.remainingSeconds()); });
         startWaiting(session);
         QVERIFY(session.remainingSeconds() > 60);
         m_server.resetCounters();
@@ -222,9 +216,8 @@ private slots:
     void approvalFromAnotherDeviceSignsIn()
     {
         auto approver = client();
-        QVERIFY(AwaitTask::run(approver->account->registerAccount(
-            newEmail(), QStringLiteral("en"),
-            QStringLiteral("correct horse 1"))));
+        QVERIFY(AwaitTask::run(
+            approver->account->registerAccount(newEmail(), QStringLiteral("en"), QStringLiteral("correct horse 1"))));
         auto device = client();
         QrLoginSession session(device->account.get(), Short, {});
         QSignalSpy signedIn(&session, &QrLoginSession::signedIn);

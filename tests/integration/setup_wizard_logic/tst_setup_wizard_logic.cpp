@@ -26,12 +26,11 @@ std::optional<bool> answerOf(int value)
 }
 
 const QStringList kTunnelKeys{QStringLiteral("system_kill_switch"), QStringLiteral("disable_ipv6"),
-                              QStringLiteral("kill_switch"), QStringLiteral("autostart"),
-                              QStringLiteral("dns_upstream"), QStringLiteral("auto_connect")};
+                              QStringLiteral("kill_switch"),        QStringLiteral("autostart"),
+                              QStringLiteral("dns_upstream"),       QStringLiteral("auto_connect")};
 } // namespace
 
-class TestSetupWizardLogic : public QObject
-{
+class TestSetupWizardLogic : public QObject {
     Q_OBJECT
 
 private slots:
@@ -161,15 +160,17 @@ void TestSetupWizardLogic::finishWrites_data()
     QTest::addColumn<QVariantMap>("changes");
 
     QTest::newRow("nothing answered") << -1 << -1 << -1 << QString() << -1 << QVariantMap{};
-    QTest::newRow("restrictive region")
-        << 1 << -1 << -1 << QString() << -1
-        << QVariantMap{{"system_kill_switch", true}, {"disable_ipv6", true}};
+    QTest::newRow("restrictive region") << 1 << -1 << -1 << QString() << -1
+                                        << QVariantMap{{"system_kill_switch", true}, {"disable_ipv6", true}};
     QTest::newRow("standard region keeps IPv6")
         << 0 << -1 << -1 << QString() << -1 << QVariantMap{{"system_kill_switch", false}};
-    QTest::newRow("every question")
-        << 1 << 1 << 1 << QStringLiteral("94.140.14.14:53") << 0
-        << QVariantMap{{"system_kill_switch", true}, {"disable_ipv6", true}, {"kill_switch", true},
-                       {"autostart", true}, {"dns_upstream", "94.140.14.14:53"}, {"auto_connect", false}};
+    QTest::newRow("every question") << 1 << 1 << 1 << QStringLiteral("94.140.14.14:53") << 0
+                                    << QVariantMap{{"system_kill_switch", true},
+                                                   {"disable_ipv6", true},
+                                                   {"kill_switch", true},
+                                                   {"autostart", true},
+                                                   {"dns_upstream", "94.140.14.14:53"},
+                                                   {"auto_connect", false}};
     QTest::newRow("no autostart, no public Wi-Fi")
         << -1 << 0 << 0 << QString() << 1
         << QVariantMap{{"kill_switch", false}, {"autostart", false}, {"auto_connect", true}};

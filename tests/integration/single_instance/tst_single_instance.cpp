@@ -44,16 +44,14 @@ bool leaveStaleSocket(const QString &path)
     return bound && QFileInfo::exists(path);
 }
 
-struct Run
-{
+struct Run {
     int exitCode = -1;
     QByteArray output;
 };
 
 } // namespace
 
-class TestSingleInstance : public QObject
-{
+class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private slots:
@@ -124,9 +122,9 @@ void TestSingleInstance::requestLines_data()
     QTest::newRow("not an object") << QByteArray(R"(["show"])") << std::optional<InstanceRequest>();
     QTest::newRow("cut short") << QByteArray(R"({"command":"sh)") << std::optional<InstanceRequest>();
     QTest::newRow("empty") << QByteArray() << std::optional<InstanceRequest>();
-    QTest::newRow("over the limit")
-        << (QByteArray(R"({"command":"open-link","link":"halvex://)") + QByteArray(kInstanceLineLimit, 'a') + "\"}")
-        << std::optional<InstanceRequest>();
+    QTest::newRow("over the limit") << (QByteArray(R"({"command":"open-link","link":"halvex://)")
+                                        + QByteArray(kInstanceLineLimit, 'a') + "\"}")
+                                    << std::optional<InstanceRequest>();
 }
 
 // Guards the line format both ends speak, and that only client links pass.
@@ -146,16 +144,16 @@ void TestSingleInstance::requestLines()
 void TestSingleInstance::argumentsChooseTheRequest()
 {
     QCOMPARE(requestForArguments({}), (InstanceRequest{Command::Show, {}}));
-    QCOMPARE(requestForArguments({QStringLiteral("/tmp/file.txt"), kLink}), (InstanceRequest{Command::OpenLink, kLink}));
+    QCOMPARE(requestForArguments({QStringLiteral("/tmp/file.txt"), kLink}),
+             (InstanceRequest{Command::OpenLink, kLink}));
     QCOMPARE(requestForArguments({QStringLiteral("https://example.com")}), (InstanceRequest{Command::Show, {}}));
 }
 
 std::optional<QByteArray> TestSingleInstance::sendWhileServing(const InstanceRequest &request)
 {
     const QString name = m_name;
-    QFuture<std::optional<QByteArray>> answer = QtConcurrent::run([name, request] {
-        return InstanceClient::send(name, request, std::chrono::milliseconds(5000));
-    });
+    QFuture<std::optional<QByteArray>> answer = QtConcurrent::run(
+        [name, request] { return InstanceClient::send(name, request, std::chrono::milliseconds(5000)); });
     const QDeadlineTimer deadline(10000);
     while (!answer.isFinished() && !deadline.hasExpired())
         QTest::qWait(10);
@@ -171,9 +169,10 @@ void TestSingleInstance::answersOneRequestPerConnection()
         return QByteArray("answer-") + QByteArray::number(m_received.size());
     });
     QVERIFY(server.listen(m_name));
-    QCOMPARE(QFileInfo(m_name).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther
-                                                 | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
-             QFileDevice::Permissions());
+    QCOMPARE(
+        QFileInfo(m_name).permissions()
+            & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+        QFileDevice::Permissions());
 
     QCOMPARE(sendWhileServing({Command::OpenLink, kLink}), std::optional<QByteArray>("answer-1"));
     QCOMPARE(sendWhileServing({Command::Status, {}}), std::optional<QByteArray>("answer-2"));
@@ -268,15 +267,16 @@ void TestSingleInstance::deliveryWaitsForABusyClient()
     });
     QTRY_VERIFY_WITH_TIMEOUT(delivery.isFinished(), 10000);
     QCOMPARE(int(delivery.result().outcome), outcome);
-    QCOMPARE(delivery.result().answer, outcome == int(InstanceClient::Delivery::Outcome::Answered) ? QByteArray("ok")
-                                                                                                 : QByteArray());
+    QCOMPARE(delivery.result().answer,
+             outcome == int(InstanceClient::Delivery::Outcome::Answered) ? QByteArray("ok") : QByteArray());
     QCOMPARE(slow->load(), slowCalls);
     QCOMPARE(m_received, (QList<InstanceRequest>{{Command::OpenLink, kLink}}));
 
     // Nobody listening is not a busy client.
     const QString nobody = m_name + QStringLiteral("-none");
     QCOMPARE(InstanceClient::deliver(nobody, {Command::Show, {}}, std::chrono::milliseconds(200),
-                                     std::chrono::milliseconds(1500)).outcome,
+                                     std::chrono::milliseconds(1500))
+                 .outcome,
              InstanceClient::Delivery::Outcome::NoClient);
 }
 
@@ -330,8 +330,10 @@ void TestSingleInstance::secondStartHandsItsLinkOverAndLeaves()
     const Run status = runClient({QStringLiteral("--status")});
     QCOMPARE(status.exitCode, 0);
     QCOMPARE(status.output.trimmed(), QByteArray(R"({"running":true,"state":"connected"})"));
-    QCOMPARE(m_received, (QList<InstanceRequest>{
-                             {Command::OpenLink, kLink}, {Command::Show, {}}, {Command::Connect, {}}, {Command::Status, {}}}));
+    QCOMPARE(m_received, (QList<InstanceRequest>{{Command::OpenLink, kLink},
+                                                 {Command::Show, {}},
+                                                 {Command::Connect, {}},
+                                                 {Command::Status, {}}}));
 }
 
 void TestSingleInstance::commandsWithoutARunningClientExitOne()

@@ -31,15 +31,23 @@ using FreeCall = void (*)(char *);
 
 QByteArray configJson()
 {
-    const QJsonObject config {{"server", "edge.example.net:443"},  {"transport", "tls"},
-                              {"sni", "edge.example.net"},        {"fingerprint", "chrome"},
-                              {"user_id", "user-1"},              {"psk", "psk-1"},
-                              {"listen", "127.0.0.1:0"},          {"rotation_threshold_kb", 12},
-                              {"traffic_profile", "browsing"},    {"dns_upstream", "1.1.1.1:53"},
-                              {"disable_ipv6", true},             {"system_kill_switch", false},
-                              {"dns_listen", "127.0.0.1:53"},     {"split_tunnel_mode", "exclude"},
-                              {"split_tunnel_cidrs", QJsonArray {}}, {"split_tunnel_domains", QJsonArray {}},
-                              {"kill_switch", false}};
+    const QJsonObject config{{"server", "edge.example.net:443"},
+                             {"transport", "tls"},
+                             {"sni", "edge.example.net"},
+                             {"fingerprint", "chrome"},
+                             {"user_id", "user-1"},
+                             {"psk", "psk-1"},
+                             {"listen", "127.0.0.1:0"},
+                             {"rotation_threshold_kb", 12},
+                             {"traffic_profile", "browsing"},
+                             {"dns_upstream", "1.1.1.1:53"},
+                             {"disable_ipv6", true},
+                             {"system_kill_switch", false},
+                             {"dns_listen", "127.0.0.1:53"},
+                             {"split_tunnel_mode", "exclude"},
+                             {"split_tunnel_cidrs", QJsonArray{}},
+                             {"split_tunnel_domains", QJsonArray{}},
+                             {"kill_switch", false}};
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 
@@ -58,8 +66,7 @@ SpeedTestParameters shortPhases()
 
 } // namespace
 
-class SpeedTestCoreTest : public QObject
-{
+class SpeedTestCoreTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -147,9 +154,7 @@ void SpeedTestCoreTest::fullRunThroughTheCoreListener()
     QList<SpeedTestProgress> events;
     QList<SpeedTestResult> results;
     bool closed = false;
-    SpeedTestService::ResultCallback onResult = [&results](const SpeedTestResult &result) {
-        results.append(result);
-    };
+    SpeedTestService::ResultCallback onResult = [&results](const SpeedTestResult &result) { results.append(result); };
     SpeedTestProgressStream *stream =
         service.run(listen, QStringLiteral("edge.example.net"), QStringLiteral("edge.example.net:443"), onResult);
     connect(stream, &SpeedTestProgressStream::progress, this,
@@ -167,17 +172,17 @@ void SpeedTestCoreTest::fullRunThroughTheCoreListener()
     QVERIFY(sample.jitterMs >= 0);
     QVERIFY(sample.downloadPeakMbps > 0);
     QVERIFY(sample.uploadPeakMbps > 0);
-    QCOMPARE(service.loadHistory(), QList<SpeedTestResult> {results.first()});
+    QCOMPARE(service.loadHistory(), QList<SpeedTestResult>{results.first()});
 
-    QCOMPARE(events.first(), (SpeedTestProgress {SpeedTestPhase::Latency, 0, 0}));
-    QCOMPARE(events.last(), (SpeedTestProgress {SpeedTestPhase::Done, 0, 0}));
+    QCOMPARE(events.first(), (SpeedTestProgress{SpeedTestPhase::Latency, 0, 0}));
+    QCOMPARE(events.last(), (SpeedTestProgress{SpeedTestPhase::Done, 0, 0}));
     SpeedTestPhase phase = SpeedTestPhase::Latency;
     double lastFraction = 0.0;
     int windows = 0;
     for (const SpeedTestProgress &event : std::as_const(events)) {
         QVERIFY(int(event.phase) >= int(phase)); // never back to an earlier phase
         if (event.phase != phase) {
-            QCOMPARE(event, (SpeedTestProgress {event.phase, 0, 0}));
+            QCOMPARE(event, (SpeedTestProgress{event.phase, 0, 0}));
             phase = event.phase;
             lastFraction = 0.0;
             continue;

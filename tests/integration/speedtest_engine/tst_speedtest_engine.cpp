@@ -28,8 +28,7 @@ namespace {
 
 const QDateTime kFinishedAt(QDate(2026, 3, 5), QTime(9, 7, 0));
 
-struct RunOutcome
-{
+struct RunOutcome {
     QList<SpeedTestProgress> events;
     QList<SpeedTestResult> results;
     bool closed = false;
@@ -73,7 +72,7 @@ QList<SpeedTestProgress> windowsOf(const QList<SpeedTestProgress> &events, Speed
 {
     QList<SpeedTestProgress> windows;
     for (const SpeedTestProgress &event : events) {
-        if (event.phase == phase && event != SpeedTestProgress {phase, 0.0, 0.0})
+        if (event.phase == phase && event != SpeedTestProgress{phase, 0.0, 0.0})
             windows.append(event);
     }
     return windows;
@@ -103,8 +102,7 @@ qint64 payloadBytesAfterHeader(const ScriptedPeer &peer)
 
 } // namespace
 
-class SpeedTestEngineTest : public QObject
-{
+class SpeedTestEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -239,7 +237,7 @@ void SpeedTestEngineTest::socksFailuresFailTheRun()
     QCOMPARE(result.sample, SpeedTestSample::failure(error));
     QCOMPARE(result.serverLabel, QStringLiteral("edge.example.net"));
     QCOMPARE(result.serverAddress, QStringLiteral("edge.example.net:443"));
-    const QList<SpeedTestProgress> expectedEvents {{SpeedTestPhase::Latency, 0, 0}, {SpeedTestPhase::Error, 0, 0}};
+    const QList<SpeedTestProgress> expectedEvents{{SpeedTestPhase::Latency, 0, 0}, {SpeedTestPhase::Error, 0, 0}};
     QCOMPARE(outcome.events, expectedEvents);
     QCOMPARE(store.value(SpeedTestHistory::storageKey), historyBefore);
     QCOMPARE(proxy.connections().size(), 1);
@@ -250,10 +248,14 @@ void SpeedTestEngineTest::invalidListenFailsTheRun_data()
 {
     QTest::addColumn<QString>("listen");
     QTest::addColumn<QString>("error");
-    QTest::addRow("no colon") << "127.0.0.1" << R"(invalid SOCKS listen "127.0.0.1")";
-    QTest::addRow("two colons") << "127.0.0.1:1080:1" << R"(invalid SOCKS listen "127.0.0.1:1080:1")";
-    QTest::addRow("port 0") << "127.0.0.1:0" << R"(invalid SOCKS port "127.0.0.1:0")";
-    QTest::addRow("port a word") << "127.0.0.1:proxy" << R"(invalid SOCKS port "127.0.0.1:proxy")";
+    QTest::addRow("no colon") << "127.0.0.1"
+                              << R"(invalid SOCKS listen "127.0.0.1")";
+    QTest::addRow("two colons") << "127.0.0.1:1080:1"
+                                << R"(invalid SOCKS listen "127.0.0.1:1080:1")";
+    QTest::addRow("port 0") << "127.0.0.1:0"
+                            << R"(invalid SOCKS port "127.0.0.1:0")";
+    QTest::addRow("port a word") << "127.0.0.1:proxy"
+                                 << R"(invalid SOCKS port "127.0.0.1:proxy")";
 }
 
 // Guards against a malformed listen text connecting somewhere, or failing
@@ -267,7 +269,7 @@ void SpeedTestEngineTest::invalidListenFailsTheRun()
     const RunOutcome outcome = runToEnd(service, listen);
     QCOMPARE(outcome.results.size(), 1);
     QCOMPARE(outcome.results.first().sample, SpeedTestSample::failure(error));
-    QCOMPARE(outcome.events.last(), (SpeedTestProgress {SpeedTestPhase::Error, 0, 0}));
+    QCOMPARE(outcome.events.last(), (SpeedTestProgress{SpeedTestPhase::Error, 0, 0}));
     QVERIFY(outcome.closed);
     QVERIFY(service.loadHistory().isEmpty());
     QVERIFY(!store.contains(SpeedTestHistory::storageKey));
@@ -334,13 +336,13 @@ void SpeedTestEngineTest::fullRunThroughProxy()
     QVERIFY(result.sample.downloadPeakMbps > 0);
     QVERIFY(result.sample.uploadPeakMbps > 0);
     QCOMPARE(result.timestamp, kFinishedAt);
-    QCOMPARE(service.loadHistory(), QList<SpeedTestResult> {result});
+    QCOMPARE(service.loadHistory(), QList<SpeedTestResult>{result});
 
-    const QList<SpeedTestPhase> expectedPhases {SpeedTestPhase::Latency, SpeedTestPhase::Download,
-                                                SpeedTestPhase::Upload, SpeedTestPhase::Done};
+    const QList<SpeedTestPhase> expectedPhases{SpeedTestPhase::Latency, SpeedTestPhase::Download,
+                                               SpeedTestPhase::Upload, SpeedTestPhase::Done};
     QCOMPARE(phasesOf(outcome.events), expectedPhases);
-    QCOMPARE(outcome.events.first(), (SpeedTestProgress {SpeedTestPhase::Latency, 0, 0}));
-    QCOMPARE(outcome.events.last(), (SpeedTestProgress {SpeedTestPhase::Done, 0, 0}));
+    QCOMPARE(outcome.events.first(), (SpeedTestProgress{SpeedTestPhase::Latency, 0, 0}));
+    QCOMPARE(outcome.events.last(), (SpeedTestProgress{SpeedTestPhase::Done, 0, 0}));
     const QList<SpeedTestProgress> downloadWindows = windowsOf(outcome.events, SpeedTestPhase::Download);
     QCOMPARE(downloadWindows.size(), 1); // the clock moved once
     QCOMPARE(downloadWindows.first().fraction, 1000.0 / 8000.0);
@@ -348,9 +350,9 @@ void SpeedTestEngineTest::fullRunThroughProxy()
     QVERIFY(!windowsOf(outcome.events, SpeedTestPhase::Upload).isEmpty());
 
     QCOMPARE(proxy.connections().size(), 3);
-    const QList<quint16> ports {3, 1, 2};
-    const QList<QByteArray> headers {QByteArray("\x01\x03\x00\x00", 4), QByteArray("\x01\x08\x00\x00", 4),
-                                     QByteArray("\x01\x08\x00\x00", 4)};
+    const QList<quint16> ports{3, 1, 2};
+    const QList<QByteArray> headers{QByteArray("\x01\x03\x00\x00", 4), QByteArray("\x01\x08\x00\x00", 4),
+                                    QByteArray("\x01\x08\x00\x00", 4)};
     for (int i = 0; i < 3; ++i) {
         const PeerConnection &connection = *proxy.connections()[i];
         QCOMPARE(connection.socksGreeting, QByteArray("\x05\x01\x00", 3));
@@ -389,15 +391,12 @@ void SpeedTestEngineTest::fullRunStraightToTheService()
 // result still arrives and is still stored, but no event is delivered.
 void SpeedTestEngineTest::cancelledStreamStillStoresTheResult()
 {
-    ScriptedPeer proxy(measurementProxy(latencyService(&m_clock, {5ms, 2ms}, 2),
-                                        downloadService(&m_clock, 1s, 500'000),
+    ScriptedPeer proxy(measurementProxy(latencyService(&m_clock, {5ms, 2ms}, 2), downloadService(&m_clock, 1s, 500'000),
                                         uploadService(&m_clock, 10s, 1'000'000)));
     MemoryPreferencesStore &store = freshStore();
     SpeedTestService service(nullptr, store, fakeClockParameters());
     auto results = std::make_shared<QList<SpeedTestResult>>();
-    SpeedTestService::ResultCallback onResult = [results](const SpeedTestResult &result) {
-        results->append(result);
-    };
+    SpeedTestService::ResultCallback onResult = [results](const SpeedTestResult &result) { results->append(result); };
     QPointer<SpeedTestProgressStream> stream =
         service.run(proxy.listen(), QStringLiteral("edge"), QStringLiteral("edge:443"), onResult);
     int delivered = 0;
@@ -407,7 +406,7 @@ void SpeedTestEngineTest::cancelledStreamStillStoresTheResult()
 
     QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
     QVERIFY(!results->first().sample.error);
-    QCOMPARE(service.loadHistory(), QList<SpeedTestResult> {results->first()});
+    QCOMPARE(service.loadHistory(), QList<SpeedTestResult>{results->first()});
     QTRY_VERIFY(stream.isNull()); // it cleans up after itself
     QCOMPARE(delivered, 0);
 }
@@ -416,15 +415,12 @@ void SpeedTestEngineTest::cancelledStreamStillStoresTheResult()
 // reports and stores its result anyway.
 void SpeedTestEngineTest::runOutlivesItsService()
 {
-    ScriptedPeer proxy(measurementProxy(latencyService(&m_clock, {5ms, 2ms}, 2),
-                                        downloadService(&m_clock, 1s, 500'000),
+    ScriptedPeer proxy(measurementProxy(latencyService(&m_clock, {5ms, 2ms}, 2), downloadService(&m_clock, 1s, 500'000),
                                         uploadService(&m_clock, 10s, 1'000'000)));
     MemoryPreferencesStore &store = freshStore();
     auto service = std::make_unique<SpeedTestService>(nullptr, store, fakeClockParameters());
     auto results = std::make_shared<QList<SpeedTestResult>>();
-    SpeedTestService::ResultCallback onResult = [results](const SpeedTestResult &result) {
-        results->append(result);
-    };
+    SpeedTestService::ResultCallback onResult = [results](const SpeedTestResult &result) { results->append(result); };
     QPointer<SpeedTestProgressStream> stream =
         service->run(proxy.listen(), QStringLiteral("edge"), QStringLiteral("edge:443"), onResult);
     service.reset();
@@ -432,7 +428,7 @@ void SpeedTestEngineTest::runOutlivesItsService()
 
     QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
     QCOMPARE(results->first().sample.uploadMbps, 0.8);
-    QCOMPARE(SpeedTestHistory(store).load(), QList<SpeedTestResult> {results->first()});
+    QCOMPARE(SpeedTestHistory(store).load(), QList<SpeedTestResult>{results->first()});
     QTRY_COMPARE(proxy.openConnections(), 0);
 }
 
@@ -454,10 +450,10 @@ void SpeedTestEngineTest::latencyFromRecordedRoundTrips_data()
     QTest::addColumn<double>("jitter");
     QTest::addColumn<int>("probes");
 
-    QTest::addRow("closes after the first reply") << QList<std::chrono::microseconds> {7ms} << 1 << 0.0 << 0.0 << -1;
+    QTest::addRow("closes after the first reply") << QList<std::chrono::microseconds>{7ms} << 1 << 0.0 << 0.0 << -1;
     QTest::addRow("10 12 16 after the warm-up")
-        << QList<std::chrono::microseconds> {40ms, 10ms, 12ms, 16ms} << 4 << 12.0 + 2.0 / 3.0 << 1.0 << -1;
-    QList<std::chrono::microseconds> thirteen {100ms};
+        << QList<std::chrono::microseconds>{40ms, 10ms, 12ms, 16ms} << 4 << 12.0 + 2.0 / 3.0 << 1.0 << -1;
+    QList<std::chrono::microseconds> thirteen{100ms};
     for (int i = 0; i < 12; ++i)
         thirteen << 2500us;
     QTest::addRow("thirteen rounds, warm-up not counted") << thirteen << -1 << 2.5 << 0.0 << 13;

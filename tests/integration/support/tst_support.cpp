@@ -74,8 +74,7 @@ SupportTiming quietTiming()
 
 } // namespace
 
-class TestSupport : public QObject
-{
+class TestSupport : public QObject {
     Q_OBJECT
 
 private:
@@ -116,8 +115,7 @@ private:
 
     void operatorReply(const QString &ticketId, const QString &body)
     {
-        m_server.call("POST", QStringLiteral("/__control/support/tickets/%1/reply").arg(ticketId),
-                      {{"body", body}});
+        m_server.call("POST", QStringLiteral("/__control/support/tickets/%1/reply").arg(ticketId), {{"body", body}});
     }
 
 private slots:
@@ -187,7 +185,8 @@ private slots:
             return;
         }
         QVERIFY_THROWS_EXCEPTION(ResponseTypeException, SupportFields::asInt(QJsonValue(number)));
-        QVERIFY_THROWS_EXCEPTION(ResponseTypeException, SupportTicketSummary::fromJson(QJsonObject{{"number", number}}));
+        QVERIFY_THROWS_EXCEPTION(ResponseTypeException,
+                                 SupportTicketSummary::fromJson(QJsonObject{{"number", number}}));
         QCOMPARE(SupportSubmitResult::numberFromAnswer(answer), std::nullopt);
     }
 
@@ -254,10 +253,10 @@ private slots:
             folded += QStringLiteral("word ");
         QTest::addRow("300 characters with blank lines")
             << int(SupportType::Connection) << longBody << QStringLiteral("[Connection] ") + folded.left(80);
-        QTest::addRow("empty body, other") << int(SupportType::Other) << QString()
-                                           << QStringLiteral("[Other] support request");
-        QTest::addRow("only blanks, billing") << int(SupportType::Billing) << QStringLiteral(" \n\t ")
-                                              << QStringLiteral("[Billing] support request");
+        QTest::addRow("empty body, other")
+            << int(SupportType::Other) << QString() << QStringLiteral("[Other] support request");
+        QTest::addRow("only blanks, billing")
+            << int(SupportType::Billing) << QStringLiteral(" \n\t ") << QStringLiteral("[Billing] support request");
         QTest::addRow("short") << int(SupportType::Billing) << QStringLiteral(" refund\r\nplease ")
                                << QStringLiteral("[Billing] refund please");
     }
@@ -278,9 +277,8 @@ private slots:
         QTest::addColumn<bool>("withConfig");
         QTest::addColumn<QStringList>("keys");
         QTest::addRow("signed, with configuration")
-            << false << true
-            << QStringList{"app_version", "platform", "tunnel_state", "active_server", "active_strategy", "transport",
-                           "email", "plan"};
+            << false << true << QStringList{"app_version",     "platform",  "tunnel_state", "active_server",
+                                            "active_strategy", "transport", "email",        "plan"};
         QTest::addRow("anonymous: no e-mail or plan")
             << true << true
             << QStringList{"app_version", "platform", "tunnel_state", "active_server", "active_strategy", "transport"};
@@ -308,15 +306,15 @@ private slots:
         SupportContext context;
         context.appVersion = QStringLiteral("halvex-windows/0.1.14");
         context.tunnelState = QStringLiteral("error");
-        QCOMPARE(SupportService::payloadFor(true, context, QStringLiteral("Hi"), SupportType::Other,
-                                           QStringLiteral("a\nb")),
-                 QByteArray("{\"subject\":\"[Other] Hi\",\"category\":\"other\",\"body\":\"Hi\",\"anonymous\":true,"
-                            "\"context\":{\"app_version\":\"halvex-windows/0.1.14\",\"platform\":\"windows\","
-                            "\"tunnel_state\":\"error\"},\"logs\":\"a\\nb\"}"));
-        const QJsonObject plain = QJsonDocument::fromJson(
-                                      SupportService::payloadFor(false, context, QStringLiteral("Hi"),
-                                                                 SupportType::Billing, QString()))
-                                      .object();
+        QCOMPARE(
+            SupportService::payloadFor(true, context, QStringLiteral("Hi"), SupportType::Other, QStringLiteral("a\nb")),
+            QByteArray("{\"subject\":\"[Other] Hi\",\"category\":\"other\",\"body\":\"Hi\",\"anonymous\":true,"
+                       "\"context\":{\"app_version\":\"halvex-windows/0.1.14\",\"platform\":\"windows\","
+                       "\"tunnel_state\":\"error\"},\"logs\":\"a\\nb\"}"));
+        const QJsonObject plain =
+            QJsonDocument::fromJson(
+                SupportService::payloadFor(false, context, QStringLiteral("Hi"), SupportType::Billing, QString()))
+                .object();
         QVERIFY(!plain.contains("anonymous"));
         QVERIFY(!plain.contains("logs"));
         QCOMPARE(plain.value("category").toString(), QStringLiteral("billing"));
@@ -326,18 +324,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("tail");
-        QTest::addRow("1200 lines: the last 500") << numberedLines(1200).toUtf8() + '\n' << [] {
-            QStringList lines;
-            for (int i = 701; i <= 1200; ++i)
-                lines << QStringLiteral("line %1").arg(i);
-            return lines.join(QLatin1Char('\n'));
-        }();
+        QTest::addRow("1200 lines: the last 500") << numberedLines(1200).toUtf8() + '\n'
+                                                  << [] {
+                                                         QStringList lines;
+                                                         for (int i = 701; i <= 1200; ++i)
+                                                             lines << QStringLiteral("line %1").arg(i);
+                                                         return lines.join(QLatin1Char('\n'));
+                                                     }();
         QTest::addRow("20 lines: all") << numberedLines(20).toUtf8() << numberedLines(20);
         QTest::addRow("CRLF line ends") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb");
         QTest::addRow("UTF-8") << QByteArray("привет\n") << QStringLiteral("привет");
         // A stray byte costs that character only, never the attachment.
-        QTest::newRow("bytes that are not UTF-8") << QByteArray("ok\n\xff broken\nlast\n")
-                                                  << QStringLiteral("ok\n\uFFFD broken\nlast");
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("ok\n\xff broken\nlast\n") << QStringLiteral("ok\n\uFFFD broken\nlast");
         QTest::newRow("cut inside a character at the end") << QByteArray("ok\n\xd0") << QStringLiteral("ok\n\uFFFD");
     }
 
@@ -375,7 +374,8 @@ private slots:
         QCOMPARE(stored.value("category").toString(), QStringLiteral("connection"));
         QCOMPARE(stored.value("anonymous").toBool(), false);
         QCOMPARE(stored.value("context").toObject().value("email").toString(), QStringLiteral("user@example.com"));
-        QCOMPARE(stored.value("context").toObject().value("active_server").toString(), QStringLiteral("203.0.113.7:443"));
+        QCOMPARE(stored.value("context").toObject().value("active_server").toString(),
+                 QStringLiteral("203.0.113.7:443"));
         const QStringList logLines = stored.value("logs").toString().split(QLatin1Char('\n'));
         QCOMPARE(logLines.size(), 500);
         QCOMPARE(logLines.first(), QStringLiteral("line 701"));
@@ -394,7 +394,8 @@ private slots:
         const SupportSubmitResult result = AwaitTask::run(
             service->submitTicket(true, true, sampleContext(true, false), QString(), SupportType::Other));
         QVERIFY(result.ok);
-        const QJsonObject sent = QJsonDocument::fromJson(m_server.lastRequest(TicketsPath).value("body").toString().toUtf8()).object();
+        const QJsonObject sent =
+            QJsonDocument::fromJson(m_server.lastRequest(TicketsPath).value("body").toString().toUtf8()).object();
         QCOMPARE(sent.value("anonymous").toBool(), true);
         QCOMPARE(sent.value("subject").toString(), QStringLiteral("[Other] support request"));
         QVERIFY(!sent.contains("logs"));
@@ -411,12 +412,18 @@ private slots:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("number"); // -1: none
-        QTest::addRow("2xx, not JSON") << 201 << 1 << "thanks" << "text/plain" << true << qint64(-1);
-        QTest::addRow("number as text") << 201 << 1 << "{\"number\": \"42\"}" << "" << true << qint64(-1);
-        QTest::addRow("number 4.9") << 200 << 1 << "{\"number\": 4.9, \"id\": \"t\"}" << "" << true << qint64(4);
-        QTest::addRow("id of the wrong kind") << 201 << 1 << "{\"number\": 7, \"id\": 3}" << "" << true << qint64(-1);
-        QTest::addRow("500") << 500 << 1 << "" << "" << false << qint64(-1);
-        QTest::addRow("401 after renewal") << 401 << 2 << "" << "" << false << qint64(-1);
+        QTest::addRow("2xx, not JSON") << 201 << 1 << "thanks"
+                                       << "text/plain" << true << qint64(-1);
+        QTest::addRow("number as text") << 201 << 1 << "{\"number\": \"42\"}"
+                                        << "" << true << qint64(-1);
+        QTest::addRow("number 4.9") << 200 << 1 << "{\"number\": 4.9, \"id\": \"t\"}"
+                                    << "" << true << qint64(4);
+        QTest::addRow("id of the wrong kind") << 201 << 1 << "{\"number\": 7, \"id\": 3}"
+                                              << "" << true << qint64(-1);
+        QTest::addRow("500") << 500 << 1 << ""
+                             << "" << false << qint64(-1);
+        QTest::addRow("401 after renewal") << 401 << 2 << ""
+                                           << "" << false << qint64(-1);
     }
 
     void submitOutcomes()
@@ -429,8 +436,8 @@ private slots:
         QFETCH(qint64, number);
         auto r = signedInRig();
         auto service = SupportService::create(*r->account, logPath());
-        m_server.forceStatus(TicketsPath, status, count,
-                             body.isEmpty() ? QJsonValue() : QJsonValue(body), QStringLiteral("POST"),
+        m_server.forceStatus(TicketsPath, status, count, body.isEmpty() ? QJsonValue() : QJsonValue(body),
+                             QStringLiteral("POST"),
                              contentType.isEmpty() ? QStringLiteral("application/json") : contentType);
         const SupportSubmitResult result = AwaitTask::run(
             service->submitTicket(false, false, SupportContext{}, QStringLiteral("help"), SupportType::Billing));
@@ -463,7 +470,8 @@ private slots:
     {
         auto r = signedInRig();
         auto service = SupportService::create(*r->account, logPath());
-        QVERIFY(AwaitTask::run(service->submitTicket(false, false, {}, QStringLiteral("first"), SupportType::Other)).ok);
+        QVERIFY(
+            AwaitTask::run(service->submitTicket(false, false, {}, QStringLiteral("first"), SupportType::Other)).ok);
         const QList<SupportTicketSummary> tickets = AwaitTask::run(service->listMyTickets());
         QCOMPARE(tickets.size(), 1);
         QCOMPARE(m_server.lastRequest(TicketsPath).value("query").toObject().value("status").toString(),

@@ -20,8 +20,7 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 } // namespace
 
-class TestTrayHostWatch : public QObject
-{
+class TestTrayHostWatch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -63,9 +62,10 @@ void TestTrayHostWatch::cleanup()
 bool TestTrayHostWatch::startWatcher()
 {
     const QString templates = qEnvironmentVariable("HALVEX_DBUSMOCK_TEMPLATES");
-    m_watcher = m_bus.startMock(QStringLiteral("/usr/bin/python3"),
-                                {QStringLiteral("--template"), templates + QStringLiteral("/status_notifier_watcher.py")},
-                                QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), kWatcherName);
+    m_watcher =
+        m_bus.startMock(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("--template"), templates + QStringLiteral("/status_notifier_watcher.py")},
+                        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), kWatcherName);
     return m_watcher != nullptr;
 }
 
@@ -76,9 +76,8 @@ void TestTrayHostWatch::stopWatcher()
 
 bool TestTrayHostWatch::setHostRegistered(bool registered) const
 {
-    QDBusMessage set = QDBusMessage::createMethodCall(kWatcherName, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Set"));
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        kWatcherName, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
     set << kWatcherName << QStringLiteral("IsStatusNotifierHostRegistered")
         << QVariant::fromValue(QDBusVariant(registered));
     return bus().call(set, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
@@ -116,18 +115,16 @@ void TestTrayHostWatch::watcherThatGainsItsHostLater()
     StatusNotifierHostWatch watch(bus());
     QSignalSpy changes(&watch, &StatusNotifierHostWatch::presentChanged);
     // The answer "no host" is an answer: nothing changes.
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherName, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherName, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kWatcherName << QStringLiteral("IsStatusNotifierHostRegistered");
     QCOMPARE(bus().call(get, QDBus::Block, 10000).arguments().value(0).value<QDBusVariant>().variant().toBool(), false);
     QCoreApplication::processEvents();
     QVERIFY(!watch.present());
 
     QVERIFY(setHostRegistered(true));
-    QDBusMessage emitSignal = QDBusMessage::createMethodCall(kWatcherName, kWatcherPath,
-                                                             QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                             QStringLiteral("EmitSignal"));
+    QDBusMessage emitSignal = QDBusMessage::createMethodCall(
+        kWatcherName, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
     emitSignal << kWatcherName << QStringLiteral("StatusNotifierHostRegistered") << QString() << QVariantList();
     QCOMPARE(bus().call(emitSignal, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(watch.present());

@@ -26,8 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Verification that answers only when the test says so.
-class ManualVerifier : public ConnectVerifier
-{
+class ManualVerifier : public ConnectVerifier {
 public:
     bool required = true;
     int asked = 0;
@@ -45,8 +44,7 @@ public:
     }
 };
 
-class ScriptedProbe : public ConnectivityProbe
-{
+class ScriptedProbe : public ConnectivityProbe {
 public:
     Outcome next = Outcome::Resolved;
     int probes = 0;
@@ -75,13 +73,11 @@ QString savedConfigsText(const QList<TunnelConfig> &list)
 
 const char *kConnectedSample =
     R"({"bytes_up":100,"bytes_down":2048,"connected":true,"conn_state":"connected","active_streams":1,"connection_count":1,"kill_switch":false,"uptime_seconds":1})";
-const char *kReconnectingSample =
-    R"({"bytes_up":100,"bytes_down":2048,"connected":true,"conn_state":"reconnecting"})";
+const char *kReconnectingSample = R"({"bytes_up":100,"bytes_down":2048,"connected":true,"conn_state":"reconnecting"})";
 
 } // namespace
 
-class TestTunnelProvider : public QObject
-{
+class TestTunnelProvider : public QObject {
     Q_OBJECT
 
     HalvexFFI m_ffi{QStringLiteral("halvex_fakecore"), QStringLiteral("/nonexistent")};
@@ -109,14 +105,11 @@ class TestTunnelProvider : public QObject
     {
         auto probe = std::make_unique<ScriptedProbe>();
         m_probe = probe.get();
-        m_tunnel = std::make_unique<TunnelProvider>(*m_bridge, *m_prefs, *m_host, std::move(probe),
-                                                    [this] { return m_now; }, timing);
+        m_tunnel = std::make_unique<TunnelProvider>(
+            *m_bridge, *m_prefs, *m_host, std::move(probe), [this] { return m_now; }, timing);
     }
 
-    void load()
-    {
-        AwaitTask::run(m_tunnel->loadConfig());
-    }
+    void load() { AwaitTask::run(m_tunnel->loadConfig()); }
 
     void loadWith(const QList<TunnelConfig> &list)
     {
@@ -201,10 +194,10 @@ private slots:
     {
         loadWith({config("a.example:443", "front.example")});
         QStringList reports;
-        m_tunnel->setErrorReporter([&](const QString &msg, const std::optional<QString> &server,
-                                       const std::optional<QString> &sni) {
-            reports << msg << server.value_or("<none>") << sni.value_or("<none>");
-        });
+        m_tunnel->setErrorReporter(
+            [&](const QString &msg, const std::optional<QString> &server, const std::optional<QString> &sni) {
+                reports << msg << server.value_or("<none>") << sni.value_or("<none>");
+            });
         m_core.setResult("HalvexStartDesktopVPN", "handshake failed");
         AwaitTask::run(m_tunnel->connectTunnel());
         QCOMPARE(m_tunnel->state(), TunnelState::Error);
@@ -358,8 +351,7 @@ private slots:
     {
         static QStringList lines;
         lines.clear();
-        struct Capture
-        {
+        struct Capture {
             QtMessageHandler previous = qInstallMessageHandler(
                 [](QtMsgType, const QMessageLogContext &, const QString &text) { lines.append(text); });
             ~Capture()
@@ -502,7 +494,8 @@ private slots:
 
     void corruptSavedConfigsKeepsGoodEntriesAndTheText()
     {
-        const QString text = QStringLiteral(R"([{"server":"good.example:443"},{"server":5},"junk",{"server":"also.example:443"}])");
+        const QString text =
+            QStringLiteral(R"([{"server":"good.example:443"},{"server":5},"junk",{"server":"also.example:443"}])");
         m_prefs->setString("saved_configs", text);
         load();
         QCOMPARE(m_tunnel->configs().size(), 2);
@@ -544,9 +537,12 @@ private slots:
         QTest::addColumn<QString>("configDns");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("stored");
-        QTest::addRow("custom") << "9.9.9.9:53" << "9.9.9.9:53" << true;
-        QTest::addRow("default") << "1.1.1.1:53" << "1.1.1.1:53" << false;
-        QTest::addRow("empty") << "" << "1.1.1.1:53" << false;
+        QTest::addRow("custom") << "9.9.9.9:53"
+                                << "9.9.9.9:53" << true;
+        QTest::addRow("default") << "1.1.1.1:53"
+                                 << "1.1.1.1:53" << false;
+        QTest::addRow("empty") << ""
+                               << "1.1.1.1:53" << false;
     }
 
     void dnsMigrationAdoptsConfigurationDns()
@@ -738,9 +734,12 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("label");
         // Two configurations on one host must not look alike.
-        QTest::addRow("with port") << "node.example:443" << "node.example:443";
-        QTest::addRow("bare host") << "node.example" << "node.example";
-        QTest::addRow("empty") << "" << "";
+        QTest::addRow("with port") << "node.example:443"
+                                   << "node.example:443";
+        QTest::addRow("bare host") << "node.example"
+                                   << "node.example";
+        QTest::addRow("empty") << ""
+                               << "";
     }
 
     void configLabel()

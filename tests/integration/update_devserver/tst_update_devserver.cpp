@@ -10,8 +10,7 @@
 #include <memory>
 
 // The update check against the account server emulator over loopback HTTP.
-class TestUpdateDevServer : public QObject
-{
+class TestUpdateDevServer : public QObject {
     Q_OBJECT
 
 private slots:

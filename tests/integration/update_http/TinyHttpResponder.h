@@ -14,12 +14,10 @@ class QTcpSocket;
 // A loopback HTTP/1.1 server for one scripted answer at a time: it records
 // each request head as it arrived and answers with the current status and
 // body, after an optional delay, or never.
-class TinyHttpResponder : public QObject
-{
+class TinyHttpResponder : public QObject {
     Q_OBJECT
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
         QByteArray target;
         QList<std::pair<QByteArray, QByteArray>> headers;

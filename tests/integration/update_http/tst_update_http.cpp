@@ -30,8 +30,7 @@ QByteArray release(const QString &version, const QString &url = {})
 }
 
 // A provider on an injected clock, starting at 10:00.
-struct Rig
-{
+struct Rig {
     MemoryPreferencesStore &prefs;
     QDateTime now = QDateTime(QDate(2024, 5, 6), QTime(10, 0));
     QList<QUrl> opened;
@@ -60,8 +59,7 @@ struct Rig
 
 } // namespace
 
-class TestUpdateHttp : public QObject
-{
+class TestUpdateHttp : public QObject {
     Q_OBJECT
 
 private slots:
@@ -263,11 +261,14 @@ private slots:
         QTest::addColumn<QString>("serverVersion");
         QTest::addColumn<UpdateCheckState>("expectState");
         QTest::addColumn<QString>("expectBanner"); // empty: none
-        QTest::addRow("same version") << "0.1.14+abc" << "0.1.14" << UpdateCheckState::UpToDate << "";
-        QTest::addRow("release candidate is newer") << "0.1.14+abc" << "0.1.15-rc1" << UpdateCheckState::Available
-                                                    << "0.1.15-rc1";
-        QTest::addRow("older on the server") << "0.1.14+abc" << "0.1.13" << UpdateCheckState::UpToDate << "";
-        QTest::addRow("unknown own version") << "+abc" << "9.9.9" << UpdateCheckState::UpToDate << "";
+        QTest::addRow("same version") << "0.1.14+abc"
+                                      << "0.1.14" << UpdateCheckState::UpToDate << "";
+        QTest::addRow("release candidate is newer") << "0.1.14+abc"
+                                                    << "0.1.15-rc1" << UpdateCheckState::Available << "0.1.15-rc1";
+        QTest::addRow("older on the server") << "0.1.14+abc"
+                                             << "0.1.13" << UpdateCheckState::UpToDate << "";
+        QTest::addRow("unknown own version") << "+abc"
+                                             << "9.9.9" << UpdateCheckState::UpToDate << "";
     }
     void checkNowStates()
     {
@@ -284,8 +285,7 @@ private slots:
         QVERIFY(rig.attachAndSettle(server.baseUrl()));
 
         QList<UpdateCheckState> seen;
-        connect(rig.provider.get(), &UpdateProvider::changed, this,
-                [&seen, &rig] { seen << rig.provider->state(); });
+        connect(rig.provider.get(), &UpdateProvider::changed, this, [&seen, &rig] { seen << rig.provider->state(); });
         rig.checkNow();
         QCOMPARE(seen.first(), UpdateCheckState::Checking);
         QCOMPARE(seen.last(), expectState);

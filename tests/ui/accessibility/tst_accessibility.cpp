@@ -63,8 +63,9 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &unnamed, int &reach
     if (isInteractive(node->role()) && !hasName(node)) {
         const QObject *object = node->object();
         unnamed << QStringLiteral("%1 (role %2)")
-                       .arg(object && !object->objectName().isEmpty() ? object->objectName()
-                                                                       : QString::fromLatin1(object ? object->metaObject()->className() : "?"))
+                       .arg(object && !object->objectName().isEmpty()
+                                ? object->objectName()
+                                : QString::fromLatin1(object ? object->metaObject()->className() : "?"))
                        .arg(int(node->role()));
     }
     for (int i = 0; i < node->childCount(); ++i)
@@ -73,8 +74,7 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &unnamed, int &reach
 
 } // namespace
 
-class TestAccessibility : public QObject
-{
+class TestAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
@@ -136,7 +136,8 @@ void TestAccessibility::mainSectionsControlsHaveNames()
     m_rig = std::make_unique<UiAppRig>(QStringLiteral("halvex_fakecore"));
     TunnelConfig config;
     config.server = QStringLiteral("node.example:443");
-    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"),
+                           QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
     m_rig->seedSession();
     QVERIFY(m_rig->start());
     m_rig->window()->resize(size);

@@ -29,8 +29,7 @@ ApplicationWindow {
 }
 )";
 
-class AccessibleWindow
-{
+class AccessibleWindow {
 public:
     explicit AccessibleWindow(const QString &control)
     {
@@ -59,8 +58,7 @@ bool hasAction(QAccessibleInterface *node, const QString &action)
 
 } // namespace
 
-class TestAccessibleControl : public QObject
-{
+class TestAccessibleControl : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,10 +123,8 @@ void TestAccessibleControl::pressClicksAsAUserDoes_data()
     // A tab is checkable: pressed, it becomes the selected one.
     QTest::newRow("tab button") << "TabButton { text: 'Policies'; %1 }" << QAccessibleActionInterface::pressAction()
                                 << 1;
-    QTest::newRow("switch toggled") << "Switch { text: 'IPv6'; %1 }" << QAccessibleActionInterface::toggleAction()
-                                    << 1;
-    QTest::newRow("switch pressed") << "Switch { text: 'IPv6'; %1 }" << QAccessibleActionInterface::pressAction()
-                                    << 1;
+    QTest::newRow("switch toggled") << "Switch { text: 'IPv6'; %1 }" << QAccessibleActionInterface::toggleAction() << 1;
+    QTest::newRow("switch pressed") << "Switch { text: 'IPv6'; %1 }" << QAccessibleActionInterface::pressAction() << 1;
     QTest::newRow("plain abstract button")
         << "AbstractButton { width: 40; height: 40; %1 }" << QAccessibleActionInterface::pressAction() << 0;
 }
@@ -142,9 +138,9 @@ void TestAccessibleControl::pressClicksAsAUserDoes()
     QVERIFY(view.loaded());
     QAccessibleInterface *node = view.accessible();
     QVERIFY(node);
-    QVERIFY2(hasAction(node, action), qPrintable(node->actionInterface()
-                                                     ? node->actionInterface()->actionNames().join(u',')
-                                                     : QStringLiteral("no actions")));
+    QVERIFY2(hasAction(node, action),
+             qPrintable(node->actionInterface() ? node->actionInterface()->actionNames().join(u',')
+                                                : QStringLiteral("no actions")));
     node->actionInterface()->doAction(action);
     QCOMPARE(view.count("clicks"), 1);
     QCOMPARE(view.count("toggles"), toggles);
@@ -175,8 +171,8 @@ void TestAccessibleControl::pressFocusesAsAClickDoes()
 {
     QFETCH(QString, policy);
     QFETCH(bool, focused);
-    AccessibleWindow view(QStringLiteral("ItemDelegate { text: 'Usage'; focusPolicy: %1; onClicked: window.clicks++ }")
-                              .arg(policy));
+    AccessibleWindow view(
+        QStringLiteral("ItemDelegate { text: 'Usage'; focusPolicy: %1; onClicked: window.clicks++ }").arg(policy));
     QVERIFY(view.loaded());
     view.window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(view.window()));
@@ -189,9 +185,9 @@ void TestAccessibleControl::pressFocusesAsAClickDoes()
 // onToggled. Qt's own toggle wrote `checked` and cut the binding.
 void TestAccessibleControl::toggleKeepsTheHoldersBinding()
 {
-    AccessibleWindow view(QStringLiteral(
-        "Switch { text: 'Kill switch'; checked: window.wanted\n"
-        "  onToggled: { checked = Qt.binding(() => window.wanted); window.toggles++ } }"));
+    AccessibleWindow view(
+        QStringLiteral("Switch { text: 'Kill switch'; checked: window.wanted\n"
+                       "  onToggled: { checked = Qt.binding(() => window.wanted); window.toggles++ } }"));
     QVERIFY(view.loaded());
     view.accessible()->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QCOMPARE(view.count("toggles"), 1);
@@ -258,7 +254,9 @@ void TestAccessibleControl::secretFieldsReadAsTheirDots_data()
     QTest::newRow("password field") << "TextField { echoMode: TextInput.Password }" << true;
     QTest::newRow("shown while typed") << "TextField { echoMode: TextInput.PasswordEchoOnEdit }" << true;
     QTest::newRow("no echo") << "TextField { echoMode: TextInput.NoEcho }" << true;
-    QTest::newRow("plain text input") << "TextInput { width: 100; height: 20; echoMode: TextInput.Password; Accessible.role: Accessible.EditableText }" << true;
+    QTest::newRow("plain text input")
+        << "TextInput { width: 100; height: 20; echoMode: TextInput.Password; Accessible.role: Accessible.EditableText }"
+        << true;
     QTest::newRow("e-mail field") << "TextField {}" << false;
 }
 

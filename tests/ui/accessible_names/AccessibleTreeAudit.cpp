@@ -87,18 +87,30 @@ bool isDecoration(const QObject *object)
 QString roleName(QAccessible::Role role)
 {
     switch (role) {
-    case QAccessible::Button: return QStringLiteral("button");
-    case QAccessible::CheckBox: return QStringLiteral("check box");
-    case QAccessible::RadioButton: return QStringLiteral("radio button");
-    case QAccessible::PageTab: return QStringLiteral("page tab");
-    case QAccessible::ComboBox: return QStringLiteral("combo box");
-    case QAccessible::EditableText: return QStringLiteral("text field");
-    case QAccessible::ListItem: return QStringLiteral("list item");
-    case QAccessible::StaticText: return QStringLiteral("text");
-    case QAccessible::Graphic: return QStringLiteral("graphic");
-    case QAccessible::Separator: return QStringLiteral("separator");
-    case QAccessible::Link: return QStringLiteral("link");
-    default: return QStringLiteral("role %1").arg(int(role));
+    case QAccessible::Button:
+        return QStringLiteral("button");
+    case QAccessible::CheckBox:
+        return QStringLiteral("check box");
+    case QAccessible::RadioButton:
+        return QStringLiteral("radio button");
+    case QAccessible::PageTab:
+        return QStringLiteral("page tab");
+    case QAccessible::ComboBox:
+        return QStringLiteral("combo box");
+    case QAccessible::EditableText:
+        return QStringLiteral("text field");
+    case QAccessible::ListItem:
+        return QStringLiteral("list item");
+    case QAccessible::StaticText:
+        return QStringLiteral("text");
+    case QAccessible::Graphic:
+        return QStringLiteral("graphic");
+    case QAccessible::Separator:
+        return QStringLiteral("separator");
+    case QAccessible::Link:
+        return QStringLiteral("link");
+    default:
+        return QStringLiteral("role %1").arg(int(role));
     }
 }
 
@@ -258,7 +270,8 @@ void AccessibleTreeAudit::checkState(QAccessibleInterface *node, const QString &
     if (const std::optional<bool> chosen = boolProperty(object, "chosen")) {
         const bool asRadio = role == QAccessible::RadioButton && state.checkable;
         if (!asRadio && !state.selectable)
-            add(WrongRoleOrState, node, label, QStringLiteral("an answer that is neither a radio button nor selectable"));
+            add(WrongRoleOrState, node, label,
+                QStringLiteral("an answer that is neither a radio button nor selectable"));
         else if (bool(asRadio ? state.checked : state.selected) != *chosen)
             add(WrongRoleOrState, node, label, QStringLiteral("chosen state differs from the control's"));
     }

@@ -18,11 +18,9 @@ class QAccessibleInterface;
 // expandable one not expandable, a row without an action); and decorations
 // (icons, the logo, flags, separators, the labels inside a control) read
 // out beside what they decorate.
-class AccessibleTreeAudit
-{
+class AccessibleTreeAudit {
 public:
-    struct Counts
-    {
+    struct Counts {
         int interactive = 0;
         int unnamed = 0;
         int badlyNamed = 0;
@@ -44,8 +42,7 @@ public:
     static bool isInteractive(QAccessibleInterface *node);
 
 private:
-    struct Control
-    {
+    struct Control {
         QAccessibleInterface *node;
         QString name;
         QString label; // how a finding names it

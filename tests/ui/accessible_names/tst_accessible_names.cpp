@@ -31,26 +31,27 @@
 namespace {
 
 enum class Opens {
-    LoginTab,     // target: the tab's index
-    GateScreen,   // target: the gate's key of the screen
-    Section,      // index: the section
-    RoutesView,   // index: the routes section's view
-    Navigation,   // target: the navigation's objectName, size: the layout
-    StackScreen,  // target: the file pushed on the main screen's stack
-    TicketThread, // a ticket's conversation, opened from the list
-    PinSetup,     // the PIN setup, opened from the app lock's settings
-    Wizard,       // the setup wizard, every page
-    LockScreen,   // the PIN lock over the window
+    LoginTab,      // target: the tab's index
+    GateScreen,    // target: the gate's key of the screen
+    Section,       // index: the section
+    RoutesView,    // index: the routes section's view
+    Navigation,    // target: the navigation's objectName, size: the layout
+    StackScreen,   // target: the file pushed on the main screen's stack
+    TicketThread,  // a ticket's conversation, opened from the list
+    PinSetup,      // the PIN setup, opened from the app lock's settings
+    Wizard,        // the setup wizard, every page
+    LockScreen,    // the PIN lock over the window
     PaidLocations, // the locations on a paid plan, a country expanded
 };
 
 const QSize kWide(1000, 720);
 
-const char *kPolicyStatus = R"({"active":true,"reason":"","bundle_rev":4,"active_rule_count":52,"categories":[)"
-                            R"({"code":"streaming","name":"Streaming","description":"Video sites","default_action":"bypass",)"
-                            R"("server_enabled":true,"user_override":null,"action_override":"","rule_count":12},)"
-                            R"({"code":"ads","name":"Ads","description":"Ad networks","default_action":"bypass",)"
-                            R"("server_enabled":true,"user_override":false,"action_override":"block","rule_count":40}]})";
+const char *kPolicyStatus =
+    R"({"active":true,"reason":"","bundle_rev":4,"active_rule_count":52,"categories":[)"
+    R"({"code":"streaming","name":"Streaming","description":"Video sites","default_action":"bypass",)"
+    R"("server_enabled":true,"user_override":null,"action_override":"","rule_count":12},)"
+    R"({"code":"ads","name":"Ads","description":"Ad networks","default_action":"bypass",)"
+    R"("server_enabled":true,"user_override":false,"action_override":"block","rule_count":40}]})";
 const QSize kNarrow(400, 760);
 
 QQuickItem *popupItem(QObject *popup)
@@ -101,8 +102,7 @@ QString popupName(QObject *popup)
 
 Q_DECLARE_METATYPE(Opens)
 
-class TestAccessibleNames : public QObject
-{
+class TestAccessibleNames : public QObject {
     Q_OBJECT
 
 private slots:
@@ -316,7 +316,10 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
         openPaidLocations(target);
         return;
     }
-    const int section = opens == Opens::RoutesView ? 1 : opens == Opens::Section ? index : opens == Opens::Wizard ? 0 : -1;
+    const int section = opens == Opens::RoutesView ? 1
+                        : opens == Opens::Section  ? index
+                        : opens == Opens::Wizard   ? 0
+                                                   : -1;
     if (section >= 0) {
         QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, section));
         const ProductScreens::Section &shown = ProductScreens::sections().at(section);
@@ -338,7 +341,8 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
     case Opens::StackScreen: {
         QVariantMap properties;
         bool wantsNavigator = target == QLatin1String("SessionsScreen");
-        for (const ProductScreens::Screen &screen : ProductScreens::sectionScreens() + ProductScreens::planAndQrScreens()) {
+        for (const ProductScreens::Screen &screen :
+             ProductScreens::sectionScreens() + ProductScreens::planAndQrScreens()) {
             if (screen.file == target) {
                 properties = screen.properties;
                 wantsNavigator = screen.wantsNavigator;
@@ -364,7 +368,8 @@ void TestAccessibleNames::open(Opens opens, const QString &target, int index, QS
         if (QTest::currentTestFailed())
             return;
         QVariant setup;
-        QVERIFY(QMetaObject::invokeMethod(m_root, "choosePin", Q_RETURN_ARG(QVariant, setup), Q_ARG(QVariant, QString())));
+        QVERIFY(
+            QMetaObject::invokeMethod(m_root, "choosePin", Q_RETURN_ARG(QVariant, setup), Q_ARG(QVariant, QString())));
         QVERIFY(settle());
         m_root = setup.value<QQuickItem *>();
         return;
@@ -411,9 +416,10 @@ void TestAccessibleNames::openStackScreen(const QString &file, const QVariantMap
         if (list.file == file)
             ready = {list.ready, list.empty};
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(ready.isEmpty() || std::any_of(ready.begin(), ready.end(),
-                                                             [this](const QString &name) { return m_ui->shown(name); }),
-                              qPrintable(file), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        ready.isEmpty()
+            || std::any_of(ready.begin(), ready.end(), [this](const QString &name) { return m_ui->shown(name); }),
+        qPrintable(file), 10000);
     QVERIFY(settle());
     m_root = opened.value<QQuickItem *>();
 }

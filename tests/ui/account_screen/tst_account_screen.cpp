@@ -25,8 +25,7 @@ const QString EmailPath = QStringLiteral("/api/v1/me/auth/email");
 
 } // namespace
 
-class TestAccountScreen : public QObject
-{
+class TestAccountScreen : public QObject {
     Q_OBJECT
 
 private slots:
@@ -106,7 +105,8 @@ void TestAccountScreen::startWithNewPassphraseAccount()
 
 void TestAccountScreen::startWithNewEmailAccount(const QString &email)
 {
-    QVERIFY(AwaitTask::run(m_ui->account().registerAccount(email, QStringLiteral("en"), QStringLiteral("long-password-1"))));
+    QVERIFY(AwaitTask::run(
+        m_ui->account().registerAccount(email, QStringLiteral("en"), QStringLiteral("long-password-1"))));
     QVERIFY(m_ui->waitForMain());
     QVERIFY(m_ui->openAccount());
 }
@@ -134,7 +134,8 @@ void TestAccountScreen::connectTunnel()
     TunnelProvider &tunnel = m_ui->rig->app->tunnel();
     QTRY_VERIFY_WITH_TIMEOUT(!tunnel.configs().isEmpty(), 10000);
     QTRY_VERIFY(tunnel.activeConfig().has_value());
-    m_core.setResult("HalvexGetStats", "{\"bytes_up\":1,\"bytes_down\":1,\"connected\":true,\"conn_state\":\"connected\"}");
+    m_core.setResult("HalvexGetStats",
+                     "{\"bytes_up\":1,\"bytes_down\":1,\"connected\":true,\"conn_state\":\"connected\"}");
     tunnel.connectFromUi();
     QTRY_COMPARE_WITH_TIMEOUT(tunnel.state(), TunnelState::Connected, 10000);
 }
@@ -261,8 +262,10 @@ void TestAccountScreen::syncNowBringsTheBannersUpToTheBilling()
     const QString subscriptionTitle = m_ui->read(QStringLiteral("subscriptionBannerTitle"), "text").toString();
     if (subscriptionBanner)
         QVERIFY2(subscriptionTitle.contains(QLatin1String("3")), qPrintable(subscriptionTitle));
-    QVERIFY(m_ui->rig->window()->grabWindow().save(QStringLiteral("banners-after-sync-%1.png")
-                                                      .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-")))));
+    QVERIFY(m_ui->rig->window()->grabWindow().save(
+        QStringLiteral("banners-after-sync-%1.png")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-")))));
 }
 
 void TestAccountScreen::signOutCancelledChangesNothing()
@@ -375,7 +378,8 @@ void TestAccountScreen::attachEmailChecksItsFields_data()
     QTest::addColumn<bool>("passwordError");
 
     QTest::newRow("no at sign") << QStringLiteral("user.halvex.test") << QStringLiteral("long-enough") << true << false;
-    QTest::newRow("seven characters") << QStringLiteral("user@halvex.test") << QStringLiteral("1234567") << false << true;
+    QTest::newRow("seven characters") << QStringLiteral("user@halvex.test") << QStringLiteral("1234567") << false
+                                      << true;
     QTest::newRow("both wrong") << QString() << QString() << true << true;
 }
 
@@ -434,10 +438,11 @@ void TestAccountScreen::attachEmailToAPassphraseAccount()
     QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Email linked. Check your inbox to confirm it."),
                               10000);
     QTRY_VERIFY(m_ui->shown(QStringLiteral("methodEmailRemove")));
-    QCOMPARE(m_ui->read(QStringLiteral("methodEmailSubtitle"), "text").toString(), QStringLiteral("second@halvex.test"));
+    QCOMPARE(m_ui->read(QStringLiteral("methodEmailSubtitle"), "text").toString(),
+             QStringLiteral("second@halvex.test"));
     // The password went unchanged: it signs in with its blanks.
-    QVERIFY(AwaitTask::run(
-        m_ui->account().login(QStringLiteral("second@halvex.test"), QStringLiteral("en"), QStringLiteral(" spaced-password "))));
+    QVERIFY(AwaitTask::run(m_ui->account().login(QStringLiteral("second@halvex.test"), QStringLiteral("en"),
+                                                 QStringLiteral(" spaced-password "))));
 }
 
 void TestAccountScreen::buttonsAreInertWhileAnOperationRuns()

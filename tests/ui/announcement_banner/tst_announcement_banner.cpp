@@ -8,8 +8,7 @@
 
 #include <QtTest>
 
-class TestAnnouncementBanner : public QObject
-{
+class TestAnnouncementBanner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,8 +53,8 @@ void TestAnnouncementBanner::signIn()
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("login"));
     const QString email = QStringLiteral("banner%1@example.org").arg(++m_accounts);
     QTRY_VERIFY(m_rig->app->account().loaded());
-    QVERIFY2(AwaitTask::run(m_rig->app->account().registerAccount(email, QStringLiteral("en"),
-                                                                  QStringLiteral("correct horse 1"))),
+    QVERIFY2(AwaitTask::run(
+                 m_rig->app->account().registerAccount(email, QStringLiteral("en"), QStringLiteral("correct horse 1"))),
              qPrintable(m_rig->app->account().loginErrorText()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
@@ -106,11 +105,18 @@ void TestAnnouncementBanner::partsFollowTheAnnouncement_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("icon");
 
-    QTest::newRow("not dismissible") << "success" << false << "https://example.org/offer" << "Open" << "Body"
+    QTest::newRow("not dismissible") << "success" << false << "https://example.org/offer"
+                                     << "Open"
+                                     << "Body"
                                      << "celebration";
-    QTest::newRow("link without label") << "warning" << true << "https://example.org/status" << "" << ""
+    QTest::newRow("link without label") << "warning" << true << "https://example.org/status"
+                                        << ""
+                                        << ""
                                         << "warning";
-    QTest::newRow("error drawn as info") << "error" << true << "" << "" << "Body" << "campaign";
+    QTest::newRow("error drawn as info") << "error" << true << ""
+                                         << ""
+                                         << "Body"
+                                         << "campaign";
 }
 
 void TestAnnouncementBanner::partsFollowTheAnnouncement()
@@ -122,7 +128,8 @@ void TestAnnouncementBanner::partsFollowTheAnnouncement()
     QFETCH(QString, body);
     QFETCH(QString, icon);
 
-    const QString id = QStringLiteral("banner-test-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString id = QStringLiteral("banner-test-")
+                       + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
     m_server.call("POST", QStringLiteral("/__control/announcements"),
                   QJsonObject{{QStringLiteral("id"), id},
                               {QStringLiteral("style"), style},

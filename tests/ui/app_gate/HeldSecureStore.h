@@ -10,8 +10,7 @@
 // An in-memory secure store whose reads of chosen key prefixes wait until
 // the test releases them, so a test decides which holder finishes loading
 // first. Every key read is recorded, in order.
-class HeldSecureStore : public QObject, public SecureStore
-{
+class HeldSecureStore : public QObject, public SecureStore {
     Q_OBJECT
 public:
     MemorySecureStore values;

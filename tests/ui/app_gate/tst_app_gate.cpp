@@ -26,8 +26,7 @@ const QString kLockKeys = QStringLiteral("lock_");
 const QString kPin = QStringLiteral("2580");
 } // namespace
 
-class TestAppGate : public QObject
-{
+class TestAppGate : public QObject {
     Q_OBJECT
 
 private slots:

@@ -35,36 +35,37 @@ QJsonObject longAnnouncement()
     const auto text = [](const QString &title, const QString &body, const QString &cta) {
         return QJsonObject{{"title", title}, {"body", body}, {"cta_label", cta}};
     };
-    return {{"id", "layout-long"},
-            {"style", "info"},
-            {"cta_url", "/app/referral"},
-            {"dismissible", true},
-            {"texts",
-             QJsonObject{
-                 {"en", text("Scheduled maintenance of the Frankfurt and Amsterdam exit servers this weekend",
-                             "Connections through these servers restart between 02:00 and 03:00 UTC on Sunday; "
-                             "other locations are not affected.",
-                             "Read the details")},
-                 {"ru", text("Плановые работы на серверах выхода во Франкфурте и Амстердаме в эти выходные",
-                             "Подключения через эти серверы перезапустятся в воскресенье с 02:00 до 03:00 UTC; "
-                             "другие локации работают как обычно.",
-                             "Подробнее о работах")},
-                 {"zh", text("本周末法兰克福和阿姆斯特丹出口服务器计划维护",
-                             "通过这些服务器的连接将于周日 UTC 02:00 至 03:00 重新启动；其他位置不受影响。",
-                             "查看详情")},
-                 {"fa", text("نگهداری برنامه‌ریزی‌شده سرورهای خروجی فرانکفورت و آمستردام در این آخر هفته",
-                             "اتصال‌ها از طریق این سرورها یکشنبه بین ساعت ۰۲:۰۰ تا ۰۳:۰۰ UTC دوباره برقرار می‌شوند؛ "
-                             "مکان‌های دیگر تحت تأثیر نیستند.",
-                             "جزئیات بیشتر")},
-                 {"kk", text("Осы демалыста Франкфурт пен Амстердамдағы шығу серверлерінде жоспарлы жұмыстар",
-                             "Бұл серверлер арқылы қосылымдар жексенбі күні UTC 02:00 мен 03:00 аралығында қайта "
-                             "іске қосылады; басқа локацияларға әсер етпейді.",
-                             "Толығырақ оқу")},
-             }}};
+    return {
+        {"id", "layout-long"},
+        {"style", "info"},
+        {"cta_url", "/app/referral"},
+        {"dismissible", true},
+        {"texts",
+         QJsonObject{
+             {"en", text("Scheduled maintenance of the Frankfurt and Amsterdam exit servers this weekend",
+                         "Connections through these servers restart between 02:00 and 03:00 UTC on Sunday; "
+                         "other locations are not affected.",
+                         "Read the details")},
+             {"ru", text("Плановые работы на серверах выхода во Франкфурте и Амстердаме в эти выходные",
+                         "Подключения через эти серверы перезапустятся в воскресенье с 02:00 до 03:00 UTC; "
+                         "другие локации работают как обычно.",
+                         "Подробнее о работах")},
+             {"zh", text("本周末法兰克福和阿姆斯特丹出口服务器计划维护",
+                         "通过这些服务器的连接将于周日 UTC 02:00 至 03:00 重新启动；其他位置不受影响。", "查看详情")},
+             {"fa",
+              text(
+                  "نگهداری برنامه‌ریزی‌شده سرورهای خروجی فرانکفورت و آمستردام در این آخر هفته",
+                  "اتصال‌ها از طریق این سرورها یکشنبه بین ساعت ۰۲:۰۰ تا ۰۳:۰۰ UTC دوباره برقرار می‌شوند؛ "
+                  "مکان‌های دیگر تحت تأثیر نیستند.",
+                  "جزئیات بیشتر")},
+             {"kk", text("Осы демалыста Франкфурт пен Амстердамдағы шығу серверлерінде жоспарлы жұмыстар",
+                         "Бұл серверлер арқылы қосылымдар жексенбі күні UTC 02:00 мен 03:00 аралығында қайта "
+                         "іске қосылады; басқа локацияларға әсер етпейді.",
+                         "Толығырақ оқу")},
+         }}};
 }
 
-struct Shown
-{
+struct Shown {
     QQuickItem *item;
     // Where it is drawn in the window, without and with its ancestors' clips.
     QRectF whole;
@@ -184,8 +185,7 @@ QStringList layoutFaults(QQuickItem *root)
 
 } // namespace
 
-class TestConnectLayout : public QObject
-{
+class TestConnectLayout : public QObject {
     Q_OBJECT
 
 private slots:
@@ -260,8 +260,9 @@ void TestConnectLayout::cleanup()
         return;
     QString tag = QString::fromLatin1(QTest::currentDataTag());
     tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-    const QString file = QDir::current().filePath(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction())
-                                                  + QLatin1Char('-') + tag + QStringLiteral(".png"));
+    const QString file = QDir::current().filePath(QStringLiteral("failed-")
+                                                  + QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
+                                                  + tag + QStringLiteral(".png"));
     m_ui->rig->window()->grabWindow().save(file);
     qInfo().noquote() << "the window at the failure:" << file;
 }
@@ -359,7 +360,8 @@ void TestConnectLayout::checkState(const QString &label, const QStringList &expe
         if (std::none_of(items.begin(), items.end(), shownToTheEye))
             missing << name;
     }
-    QVERIFY2(missing.isEmpty(), qPrintable(label + QStringLiteral(": not shown: ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(label + QStringLiteral(": not shown: ") + missing.join(QStringLiteral(", "))));
     const QStringList faults = layoutFaults(screen);
     QVERIFY2(faults.isEmpty(), qPrintable(label + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "))));
 }
@@ -405,11 +407,12 @@ void TestConnectLayout::nothingOverlapsInAnyState()
 
     const QString planBanner = plan == QLatin1String("trial") ? QStringLiteral("trialBanner")
                                                               : QStringLiteral("subscriptionBanner");
-    const QStringList always{QStringLiteral("announcementBanner"), planBanner, QStringLiteral("updateBanner"),
-                             QStringLiteral("trustCard"), QStringLiteral("powerButton"), QStringLiteral("statusLine"),
-                             QStringLiteral("uptimeText"), QStringLiteral("trafficText"), QStringLiteral("inviteChip"),
-                             QStringLiteral("locationChip"), QStringLiteral("scanQrButton"),
-                             QStringLiteral("setupAssistantButton")};
+    const QStringList always{QStringLiteral("announcementBanner"), planBanner,
+                             QStringLiteral("updateBanner"),       QStringLiteral("trustCard"),
+                             QStringLiteral("powerButton"),        QStringLiteral("statusLine"),
+                             QStringLiteral("uptimeText"),         QStringLiteral("trafficText"),
+                             QStringLiteral("inviteChip"),         QStringLiteral("locationChip"),
+                             QStringLiteral("scanQrButton"),       QStringLiteral("setupAssistantButton")};
 
     toState(TunnelState::Disconnected);
     checkState(QStringLiteral("disconnected"), always + QStringList{QStringLiteral("killSwitchBanner")});
@@ -420,8 +423,8 @@ void TestConnectLayout::nothingOverlapsInAnyState()
     if (QTest::currentTestFailed())
         return;
     toState(TunnelState::Error);
-    checkState(QStringLiteral("failed"), always + QStringList{QStringLiteral("killSwitchBanner"),
-                                                             QStringLiteral("connectFailureReason")});
+    checkState(QStringLiteral("failed"),
+               always + QStringList{QStringLiteral("killSwitchBanner"), QStringLiteral("connectFailureReason")});
 }
 
 void TestConnectLayout::sizesAndTitleFollowTheLayout_data()
@@ -522,8 +525,7 @@ void TestConnectLayout::pictures()
             scroller->setProperty("contentY", 0);
         }
     }
-    dialogPictures({variants.first(),
-                    {QStringLiteral("dark-1000x640"), ThemeProvider::Mode::Dark, QSize(1000, 640)}});
+    dialogPictures({variants.first(), {QStringLiteral("dark-1000x640"), ThemeProvider::Mode::Dark, QSize(1000, 640)}});
 }
 
 // The kill switch's "Disable temporarily" confirmation over the connect
@@ -550,15 +552,17 @@ void TestConnectLayout::dialogPictures(const QList<WindowPictures::Variant> &var
         QTRY_VERIFY(stopped());
         QVERIFY(m_ui->clickWhenShown(QStringLiteral("killSwitchDisableTemporarily")));
         QTRY_VERIFY(shownPopup(QStringLiteral("killSwitchConfirmDialog")));
-        QVERIFY(!savePopupPicture(QStringLiteral("killSwitchConfirmDialog"), QStringLiteral("kill-switch-confirm"), variant)
-                     .isEmpty());
+        QVERIFY(
+            !savePopupPicture(QStringLiteral("killSwitchConfirmDialog"), QStringLiteral("kill-switch-confirm"), variant)
+                 .isEmpty());
         QVERIFY(closePopup(QStringLiteral("killSwitchConfirmDialog")));
         QTRY_VERIFY(!shownPopup(QStringLiteral("killSwitchConfirmDialog")));
 
         QMetaObject::invokeMethod(main, "select", Q_ARG(QVariant, 2));
         QVERIFY(m_ui->clickWhenShown(QStringLiteral("accountSignOut")));
         QTRY_VERIFY(shownPopup(QStringLiteral("signOutDialog")));
-        QVERIFY(!savePopupPicture(QStringLiteral("signOutDialog"), QStringLiteral("sign-out-dialog"), variant).isEmpty());
+        QVERIFY(
+            !savePopupPicture(QStringLiteral("signOutDialog"), QStringLiteral("sign-out-dialog"), variant).isEmpty());
         QVERIFY(closePopup(QStringLiteral("signOutDialog")));
         QTRY_VERIFY(!shownPopup(QStringLiteral("signOutDialog")));
     }

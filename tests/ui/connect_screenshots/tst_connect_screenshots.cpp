@@ -27,8 +27,7 @@ const QList<Variant> &kVariants = WindowPictures::standardVariants();
 
 } // namespace
 
-class TestConnectScreenshots : public QObject
-{
+class TestConnectScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
@@ -164,7 +163,8 @@ void TestConnectScreenshots::setupWizard()
                 QTRY_VERIFY(m_rig->item(QStringLiteral("wizardChoice-0")));
                 QVERIFY(m_rig->click(QStringLiteral("wizardChoice-0")));
             }
-            QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext")) && m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
+            QTRY_VERIFY(m_rig->item(QStringLiteral("wizardNext"))
+                        && m_rig->item(QStringLiteral("wizardNext"))->isEnabled());
             QVERIFY(m_rig->click(QStringLiteral("wizardNext")));
             QTest::qWait(250); // the page slides in
         }
@@ -185,9 +185,10 @@ void TestConnectScreenshots::qrScreens()
     QVERIFY(main);
     const auto open = [&](const QString &screen, const QVariantMap &properties) {
         QVariant item;
-        QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, item),
-                                          Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen + QStringLiteral(".qml")),
-                                          Q_ARG(QVariant, properties)));
+        QVERIFY(
+            QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, item),
+                                      Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen + QStringLiteral(".qml")),
+                                      Q_ARG(QVariant, properties)));
         QTRY_VERIFY(!main->findChild<QObject *>(QStringLiteral("screenStack"))->property("busy").toBool());
     };
     const auto close = [&] {

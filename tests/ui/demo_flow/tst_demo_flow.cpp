@@ -19,8 +19,7 @@
 
 #include <memory>
 
-class TestDemoFlow : public QObject
-{
+class TestDemoFlow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,7 +75,8 @@ void TestDemoFlow::signInConnectTrafficDisconnect()
     type(QStringLiteral("login-email"), QStringLiteral("demo@halvex.test"));
     type(QStringLiteral("login-password"), QStringLiteral("demo-password-1"));
     click(QStringLiteral("login-submit"));
-    QTRY_VERIFY2_WITH_TIMEOUT(m_rig.app->account().signedIn(), qPrintable(m_rig.app->account().loginErrorText()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_rig.app->account().signedIn(), qPrintable(m_rig.app->account().loginErrorText()),
+                              10000);
     QTRY_VERIFY_WITH_TIMEOUT(m_rig.item(QStringLiteral("mainScreen")), 10000);
 
     // The account's servers arrive as managed configurations.

@@ -38,14 +38,13 @@ const QString kLink = QStringLiteral("halvex://u1:k1@imported.example:8443");
 const QString kImportedServer = QStringLiteral("imported.example:8443");
 
 // A python-dbusmock service on the session bus for as long as it lives.
-class MockService
-{
+class MockService {
 public:
     MockService(const QStringList &arguments, const QString &busName) : m_busName(busName)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")}
-                                                             + arguments);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && !registered())
             QTest::qWait(20);
@@ -99,10 +98,10 @@ private:
 QString gdbusCall(const QString &service, const QString &path, const QString &method, const QStringList &arguments)
 {
     QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"),
-                                                     QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
-                                                     path, QStringLiteral("--method"), method}
-                                             + arguments);
+    gdbus.start(QStringLiteral("gdbus"),
+                QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), service,
+                            QStringLiteral("--object-path"), path, QStringLiteral("--method"), method}
+                    + arguments);
     const QDeadlineTimer deadline(10000);
     while (gdbus.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(20);
@@ -111,8 +110,7 @@ QString gdbusCall(const QString &service, const QString &path, const QString &me
 
 } // namespace
 
-class TestDesktopIntegration : public QObject
-{
+class TestDesktopIntegration : public QObject {
     Q_OBJECT
 
 private slots:
@@ -158,9 +156,9 @@ void TestDesktopIntegration::initTestCase()
         QStringList{QStringLiteral("--template"), templates + QStringLiteral("/status_notifier_watcher.py")},
         QStringLiteral("org.kde.StatusNotifierWatcher"));
     QVERIFY2(m_watcher->registered(), "python3-dbusmock could not start a StatusNotifierWatcher");
-    m_notifications = std::make_unique<MockService>(
-        QStringList{QStringLiteral("--template"), QStringLiteral("notification_daemon")},
-        QStringLiteral("org.freedesktop.Notifications"));
+    m_notifications =
+        std::make_unique<MockService>(QStringList{QStringLiteral("--template"), QStringLiteral("notification_daemon")},
+                                      QStringLiteral("org.freedesktop.Notifications"));
     QVERIFY(m_notifications->registered());
 }
 
@@ -170,7 +168,8 @@ void TestDesktopIntegration::init()
     m_rig = std::make_unique<UiAppRig>(QStringLiteral("halvex_fakecore"));
     TunnelConfig config;
     config.server = kServer;
-    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"),
+                           QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
 }
 
 void TestDesktopIntegration::cleanup()
@@ -370,8 +369,8 @@ void TestDesktopIntegration::connectedNotificationNamesTheLocation()
     QVERIFY(m_rig->start());
     QTRY_COMPARE_WITH_TIMEOUT(m_rig->gatePage(), QStringLiteral("login"), 10000);
     AccountProvider &account = m_rig->app->account();
-    QVERIFY(AwaitTask::run(account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"),
-                                         QStringLiteral("demo-password-1"))));
+    QVERIFY(AwaitTask::run(
+        account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"), QStringLiteral("demo-password-1"))));
     QTRY_VERIFY_WITH_TIMEOUT(m_rig->app->tunnel().activeConfig().has_value(), 10000);
     const QString node = m_rig->app->tunnel().activeConfig()->server;
     m_rig->window()->hide();
@@ -472,9 +471,8 @@ void TestDesktopIntegration::withoutAHostServiceNotificationsGoThroughTheTray()
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
     const auto withText = [&](const QString &text) {
         const QList<QVariantList> calls = m_notifications->calls(path, QStringLiteral("Notify"));
-        return std::count_if(calls.begin(), calls.end(), [&](const QVariantList &call) {
-            return call.value(4).toString() == text;
-        });
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const QVariantList &call) { return call.value(4).toString() == text; });
     };
     const QString connected = QStringLiteral("Connected to ") + kServer;
     const auto before = withText(connected);
@@ -513,16 +511,17 @@ void TestDesktopIntegration::trayItemIsRegisteredWithItsMenu()
                                       {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")});
     QVERIFY2(toolTip.contains(QStringLiteral("Not connected")), qPrintable(toolTip));
 
-    const QString menu = gdbusCall(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                                   {QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
+    const QString menu =
+        gdbusCall(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                  {QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
     for (const QString &entry : {QStringLiteral("Connect"), QStringLiteral("Open Halvex"), QStringLiteral("Quit")})
         QVERIFY2(menu.contains(entry), qPrintable(menu));
 
     connectTunnel();
     QTRY_VERIFY(tray->property("tooltip").toString().contains(QStringLiteral("Connected")));
-    const QString connectedMenu = gdbusCall(service, QStringLiteral("/MenuBar"),
-                                            QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                                            {QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
+    const QString connectedMenu =
+        gdbusCall(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                  {QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
     QVERIFY2(connectedMenu.contains(QStringLiteral("Disconnect")), qPrintable(connectedMenu));
 }
 

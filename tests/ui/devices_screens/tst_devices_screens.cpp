@@ -31,8 +31,7 @@ constexpr qint64 GB = 1024LL * 1024 * 1024;
 
 } // namespace
 
-class TestDevicesScreens : public QObject
-{
+class TestDevicesScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -138,9 +137,15 @@ void TestDevicesScreens::accountRowsOpenTheirScreens_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("title");
-    QTest::addRow("usage") << "accountUsage" << "statsScreen" << "Usage";
-    QTest::addRow("devices") << "accountDevices" << "devicesScreen" << "My devices";
-    QTest::addRow("sessions") << "accountSessions" << "sessionsScreen" << "Active sessions";
+    QTest::addRow("usage") << "accountUsage"
+                           << "statsScreen"
+                           << "Usage";
+    QTest::addRow("devices") << "accountDevices"
+                             << "devicesScreen"
+                             << "My devices";
+    QTest::addRow("sessions") << "accountSessions"
+                              << "sessionsScreen"
+                              << "Active sessions";
 }
 
 void TestDevicesScreens::accountRowsOpenTheirScreens()
@@ -159,8 +164,9 @@ void TestDevicesScreens::accountRowsOpenTheirScreens()
 void TestDevicesScreens::devicesListNamelessDeviceAndRemoval()
 {
     control(QStringLiteral("/__control/accounts/devices"),
-            {{"devices", QJsonArray{QJsonObject{{"id", "dev_work"}, {"name", "Work laptop"}, {"last_seen_seconds_ago", -7200}},
-                                    QJsonObject{{"id", "dev_spare"}, {"last_seen_seconds_ago", -3 * 86400}}}}});
+            {{"devices",
+              QJsonArray{QJsonObject{{"id", "dev_work"}, {"name", "Work laptop"}, {"last_seen_seconds_ago", -7200}},
+                         QJsonObject{{"id", "dev_spare"}, {"last_seen_seconds_ago", -3 * 86400}}}}});
     openFromAccount(QStringLiteral("accountDevices"), QStringLiteral("devicesScreen"));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("deviceRow1")));
     QCOMPARE(inRow(QStringLiteral("deviceRow0"), QStringLiteral("rowTitle"))->property("text").toString(),
@@ -176,7 +182,8 @@ void TestDevicesScreens::devicesListNamelessDeviceAndRemoval()
     const int listed = m_server.requestCount(DevicesPath);
     QVERIFY(m_ui->click(QStringLiteral("deviceRemove1")));
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("deviceRemoveDialog")));
-    QCOMPARE(popupProperty(QStringLiteral("deviceRemoveDialog"), "title").toString(), QStringLiteral("Remove this device?"));
+    QCOMPARE(popupProperty(QStringLiteral("deviceRemoveDialog"), "title").toString(),
+             QStringLiteral("Remove this device?"));
     QCOMPARE(text(QStringLiteral("deviceRemoveBody")),
              QStringLiteral("The record for Unnamed device will be removed; the next connection will re-register it."));
     QVERIFY(m_ui->click(QStringLiteral("deviceRemoveCancel")));
@@ -225,16 +232,15 @@ void TestDevicesScreens::devicesErrorTextThenEmptyAfterPull()
 void TestDevicesScreens::sessionsEmptyOnErrorThenRowsAfterPull()
 {
     control(QStringLiteral("/__control/accounts/sessions"),
-            {{"sessions",
-              QJsonArray{QJsonObject{{"id", "ses_phone"},
-                                     {"device_label", "Pixel 8"},
-                                     {"ip_address", "203.0.113.5"},
-                                     {"user_agent", "halvex-android/0.1 (Linux; Android 14)"},
-                                     {"created_at_seconds_ago", -5 * 86400},
-                                     {"last_used_at_seconds_ago", -600}},
-                         QJsonObject{{"id", "ses_mac"},
-                                     {"user_agent", "Mozilla/5.0 (iPhone; like Macintosh)"},
-                                     {"created_at_seconds_ago", -2 * 3600 - 60}}}}});
+            {{"sessions", QJsonArray{QJsonObject{{"id", "ses_phone"},
+                                                 {"device_label", "Pixel 8"},
+                                                 {"ip_address", "203.0.113.5"},
+                                                 {"user_agent", "halvex-android/0.1 (Linux; Android 14)"},
+                                                 {"created_at_seconds_ago", -5 * 86400},
+                                                 {"last_used_at_seconds_ago", -600}},
+                                     QJsonObject{{"id", "ses_mac"},
+                                                 {"user_agent", "Mozilla/5.0 (iPhone; like Macintosh)"},
+                                                 {"created_at_seconds_ago", -2 * 3600 - 60}}}}});
     m_server.forceStatus(SessionsPath, 500, 1, {}, QStringLiteral("GET"));
     openFromAccount(QStringLiteral("accountSessions"), QStringLiteral("sessionsScreen"));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("sessionsEmptyView")));
@@ -250,14 +256,18 @@ void TestDevicesScreens::sessionsEmptyOnErrorThenRowsAfterPull()
     QCOMPARE(inRow(QStringLiteral("sessionRow1"), QStringLiteral("rowLine2"))->property("text").toString(),
              QStringLiteral("203.0.113.5 · 10m ago"));
     QVERIFY(inRow(QStringLiteral("sessionRow1"), QStringLiteral("rowIcon"))
-                ->property("source").toString().endsWith(QLatin1String("/android.svg")));
+                ->property("source")
+                .toString()
+                .endsWith(QLatin1String("/android.svg")));
     // No label, no address, no last use: "Unknown session" and the age of its creation.
     QCOMPARE(inRow(QStringLiteral("sessionRow2"), QStringLiteral("rowTitle"))->property("text").toString(),
              QStringLiteral("Unknown session"));
     QCOMPARE(inRow(QStringLiteral("sessionRow2"), QStringLiteral("rowLine2"))->property("text").toString(),
              QStringLiteral("2h ago"));
     QVERIFY(inRow(QStringLiteral("sessionRow2"), QStringLiteral("rowIcon"))
-                ->property("source").toString().endsWith(QLatin1String("/iphone.svg")));
+                ->property("source")
+                .toString()
+                .endsWith(QLatin1String("/iphone.svg")));
 }
 
 void TestDevicesScreens::endingASessionAsksFirst()
@@ -270,7 +280,8 @@ void TestDevicesScreens::endingASessionAsksFirst()
 
     QVERIFY(m_ui->click(QStringLiteral("sessionEnd1")));
     QTRY_VERIFY(m_ui->popupOpen(QStringLiteral("sessionEndDialog")));
-    QCOMPARE(popupProperty(QStringLiteral("sessionEndDialog"), "title").toString(), QStringLiteral("End this session?"));
+    QCOMPARE(popupProperty(QStringLiteral("sessionEndDialog"), "title").toString(),
+             QStringLiteral("End this session?"));
     QCOMPARE(text(QStringLiteral("sessionEndBody")),
              QStringLiteral("Unknown session will be ended the next time it tries to refresh."));
     QVERIFY(m_ui->click(QStringLiteral("sessionEndCancel")));
@@ -353,16 +364,17 @@ void TestDevicesScreens::usageQuotaCard_data()
     QTest::addColumn<bool>("warning");
     QTest::addColumn<QString>("remaining");
     QTest::addRow("no quota_remaining: unlimited")
-        << QJsonObject{{"total_bytes", 3 * GB}, {"plan", "pro"}} << true << "3.00 GB" << "in the last 7d" << 0.0
-        << false << "";
+        << QJsonObject{{"total_bytes", 3 * GB}, {"plan", "pro"}} << true << "3.00 GB"
+        << "in the last 7d" << 0.0 << false << "";
     QTest::addRow("9 of 10 GB: orange at 0.9")
-        << QJsonObject{{"total_bytes", 9 * GB}, {"quota_remaining", GB}} << false << "9.00 GB" << "of 10.0 GB" << 0.9
-        << true << "1.00 GB remaining";
+        << QJsonObject{{"total_bytes", 9 * GB}, {"quota_remaining", GB}} << false << "9.00 GB"
+        << "of 10.0 GB" << 0.9 << true << "1.00 GB remaining";
     QTest::addRow("20 GB, 0 remaining: full")
-        << QJsonObject{{"total_bytes", 20 * GB}, {"quota_remaining", 0}} << false << "20.0 GB" << "of 20.0 GB" << 1.0
-        << true << "0 B remaining";
+        << QJsonObject{{"total_bytes", 20 * GB}, {"quota_remaining", 0}} << false << "20.0 GB"
+        << "of 20.0 GB" << 1.0 << true << "0 B remaining";
     QTest::addRow("half used: primary") << QJsonObject{{"total_bytes", 5 * GB}, {"quota_remaining", 5 * GB}} << false
-                                        << "5.00 GB" << "of 10.0 GB" << 0.5 << false << "5.00 GB remaining";
+                                        << "5.00 GB"
+                                        << "of 10.0 GB" << 0.5 << false << "5.00 GB remaining";
 }
 
 void TestDevicesScreens::usageQuotaCard()

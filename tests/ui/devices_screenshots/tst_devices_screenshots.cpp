@@ -26,8 +26,7 @@ const QList<Screen> &kScreens = ProductScreens::accountListScreens();
 
 } // namespace
 
-class TestDevicesScreenshots : public QObject
-{
+class TestDevicesScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
@@ -122,7 +121,8 @@ void TestDevicesScreenshots::withData()
 void TestDevicesScreenshots::empty()
 {
     const QString account = AccountUiDriver::DemoEmail;
-    m_server.call("POST", QStringLiteral("/__control/accounts/devices"), {{"account", account}, {"devices", QJsonArray()}});
+    m_server.call("POST", QStringLiteral("/__control/accounts/devices"),
+                  {{"account", account}, {"devices", QJsonArray()}});
     m_server.call("POST", QStringLiteral("/__control/accounts/usage"),
                   {{"account", account},
                    {"usage", QJsonObject{{"total_bytes", 0}, {"quota_remaining", 10LL * 1024 * 1024 * 1024}}},

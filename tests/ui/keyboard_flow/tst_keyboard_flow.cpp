@@ -12,8 +12,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-class TestKeyboardFlow : public QObject
-{
+class TestKeyboardFlow : public QObject {
     Q_OBJECT
 
     DevServer m_server;
@@ -65,7 +64,8 @@ class TestKeyboardFlow : public QObject
             passed << (now->objectName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
                                                    : now->objectName());
         }
-        QFAIL(qPrintable(QStringLiteral("Tab never reached %1; passed %2").arg(name, passed.join(QStringLiteral(", ")))));
+        QFAIL(
+            qPrintable(QStringLiteral("Tab never reached %1; passed %2").arg(name, passed.join(QStringLiteral(", ")))));
     }
 
     void press(Qt::Key key) { QTest::keyClick(window(), key); }

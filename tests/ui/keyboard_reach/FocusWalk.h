@@ -125,8 +125,9 @@ inline bool inView(const QQuickItem *item)
     const QRectF box = sceneRect(item).adjusted(1, 1, -1, -1);
     const auto holds = [&box](const QRectF &view) {
         const QRectF part = view & box;
-        return part == box || (part.width() >= qMin(box.width(), view.width()) - 1
-                               && part.height() >= qMin(box.height(), view.height()) - 1);
+        return part == box
+               || (part.width() >= qMin(box.width(), view.width()) - 1
+                   && part.height() >= qMin(box.height(), view.height()) - 1);
     };
     if (!holds(QRectF(QPointF(0, 0), item->window()->size())))
         return false;
@@ -197,8 +198,7 @@ inline void collectAccessibleControls(QAccessibleInterface *node, QList<QQuickIt
 
 // The stops the focus makes from where it is, until it comes round to a
 // stop it made before: the lead-in (stops before the cycle) and the cycle.
-struct Walk
-{
+struct Walk {
     QList<QQuickItem *> leadIn;
     QList<QQuickItem *> cycle;
     QString failure;
@@ -206,8 +206,7 @@ struct Walk
 
 // Each stop is handed to `check` (which may wait for a view to scroll);
 // what it returns, when not empty, ends the walk as its failure.
-inline Walk walk(QQuickWindow *window, bool forward, const std::function<QString(QQuickItem *)> &check,
-                 int limit = 160)
+inline Walk walk(QQuickWindow *window, bool forward, const std::function<QString(QQuickItem *)> &check, int limit = 160)
 {
     Walk result;
     QList<QQuickItem *> stops;
@@ -234,7 +233,8 @@ inline Walk walk(QQuickWindow *window, bool forward, const std::function<QString
             return result;
         }
     }
-    result.failure = QStringLiteral("no cycle in %1 presses: %2").arg(limit).arg(namesOf(stops).join(QStringLiteral(", ")));
+    result.failure =
+        QStringLiteral("no cycle in %1 presses: %2").arg(limit).arg(namesOf(stops).join(QStringLiteral(", ")));
     return result;
 }
 

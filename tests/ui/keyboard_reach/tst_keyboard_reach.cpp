@@ -34,8 +34,7 @@ enum class Target { Section, Screen, Popup };
 
 Q_DECLARE_METATYPE(Target)
 
-class TestKeyboardReach : public QObject
-{
+class TestKeyboardReach : public QObject {
     Q_OBJECT
 
     FakeCore m_core;
@@ -142,17 +141,17 @@ void TestKeyboardReach::cleanupTestCase()
 bool TestKeyboardReach::reset(int section, QSize size)
 {
     // Tool tips and snackbars come and go by themselves.
-    const auto closable = [](QObject *popup) {
-        return popup->property("modal").toBool();
-    };
+    const auto closable = [](QObject *popup) { return popup->property("modal").toBool(); };
     for (QObject *popup : shownPopups()) {
         if (closable(popup))
             QMetaObject::invokeMethod(popup, "close");
     }
-    if (!QTest::qWaitFor([&] {
-            const auto popups = shownPopups();
-            return std::none_of(popups.begin(), popups.end(), closable);
-        }, 5000))
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto popups = shownPopups();
+                return std::none_of(popups.begin(), popups.end(), closable);
+            },
+            5000))
         return false;
     if (!m_ui->closeScreens())
         return false;
@@ -181,8 +180,8 @@ QString TestKeyboardReach::judgeStop(QQuickItem *stop, const std::function<bool(
         return QStringLiteral("Tab reached %1, outside what is shown in front").arg(nameOf(stop));
     QQuickItem *ring = m_ui->item(QStringLiteral("focusRing"));
     if (!QTest::qWaitFor([&] { return inView(stop) && ringAround(stop, ring); }, 2000)) {
-        return QStringLiteral("%1 is focused %2").arg(nameOf(stop), inView(stop) ? QStringLiteral("without its ring")
-                                                                                 : QStringLiteral("out of view"));
+        return QStringLiteral("%1 is focused %2")
+            .arg(nameOf(stop), inView(stop) ? QStringLiteral("without its ring") : QStringLiteral("out of view"));
     }
     return {};
 }
@@ -225,8 +224,9 @@ void TestKeyboardReach::signInScreenReachesEveryControl()
     const Walk forward = walk(window(), true, [&](QQuickItem *stop) { return judgeStop(stop, inScope); });
     QVERIFY2(forward.failure.isEmpty(), qPrintable(forward.failure));
     for (QQuickItem *control : std::as_const(controls))
-        QVERIFY2(forward.cycle.contains(control), qPrintable(QStringLiteral("Tab never reaches %1; it goes %2")
-                                                                .arg(nameOf(control), namesOf(forward.cycle).join(QStringLiteral(", ")))));
+        QVERIFY2(forward.cycle.contains(control),
+                 qPrintable(QStringLiteral("Tab never reaches %1; it goes %2")
+                                .arg(nameOf(control), namesOf(forward.cycle).join(QStringLiteral(", ")))));
 
     // A screen over the sign-in screen (the passphrase one) holds the focus
     // and gives it back to the button that opened it.
@@ -238,7 +238,9 @@ void TestKeyboardReach::signInScreenReachesEveryControl()
     QQuickItem *screen = m_ui->item(QStringLiteral("passphraseLoginScreen"));
     QTRY_VERIFY2(within(focused(), screen), qPrintable(nameOf(focused())));
     QTRY_VERIFY(!m_ui->read(QStringLiteral("gateScreens"), "busy").toBool());
-    const auto onScreen = [&](QQuickItem *stop) { return judgeStop(stop, [screen](QQuickItem *item) { return within(item, screen); }); };
+    const auto onScreen = [&](QQuickItem *stop) {
+        return judgeStop(stop, [screen](QQuickItem *item) { return within(item, screen); });
+    };
     const Walk over = walk(window(), true, onScreen);
     QVERIFY2(over.failure.isEmpty(), qPrintable(over.failure));
     QVERIFY(tabTo(QStringLiteral("screenBack")));
@@ -272,10 +274,11 @@ void TestKeyboardReach::tabGoesRoundEveryControl_data()
         for (const ProductScreens::Section &section : ProductScreens::sections()) {
             const int segments = section.index == 1 ? 3 : 1;
             for (int segment = 0; segment < segments; ++segment) {
-                const QString name = segments > 1 ? QStringLiteral("%1 %2 %3").arg(section.name).arg(segment).arg(QLatin1String(layout))
-                                                  : QStringLiteral("%1 %2").arg(section.name, QLatin1String(layout));
-                QTest::newRow(qPrintable(name)) << Target::Section << section.index << segment << size << QString()
-                                                << false << QString();
+                const QString name =
+                    segments > 1 ? QStringLiteral("%1 %2 %3").arg(section.name).arg(segment).arg(QLatin1String(layout))
+                                 : QStringLiteral("%1 %2").arg(section.name, QLatin1String(layout));
+                QTest::newRow(qPrintable(name))
+                    << Target::Section << section.index << segment << size << QString() << false << QString();
             }
         }
     }
@@ -387,8 +390,9 @@ void TestKeyboardReach::tabGoesRoundEveryControl()
         auto *content = view->property("contentItem").value<QQuickItem *>();
         const QRectF a = before->mapRectToItem(content, QRectF(0, 0, before->width(), before->height()));
         const QRectF b = after->mapRectToItem(content, QRectF(0, 0, after->width(), after->height()));
-        QVERIFY2(b.bottom() > a.top(), qPrintable(QStringLiteral("%1 comes after %2 but stands above it")
-                                                      .arg(nameOf(after), nameOf(before))));
+        QVERIFY2(
+            b.bottom() > a.top(),
+            qPrintable(QStringLiteral("%1 comes after %2 but stands above it").arg(nameOf(after), nameOf(before))));
     }
 
     // A screen reader finds the same controls: every one it reports as
@@ -400,7 +404,8 @@ void TestKeyboardReach::tabGoesRoundEveryControl()
             continue;
         if (!inScope(item)) {
             QVERIFY2(target == Target::Popup,
-                     qPrintable(QStringLiteral("a screen reader finds %1 showing under what is in front").arg(nameOf(item))));
+                     qPrintable(
+                         QStringLiteral("a screen reader finds %1 showing under what is in front").arg(nameOf(item))));
             continue;
         }
         QVERIFY2(forward.cycle.contains(item),
@@ -432,28 +437,28 @@ void TestKeyboardReach::returnOpensAndEscapeGivesFocusBack_data()
     const int ret = Qt::Key_Return;
     const int enter = Qt::Key_Enter;
     QTest::newRow("account usage") << 2 << 0 << kWide << "accountUsage" << ret << "statsScreen" << false << "";
-    QTest::newRow("account devices, back button") << 2 << 0 << kWide << "accountDevices" << enter << "devicesScreen"
-                                                  << false << "screenBack";
-    QTest::newRow("account subscription narrow") << 2 << 0 << kNarrow << "accountManageSubscription" << ret
-                                                 << "subscriptionScreen" << false << "";
+    QTest::newRow("account devices, back button")
+        << 2 << 0 << kWide << "accountDevices" << enter << "devicesScreen" << false << "screenBack";
+    QTest::newRow("account subscription narrow")
+        << 2 << 0 << kNarrow << "accountManageSubscription" << ret << "subscriptionScreen" << false << "";
     QTest::newRow("account tickets") << 2 << 0 << kWide << "accountTickets" << ret << "supportTicketsScreen" << false
                                      << "";
     QTest::newRow("account sign out") << 2 << 0 << kWide << "accountSignOut" << ret << "signOutDialog" << true << "";
     QTest::newRow("settings app lock") << 3 << 0 << kWide << "appLockRow" << ret << "securitySettingsScreen" << false
                                        << "";
     QTest::newRow("settings theme") << 3 << 0 << kWide << "themeRow" << ret << "themePicker" << true << "";
-    QTest::newRow("settings language narrow") << 3 << 0 << kNarrow << "languageRow" << enter << "languagePicker"
-                                              << true << "";
+    QTest::newRow("settings language narrow")
+        << 3 << 0 << kNarrow << "languageRow" << enter << "languagePicker" << true << "";
     QTest::newRow("settings dns") << 3 << 0 << kWide << "dnsRow" << ret << "dnsPicker" << true << "";
-    QTest::newRow("settings fingerprint") << 3 << 0 << kWide << "fingerprintRow" << ret << "fingerprintPicker"
-                                          << true << "";
-    QTest::newRow("settings help") << 3 << 0 << kWide << "killSwitchRowHelp" << ret << "killSwitchRowHelpSheet"
-                                   << true << "";
-    QTest::newRow("settings speed test, back button") << 3 << 0 << kWide << "speedTestRow" << ret
-                                                      << "speedTestScreen" << false << "speedTestBack";
+    QTest::newRow("settings fingerprint")
+        << 3 << 0 << kWide << "fingerprintRow" << ret << "fingerprintPicker" << true << "";
+    QTest::newRow("settings help") << 3 << 0 << kWide << "killSwitchRowHelp" << ret << "killSwitchRowHelpSheet" << true
+                                   << "";
+    QTest::newRow("settings speed test, back button")
+        << 3 << 0 << kWide << "speedTestRow" << ret << "speedTestScreen" << false << "speedTestBack";
     QTest::newRow("settings logs") << 3 << 0 << kWide << "logsRow" << ret << "logScreen" << false << "";
-    QTest::newRow("settings licences, back button") << 3 << 0 << kWide << "licensesRow" << ret << "licensesScreen"
-                                                    << false << "licensesBack";
+    QTest::newRow("settings licences, back button")
+        << 3 << 0 << kWide << "licensesRow" << ret << "licensesScreen" << false << "licensesBack";
     QTest::newRow("routes network dns") << 1 << 2 << kWide << "dnsRow" << ret << "dnsPicker" << true << "";
 }
 
@@ -617,12 +622,18 @@ void TestKeyboardReach::focusRingPictures_data()
     QTest::addColumn<int>("variant");
 
     // Light and dark, wide and narrow (WindowPictures::standardVariants).
-    QTest::newRow("account row") << 2 << "accountUsage" << "" << 0;
-    QTest::newRow("settings row scrolled") << 3 << "licensesRow" << "" << 1;
-    QTest::newRow("country row") << 1 << "countryHeader_NL" << "" << 0;
-    QTest::newRow("sign out narrow") << 2 << "accountSignOut" << "" << 3;
-    QTest::newRow("theme choice") << 3 << "themeRow" << "themeChoiceLight" << 1;
-    QTest::newRow("usage screen") << 2 << "accountUsage" << "segment1" << 0;
+    QTest::newRow("account row") << 2 << "accountUsage"
+                                 << "" << 0;
+    QTest::newRow("settings row scrolled") << 3 << "licensesRow"
+                                           << "" << 1;
+    QTest::newRow("country row") << 1 << "countryHeader_NL"
+                                 << "" << 0;
+    QTest::newRow("sign out narrow") << 2 << "accountSignOut"
+                                     << "" << 3;
+    QTest::newRow("theme choice") << 3 << "themeRow"
+                                  << "themeChoiceLight" << 1;
+    QTest::newRow("usage screen") << 2 << "accountUsage"
+                                  << "segment1" << 0;
 }
 
 // Pictures of the focus ring on rows, for a look by eye (the software
@@ -648,7 +659,8 @@ void TestKeyboardReach::focusRingPictures()
     QQuickItem *ring = m_ui->item(QStringLiteral("focusRing"));
     QTRY_VERIFY(ringAround(focused(), ring));
     // The window's edge is dimmed under a sheet: its look is read inside it.
-    const QString name = QStringLiteral("focus-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString name = QStringLiteral("focus-")
+                         + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     const bool sheet = openPopup(QStringLiteral("themePicker"));
     QVERIFY(!WindowPictures::save(window(), name, look, 100, sheet ? 0.97 : 0.5, sheet ? 0.5 : 1.0).isEmpty());
     m_ui->rig->app->theme().setMode(ThemeProvider::Mode::Light);

@@ -456,8 +456,9 @@ void LayoutAudit::checkTexts(QList<Finding> &out) const
         QQuickItem *text = node.item;
         const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
         if (text->clip() && !within(node.drawn, box)) {
-            out.append({QStringLiteral("text cut by its own clip: %1 draws %2").arg(describe(text), rectText(node.drawn)),
-                        {box}});
+            out.append(
+                {QStringLiteral("text cut by its own clip: %1 draws %2").arg(describe(text), rectText(node.drawn)),
+                 {box}});
             continue;
         }
         if (!read(text, "truncated").toBool())
@@ -510,16 +511,16 @@ void LayoutAudit::checkBounds(QList<Finding> &out) const
         const QRectF drawn = shown.intersected(node.visible);
         if (!drawn.isEmpty() && !within(drawn, m_windowRect)) {
             out.append({QStringLiteral("outside the window: %1 draws %2 in a %3x%4 window")
-                             .arg(describe(node.item), rectText(drawn))
-                             .arg(m_windowRect.width())
-                             .arg(m_windowRect.height()),
-                         {drawn.intersected(m_windowRect)}});
+                            .arg(describe(node.item), rectText(drawn))
+                            .arg(m_windowRect.width())
+                            .arg(m_windowRect.height()),
+                        {drawn.intersected(m_windowRect)}});
             continue;
         }
         if (node.hardClip && !shown.isEmpty() && !within(shown, *node.hardClip)) {
             out.append({QStringLiteral("cut by a clip: %1 draws %2, its container shows %3")
-                             .arg(describe(node.item), rectText(node.drawn), rectText(*node.hardClip)),
-                         {*node.hardClip}});
+                            .arg(describe(node.item), rectText(node.drawn), rectText(*node.hardClip)),
+                        {*node.hardClip}});
         }
     }
 }
@@ -539,8 +540,9 @@ QList<QRectF> LayoutAudit::popupOpaqueCovers(QQuickItem *popupItem, QQuickItem *
         if (item == background || item->inherits("QQuickShaderEffect") || item->inherits("QQuickShaderEffectSource"))
             continue;
         // A text paints only its lines, not the whole of its box.
-        const QRectF rect = item->inherits("QQuickText") ? drawnRect(item, Kind::Text)
-                                                          : item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF rect = item->inherits("QQuickText")
+                                ? drawnRect(item, Kind::Text)
+                                : item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (item != popupItem && (item->flags() & QQuickItem::ItemHasContents)) {
             drawn.append(rect.adjusted(-2, -2, 2, 2));
         }
@@ -571,8 +573,8 @@ void LayoutAudit::checkPopupPaint(const QImage &grab, QList<Finding> &out) const
         // Popups above this one (a drop-down over a dialog) hide it there.
         QList<QRectF> above;
         for (auto other = m_popupOfItem.begin(); other != m_popupOfItem.end(); ++other) {
-            if (other.key() != popupItem && other.key()->z() >= popupItem->z()
-                && read(other.value(), "opened").toBool() && other.key()->parentItem() == popupItem->parentItem()
+            if (other.key() != popupItem && other.key()->z() >= popupItem->z() && read(other.value(), "opened").toBool()
+                && other.key()->parentItem() == popupItem->parentItem()
                 && other.key()->parentItem()->childItems().indexOf(other.key())
                        > popupItem->parentItem()->childItems().indexOf(popupItem))
                 above.append(other.key()->mapRectToScene(QRectF(0, 0, other.key()->width(), other.key()->height())));
@@ -591,8 +593,8 @@ void LayoutAudit::checkPopupPaint(const QImage &grab, QList<Finding> &out) const
                 ++sampled;
                 const QColor pixel = grab.pixelColor(qBound(0, int(x * ratio), grab.width() - 1),
                                                      qBound(0, int(y * ratio), grab.height() - 1));
-                const int diff = qMax(qAbs(pixel.red() - expected.red()),
-                                      qMax(qAbs(pixel.green() - expected.green()), qAbs(pixel.blue() - expected.blue())));
+                const int diff = qMax(qAbs(pixel.red() - expected.red()), qMax(qAbs(pixel.green() - expected.green()),
+                                                                               qAbs(pixel.blue() - expected.blue())));
                 if (diff > 10) {
                     ++wrong;
                     if (!seen.isValid())
@@ -602,14 +604,14 @@ void LayoutAudit::checkPopupPaint(const QImage &grab, QList<Finding> &out) const
             }
         }
         if (sampled >= 6 && wrong > sampled / 10) {
-            out.append({QStringLiteral("popup body not painted: %1 (%2) shows %3 of %4 points of its body in other "
-                                       "colours (e.g. %5) instead of its background %6, in %7")
-                            .arg(popup->objectName().isEmpty() ? typeName(popup) : popup->objectName(),
-                                 describe(popupItem))
-                            .arg(wrong)
-                            .arg(sampled)
-                            .arg(seen.name(), expected.name(), rectText(wrongArea)),
-                        {wrongArea}});
+            out.append(
+                {QStringLiteral("popup body not painted: %1 (%2) shows %3 of %4 points of its body in other "
+                                "colours (e.g. %5) instead of its background %6, in %7")
+                     .arg(popup->objectName().isEmpty() ? typeName(popup) : popup->objectName(), describe(popupItem))
+                     .arg(wrong)
+                     .arg(sampled)
+                     .arg(seen.name(), expected.name(), rectText(wrongArea)),
+                 {wrongArea}});
         }
     }
 }
@@ -621,7 +623,8 @@ void LayoutAudit::checkPopupDim(const QImage &grab, const QImage &before, QList<
     const qreal ratio = grab.devicePixelRatio();
     QList<QRectF> popupRects;
     for (auto it = m_popupOfItem.begin(); it != m_popupOfItem.end(); ++it)
-        popupRects.append(it.key()->mapRectToScene(QRectF(0, 0, it.key()->width(), it.key()->height())).adjusted(-4, -4, 4, 4));
+        popupRects.append(
+            it.key()->mapRectToScene(QRectF(0, 0, it.key()->width(), it.key()->height())).adjusted(-4, -4, 4, 4));
     for (auto it = m_popupOfItem.begin(); it != m_popupOfItem.end(); ++it) {
         QObject *popup = it.value();
         if (!read(popup, "modal").toBool() || !read(popup, "dim").toBool() || !read(popup, "opened").toBool())
@@ -633,7 +636,8 @@ void LayoutAudit::checkPopupDim(const QImage &grab, const QImage &before, QList<
         for (qreal y = 3; y < m_windowRect.height() - 3; y += step) {
             for (qreal x = 3; x < m_windowRect.width() - 3; x += step) {
                 const QPointF point(x, y);
-                if (std::any_of(popupRects.begin(), popupRects.end(), [&](const QRectF &r) { return r.contains(point); }))
+                if (std::any_of(popupRects.begin(), popupRects.end(),
+                                [&](const QRectF &r) { return r.contains(point); }))
                     continue;
                 const QPoint pixel(int(x * ratio), int(y * ratio));
                 const QColor was = before.pixelColor(pixel);

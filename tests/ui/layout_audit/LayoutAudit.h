@@ -28,11 +28,9 @@ class QQuickWindow;
 //    beyond the usual spacing);
 //  - content drawn outside the window, or cut by a container's clip.
 // Geometry comes from the live item tree; paint from a grab of the window.
-class LayoutAudit
-{
+class LayoutAudit {
 public:
-    struct Finding
-    {
+    struct Finding {
         QString text;
         QList<QRectF> rects; // scene rectangles to outline in the picture
     };
@@ -60,21 +58,19 @@ public:
 private:
     enum class Kind { Text, Image, Control, Painted };
 
-    struct Node
-    {
+    struct Node {
         QQuickItem *item = nullptr;
         Kind kind = Kind::Text;
-        QQuickItem *layer = nullptr; // the popup item it belongs to, or null for the page
-        QRectF drawn;                // scene rectangle of what it paints
-        QRectF visible;              // drawn, cut by the clipping ancestors
+        QQuickItem *layer = nullptr;    // the popup item it belongs to, or null for the page
+        QRectF drawn;                   // scene rectangle of what it paints
+        QRectF visible;                 // drawn, cut by the clipping ancestors
         std::optional<QRectF> hardClip; // the clip of non-scrolling containers only
         QQuickItem *scroller = nullptr; // the innermost Flickable it scrolls in
-        int order = 0;               // paint order over the whole window
+        int order = 0;                  // paint order over the whole window
         bool occluded = false;
     };
 
-    struct Walk
-    {
+    struct Walk {
         QQuickItem *layer = nullptr;
         // The clip rectangles, when a clipping ancestor sets one (an empty
         // one hides everything below it).
@@ -105,8 +101,7 @@ private:
     QList<Node> m_nodes;
     // Surfaces that hide what was painted before them: an opaque rectangle
     // covering all of its parent (a page's or a pushed screen's background).
-    struct Cover
-    {
+    struct Cover {
         QRectF rect;
         int order;
         QQuickItem *layer;
@@ -114,8 +109,7 @@ private:
     QList<Cover> m_covers;
     // Rectangles that paint something (a fill or an outline): what a text
     // shares its row with besides content.
-    struct Surface
-    {
+    struct Surface {
         QQuickItem *item;
         QRectF rect; // scene rectangle, cut by the clipping ancestors
         QQuickItem *layer;

@@ -38,9 +38,10 @@ namespace {
 const char *kConnectedSample =
     R"({"bytes_up":734003,"bytes_down":48234496,"connected":true,"conn_state":"connected","active_streams":3})";
 
-const char *kCoreLog = "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
-                       "listen=127.0.0.1:10800 dns_upstream=1.1.1.1:53 kill_switch=on\n"
-                       "2027-01-03T09:41:02.114Z connection lost: read tcp: connection reset by peer\n";
+const char *kCoreLog =
+    "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
+    "listen=127.0.0.1:10800 dns_upstream=1.1.1.1:53 kill_switch=on\n"
+    "2027-01-03T09:41:02.114Z connection lost: read tcp: connection reset by peer\n";
 
 // Popups that are not opened on their own, each with its reason:
 //  - tooltips: one shared instance per window that has no text until a
@@ -69,8 +70,7 @@ QString popupName(QObject *popup)
 
 } // namespace
 
-class TestLayoutAudit : public QObject
-{
+class TestLayoutAudit : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,13 +119,16 @@ static bool framePresented(QQuickWindow *window)
 {
     int swapped = 0;
     QObject context;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &context, [&swapped] { ++swapped; }, Qt::QueuedConnection);
     window->update();
-    return QTest::qWaitFor([&] {
-        if (swapped == 1)
-            window->update();
-        return swapped >= 2;
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            if (swapped == 1)
+                window->update();
+            return swapped >= 2;
+        },
+        5000);
 }
 
 QString TestLayoutAudit::folder() const
@@ -206,59 +209,70 @@ void TestLayoutAudit::plantedFaultsAreFound_data()
 
     const QByteArray head = "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
                             "Rectangle { width: 400; height: 300; color: 'white'\n";
-    QTest::newRow("a tidy column") << head + "ColumnLayout { anchors.fill: parent; anchors.margins: 10\n"
-                                             "  Label { text: 'First row'; Layout.fillWidth: true }\n"
-                                             "  Label { text: 'Second row, with a long text that wraps where it must'; "
-                                             "wrapMode: Text.Wrap; Layout.fillWidth: true }\n"
-                                             "  Button { text: 'Go' }\n  Item { Layout.fillHeight: true } } }"
+    QTest::newRow("a tidy column") << head
+                                          + "ColumnLayout { anchors.fill: parent; anchors.margins: 10\n"
+                                            "  Label { text: 'First row'; Layout.fillWidth: true }\n"
+                                            "  Label { text: 'Second row, with a long text that wraps where it must'; "
+                                            "wrapMode: Text.Wrap; Layout.fillWidth: true }\n"
+                                            "  Button { text: 'Go' }\n  Item { Layout.fillHeight: true } } }"
                                    << QString();
-    QTest::newRow("a row that outgrows its cell") << head + "ColumnLayout { anchors.fill: parent\n"
-                                                          "  Label { objectName: 'top'; text: 'Top row' }\n"
-                                                          "  Item { Layout.fillWidth: true; Layout.fillHeight: true\n"
-                                                          "    Column { anchors.centerIn: parent\n"
-                                                          "      Rectangle { width: 40; height: 280; color: 'grey' }\n"
-                                                          "      Label { objectName: 'middle'; text: 'Middle' } } }\n"
-                                                          "  Label { objectName: 'bottom'; text: 'Bottom row'; "
-                                                          "Layout.alignment: Qt.AlignHCenter } } }"
+    QTest::newRow("a row that outgrows its cell") << head
+                                                         + "ColumnLayout { anchors.fill: parent\n"
+                                                           "  Label { objectName: 'top'; text: 'Top row' }\n"
+                                                           "  Item { Layout.fillWidth: true; Layout.fillHeight: true\n"
+                                                           "    Column { anchors.centerIn: parent\n"
+                                                           "      Rectangle { width: 40; height: 280; color: 'grey' }\n"
+                                                           "      Label { objectName: 'middle'; text: 'Middle' } } }\n"
+                                                           "  Label { objectName: 'bottom'; text: 'Bottom row'; "
+                                                           "Layout.alignment: Qt.AlignHCenter } } }"
                                                   << QStringLiteral("overlap: middle");
     QTest::newRow("a name elided beside free room")
-        << head + "RowLayout { width: parent.width\n"
-                  "  RowLayout { Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
-                  "Layout.fillWidth: true; Layout.maximumWidth: 60; elide: Text.ElideRight } Label { text: 'CH' } }\n"
-                  "  Item { Layout.fillWidth: true } } }"
+        << head
+               + "RowLayout { width: parent.width\n"
+                 "  RowLayout { Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
+                 "Layout.fillWidth: true; Layout.maximumWidth: 60; elide: Text.ElideRight } Label { text: 'CH' } }\n"
+                 "  Item { Layout.fillWidth: true } } }"
         << QStringLiteral("text elided with room to spare: name");
     // A chip's pill beside a name takes its padding too: the name whose row
     // holds just it and the chip has no room, while room past the chip is.
     const QByteArray chip = "  Rectangle { implicitWidth: 96; implicitHeight: 24; radius: 12; color: '#e0f2e9'\n"
                             "    Label { anchors.centerIn: parent; text: 'CH' } }\n";
     QTest::newRow("a name filling its row beside a chip")
-        << head + "RowLayout { width: name.implicitWidth + 96 + spacing - 8\n"
-                  "  Label { id: name; objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
-                  "Layout.fillWidth: true; elide: Text.ElideRight }\n" + chip + "} }"
+        << head
+               + "RowLayout { width: name.implicitWidth + 96 + spacing - 8\n"
+                 "  Label { id: name; objectName: 'name'; text: 'Switzerland and Liechtenstein'; "
+                 "Layout.fillWidth: true; elide: Text.ElideRight }\n"
+               + chip + "} }"
         << QString();
     QTest::newRow("a name elided beside a chip with room past it")
-        << head + "RowLayout { width: parent.width\n"
-                  "  Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; Layout.fillWidth: true; "
-                  "Layout.maximumWidth: implicitWidth - 8; elide: Text.ElideRight }\n" + chip
-           + "  Item { Layout.fillWidth: true } } }"
+        << head
+               + "RowLayout { width: parent.width\n"
+                 "  Label { objectName: 'name'; text: 'Switzerland and Liechtenstein'; Layout.fillWidth: true; "
+                 "Layout.maximumWidth: implicitWidth - 8; elide: Text.ElideRight }\n"
+               + chip + "  Item { Layout.fillWidth: true } } }"
         << QStringLiteral("text elided with room to spare: name");
-    QTest::newRow("a text past the window's edge") << head + "Label { objectName: 'edge'; x: 360; text: 'Off the edge' } }"
-                                                   << QStringLiteral("outside the window: edge");
-    QTest::newRow("a text cut by a clip") << head + "Item { clip: true; width: 50; height: 40\n"
-                                                    "  Label { objectName: 'clipped'; text: 'Clipped at fifty' } } }"
+    QTest::newRow("a text past the window's edge")
+        << head + "Label { objectName: 'edge'; x: 360; text: 'Off the edge' } }"
+        << QStringLiteral("outside the window: edge");
+    QTest::newRow("a text cut by a clip") << head
+                                                 + "Item { clip: true; width: 50; height: 40\n"
+                                                   "  Label { objectName: 'clipped'; text: 'Clipped at fifty' } } }"
                                           << QStringLiteral("cut by a clip: clipped");
-    QTest::newRow("a dialog without its body") << head + "Label { anchors.centerIn: parent; text: 'Page text' }\n"
-                                                         "Dialog { objectName: 'bare'; visible: true; modal: true; "
-                                                         "width: 300; height: 200; anchors.centerIn: parent\n"
-                                                         "  background: Rectangle { color: '#fdfdfd'; opacity: 0 } } }"
+    QTest::newRow("a dialog without its body") << head
+                                                      + "Label { anchors.centerIn: parent; text: 'Page text' }\n"
+                                                        "Dialog { objectName: 'bare'; visible: true; modal: true; "
+                                                        "width: 300; height: 200; anchors.centerIn: parent\n"
+                                                        "  background: Rectangle { color: '#fdfdfd'; opacity: 0 } } }"
                                                << QStringLiteral("popup body not painted: bare");
-    QTest::newRow("a sheet dimming a column") << head + "Label { text: 'Page'; anchors.centerIn: parent }\n"
-                                                        "Drawer { objectName: 'sheet'; edge: Qt.BottomEdge; modal: true; "
-                                                        "width: 200; x: 100; height: 120; visible: true\n"
-                                                        "  background: Rectangle { color: '#fdfdfd' }\n"
-                                                        "  Overlay.modal: Rectangle { color: '#80000000'; x: 100; "
-                                                        "width: 200 } } }"
-                                              << QStringLiteral("page not dimmed under a modal popup: sheet");
+    QTest::newRow("a sheet dimming a column")
+        << head
+               + "Label { text: 'Page'; anchors.centerIn: parent }\n"
+                 "Drawer { objectName: 'sheet'; edge: Qt.BottomEdge; modal: true; "
+                 "width: 200; x: 100; height: 120; visible: true\n"
+                 "  background: Rectangle { color: '#fdfdfd' }\n"
+                 "  Overlay.modal: Rectangle { color: '#80000000'; x: 100; "
+                 "width: 200 } } }"
+        << QStringLiteral("page not dimmed under a modal popup: sheet");
 }
 
 // Each kind of fault, planted in a window of its own, is found and named;
@@ -288,9 +302,8 @@ void TestLayoutAudit::plantedFaultsAreFound()
         if (popup->inherits("QQuickPopup"))
             QMetaObject::invokeMethod(popup, "open");
     }
-    QTRY_VERIFY(std::all_of(popups.begin(), popups.end(), [](QObject *p) {
-        return !p->inherits("QQuickPopup") || p->property("opened").toBool();
-    }));
+    QTRY_VERIFY(std::all_of(popups.begin(), popups.end(),
+                            [](QObject *p) { return !p->inherits("QQuickPopup") || p->property("opened").toBool(); }));
     QVERIFY(QQuickTest::qWaitForPolish(&view));
     // The dim fades in with the popup: the display shows it only once a
     // frame drawn after the opening is swapped (a fixed wait lost that race
@@ -370,8 +383,8 @@ void TestLayoutAudit::everyScreen()
     setTunnel(TunnelState::Disconnected);
     for (const QString &line : std::as_const(m_findings))
         qWarning().noquote() << "FINDING" << line;
-    QVERIFY2(m_findings.isEmpty(), qPrintable(QStringLiteral("%1 faults:\n").arg(m_findings.size())
-                                              + m_findings.join(QLatin1Char('\n'))));
+    QVERIFY2(m_findings.isEmpty(),
+             qPrintable(QStringLiteral("%1 faults:\n").arg(m_findings.size()) + m_findings.join(QLatin1Char('\n'))));
 }
 
 // What the window showed when a row could not go on.
@@ -379,7 +392,8 @@ void TestLayoutAudit::cleanup()
 {
     if (!QTest::currentTestFailed() || !m_ui || !m_findings.isEmpty())
         return;
-    const QString file = QDir(folder()).filePath(QStringLiteral("stopped-%1.png").arg(m_row).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QString file = QDir(folder()).filePath(
+        QStringLiteral("stopped-%1.png").arg(m_row).replace(QLatin1Char(' '), QLatin1Char('-')));
     if (LayoutAudit::screenPixels(m_ui->rig->window()).save(file))
         qInfo().noquote() << "the window where the row stopped:" << file;
 }
@@ -458,8 +472,7 @@ void TestLayoutAudit::connectScreen()
 {
     if (!showSection(ProductScreens::sections().first()))
         return;
-    const struct
-    {
+    const struct {
         TunnelState state;
         const char *name;
     } states[] = {{TunnelState::Disconnected, "disconnected"},
@@ -528,7 +541,8 @@ bool TestLayoutAudit::showSection(const ProductScreens::Section &section)
         const QString where = m_row + QLatin1Char(' ') + section.name;
         m_findings.append(where + QStringLiteral(": selecting the section leaves another one in the window"));
         LayoutAudit audit(m_ui->rig->window());
-        if (!audit.savePicture({}, folder(), qEnvironmentVariable("HALVEX_AUDIT_ENTRY") + QLatin1Char('-') + where).isEmpty())
+        if (!audit.savePicture({}, folder(), qEnvironmentVariable("HALVEX_AUDIT_ENTRY") + QLatin1Char('-') + where)
+                 .isEmpty())
             ++m_pictures;
         return false;
     }
@@ -543,9 +557,10 @@ void TestLayoutAudit::auditScreen(const ProductScreens::Screen &screen)
     if (screen.wantsNavigator)
         properties.insert(QStringLiteral("navigator"), QVariant::fromValue(main));
     QVariant opened;
-    QVERIFY(QMetaObject::invokeMethod(main, "openScreen", Q_RETURN_ARG(QVariant, opened),
-                                      Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen.file + QStringLiteral(".qml")),
-                                      Q_ARG(QVariant, properties)));
+    QVERIFY(QMetaObject::invokeMethod(
+        main, "openScreen", Q_RETURN_ARG(QVariant, opened),
+        Q_ARG(QVariant, QStringLiteral("qrc:/Halvex/") + screen.file + QStringLiteral(".qml")),
+        Q_ARG(QVariant, properties)));
     QVERIFY(m_ui->stackSettled());
     QTRY_VERIFY2_WITH_TIMEOUT(std::any_of(screen.ready.begin(), screen.ready.end(),
                                           [this](const QString &name) { return m_ui->shown(name); }),

@@ -23,8 +23,7 @@ const QString kMismatch = QStringLiteral("PINs don't match. Try again.");
 const QString kUnavailable = QStringLiteral("Not available on this device");
 } // namespace
 
-class TestLockScreens : public QObject
-{
+class TestLockScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -359,8 +358,9 @@ void TestLockScreens::unreadableLockStateOffersRetry()
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("lockError"));
     QTRY_VERIFY(shown(QStringLiteral("lockLoadErrorText")));
-    QCOMPARE(text(QStringLiteral("lockLoadErrorText")),
-             QStringLiteral("The app lock couldn't be read from the system keyring. Unlock the keyring, then try again."));
+    QCOMPARE(
+        text(QStringLiteral("lockLoadErrorText")),
+        QStringLiteral("The app lock couldn't be read from the system keyring. Unlock the keyring, then try again."));
     QVERIFY(!shown(QStringLiteral("mainScreen")));
 
     // Still refused: the page stays.

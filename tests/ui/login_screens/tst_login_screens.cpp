@@ -61,8 +61,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
 
 } // namespace
 
-class TestLoginScreens : public QObject
-{
+class TestLoginScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -213,7 +212,8 @@ std::unique_ptr<AccountProvider> TestLoginScreens::signedInDemoClient(MemoryPref
 {
     AccountProviderSettings settings;
     settings.defaultBaseUrl = m_server.apiBaseUrl();
-    auto account = std::make_unique<AccountProvider>(prefs, secure, m_rig->bridge, host, AccountProvider::Clock(), settings);
+    auto account =
+        std::make_unique<AccountProvider>(prefs, secure, m_rig->bridge, host, AccountProvider::Clock(), settings);
     AwaitTask::run(account->load());
     if (!AwaitTask::run(account->login(DemoEmail, QStringLiteral("en"), DemoPassword)))
         return nullptr;
@@ -462,7 +462,8 @@ void TestLoginScreens::anonymousSignUpDisclosureThenSignInWithIt()
     QCOMPARE(read(item(QStringLiteral("passphrase-phrase-card-value"), screen), "text").toString(), phrase);
 
     click(item(QStringLiteral("passphrase-save-file"), screen));
-    const QString path = m_rig->host.downloadsDir() + QStringLiteral("/halvex-account-") + number + QStringLiteral(".txt");
+    const QString path = m_rig->host.downloadsDir() + QStringLiteral("/halvex-account-") + number
+                         + QStringLiteral(".txt");
     // The passphrase screen's own message (the main page under it has one too).
     QTRY_COMPARE(read(item(QStringLiteral("snackbarText"), screen), "text").toString(),
                  lookupAppLocalizations(QStringLiteral("en"))->passphraseFileSaved(path));
@@ -632,9 +633,8 @@ void TestLoginScreens::everyScreenInEachLookAndLanguage()
         for (int x = int(area.left() * ratio); x < int(area.right() * ratio); x += 3)
             (QColor(waiting.pixel(x, y)).lightness() < 60 ? darkModules : lightModules)++;
     }
-    QVERIFY2(darkModules > 200 && lightModules > 200, qPrintable(QStringLiteral("%1 dark, %2 light")
-                                                                     .arg(darkModules)
-                                                                     .arg(lightModules)));
+    QVERIFY2(darkModules > 200 && lightModules > 200,
+             qPrintable(QStringLiteral("%1 dark, %2 light").arg(darkModules).arg(lightModules)));
     click(item(QStringLiteral("screenBack"), item(QStringLiteral("qrLoginDisplayScreen"))));
     QTRY_COMPARE(stackDepth(), 0);
 

@@ -28,8 +28,7 @@ const char *kConnectedSample =
     "\"active_streams\":1,\"connection_count\":1,\"kill_switch\":false,\"uptime_seconds\":1}";
 }
 
-class TestMainScreen : public QObject
-{
+class TestMainScreen : public QObject {
     Q_OBJECT
 
 private slots:
@@ -103,7 +102,8 @@ void TestMainScreen::seedConfig(const QString &server)
 {
     TunnelConfig config;
     config.server = server;
-    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"),
+                           QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
 }
 
 void TestMainScreen::startApp()
@@ -233,16 +233,20 @@ void TestMainScreen::failedConnectTellsWhyWithoutCoveringTitles()
     QCOMPARE(read(QStringLiteral("statusStripText"), "text").toString(), QStringLiteral("handshake failed"));
     // The section's page slides in (narrow) and lays itself out.
     QQuickItem *heading = nullptr;
-    QTRY_VERIFY((heading = item(title)) && heading->isVisible()
-                && heading->mapToScene(QPointF(0, 0)).x() >= 0
+    QTRY_VERIFY((heading = item(title)) && heading->isVisible() && heading->mapToScene(QPointF(0, 0)).x() >= 0
                 && heading->mapToScene(QPointF(0, 0)).x() < size.width());
     QVERIFY(QQuickTest::qWaitForPolish(m_rig->window()));
     const QRectF stripRect = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
     const QRectF titleRect = heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height()));
-    QVERIFY2(!stripRect.intersects(titleRect),
-             qPrintable(QStringLiteral("strip %1,%2 %3x%4, title %5,%6 %7x%8")
-                            .arg(stripRect.x()).arg(stripRect.y()).arg(stripRect.width()).arg(stripRect.height())
-                            .arg(titleRect.x()).arg(titleRect.y()).arg(titleRect.width()).arg(titleRect.height())));
+    QVERIFY2(!stripRect.intersects(titleRect), qPrintable(QStringLiteral("strip %1,%2 %3x%4, title %5,%6 %7x%8")
+                                                              .arg(stripRect.x())
+                                                              .arg(stripRect.y())
+                                                              .arg(stripRect.width())
+                                                              .arg(stripRect.height())
+                                                              .arg(titleRect.x())
+                                                              .arg(titleRect.y())
+                                                              .arg(titleRect.width())
+                                                              .arg(titleRect.height())));
 }
 
 void TestMainScreen::coreAnswersAreWordedByTheirCode_data()

@@ -62,8 +62,7 @@ void collectTexts(QQuickItem *root, const QString &marker, QList<QQuickItem *> &
 
 } // namespace
 
-class TestOutsideText : public QObject
-{
+class TestOutsideText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -210,8 +209,8 @@ void TestOutsideText::feedAnnouncement()
     m_server.call("POST", QStringLiteral("/__control/announcements"),
                   QJsonObject{{"id", m_announcement},
                               {"texts", QJsonObject{{"en", QJsonObject{{"title", markup()},
-                                                                         {"body", markup()},
-                                                                         {"cta_label", QStringLiteral("Go")}}}}}});
+                                                                       {"body", markup()},
+                                                                       {"cta_label", QStringLiteral("Go")}}}}}});
     AwaitTask::run(m_ui->rig->app->announcements().refresh());
 }
 
@@ -235,12 +234,12 @@ void TestOutsideText::feedOperatorReply()
 void TestOutsideText::feedDeviceName()
 {
     signIn();
-    const QJsonObject other = post(QStringLiteral("/v1/auth/login"),
-                                   {{"email", m_email},
-                                    {"password", QStringLiteral("correct horse 1")},
-                                    {"device_label", markup()},
-                                    {"device_id", QStringLiteral("hostile-device-%1").arg(m_accounts)},
-                                    {"platform", QStringLiteral("linux")}});
+    const QJsonObject other =
+        post(QStringLiteral("/v1/auth/login"), {{"email", m_email},
+                                                {"password", QStringLiteral("correct horse 1")},
+                                                {"device_label", markup()},
+                                                {"device_id", QStringLiteral("hostile-device-%1").arg(m_accounts)},
+                                                {"platform", QStringLiteral("linux")}});
     QVERIFY2(other.contains(QStringLiteral("access_token")), QJsonDocument(other).toJson().constData());
     QVERIFY(m_ui->openScreen(QStringLiteral("DevicesScreen")));
 }
@@ -294,12 +293,24 @@ void TestOutsideText::shownLiterallyAndFetchesNothing()
 {
     QFETCH(int, place);
     switch (place) {
-    case 0: feedAnnouncement(); break;
-    case 1: feedOperatorReply(); break;
-    case 2: feedDeviceName(); break;
-    case 3: feedCoreMessage(); break;
-    case 5: feedLinkQuestion(); break;
-    case 6: feedCoreLog(); break;
+    case 0:
+        feedAnnouncement();
+        break;
+    case 1:
+        feedOperatorReply();
+        break;
+    case 2:
+        feedDeviceName();
+        break;
+    case 3:
+        feedCoreMessage();
+        break;
+    case 5:
+        feedLinkQuestion();
+        break;
+    case 6:
+        feedCoreLog();
+        break;
     }
     if (QTest::currentTestFailed())
         return;
@@ -310,8 +321,8 @@ void TestOutsideText::shownLiterallyAndFetchesNothing()
     QCOMPARE(m_fetches, 0);
     for (const QQuickItem *item : textsShowing(marker)) {
         QVERIFY2(!drawnAsMarkup(item),
-                 qPrintable(QStringLiteral("%1 (%2) draws markup").arg(item->objectName(),
-                                                                      QString::fromLatin1(item->metaObject()->className()))));
+                 qPrintable(QStringLiteral("%1 (%2) draws markup")
+                                .arg(item->objectName(), QString::fromLatin1(item->metaObject()->className()))));
         QVERIFY(item->property("text").toString().contains(markup()));
     }
 }

@@ -16,8 +16,7 @@
 
 #include <memory>
 
-class TestPolicyRestart : public QObject
-{
+class TestPolicyRestart : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,7 +79,8 @@ void TestPolicyRestart::connectAndOpenPolicies(AccountUiDriver &ui)
     QList<QQuickItem *> segments;
     collectItems(ui.item(QStringLiteral("routesSegments")), QStringLiteral("segment1"), segments);
     QVERIFY(!segments.isEmpty());
-    const QPointF centre = segments.first()->mapToScene(QPointF(segments.first()->width() / 2, segments.first()->height() / 2));
+    const QPointF centre =
+        segments.first()->mapToScene(QPointF(segments.first()->width() / 2, segments.first()->height() / 2));
     QTest::mouseClick(ui.rig->window(), Qt::LeftButton, {}, centre.toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(ui.shown(QStringLiteral("categorySwitch_gaming")), 10000);
 }

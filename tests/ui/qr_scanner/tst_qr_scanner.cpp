@@ -32,13 +32,13 @@ using namespace QrPictures;
 namespace {
 
 const QString ApprovePath = QStringLiteral("/api/v1/auth/qr/approve");
-const QString ConfigLink = QStringLiteral("halvex://user-7:psk-secret@VPN.example.net:8443?tr=obfs&sni=cdn.example&fp=firefox&tp=&dns=9.9.9.9:53");
+const QString ConfigLink = QStringLiteral(
+    "halvex://user-7:psk-secret@VPN.example.net:8443?tr=obfs&sni=cdn.example&fp=firefox&tp=&dns=9.9.9.9:53");
 
 // A window that shows one picture, as a browser page with a code would.
-class PictureWindow : public QRasterWindow
-{
+class PictureWindow : public QRasterWindow {
 public:
-    explicit PictureWindow(QImage picture) : m_picture(std::move(picture)) {}
+    explicit PictureWindow(QImage picture) : m_picture(std::move(picture)) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,8 +53,7 @@ private:
 
 } // namespace
 
-class TestQrScanner : public QObject
-{
+class TestQrScanner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -266,24 +265,29 @@ void TestQrScanner::codesThisScannerCannotUseAreSkipped()
     QSignalSpy read(decoder, &QrScanDecoder::frameRead);
     // Each is offered until the reader has read it: frames are dropped while
     // one is in flight, and every other frame is read inverted.
-    for (const QString &text : {QStringLiteral("https://example.com/halvex"), QStringLiteral("otherapp://halvex://a:b@c")}) {
+    for (const QString &text :
+         {QStringLiteral("https://example.com/halvex"), QStringLiteral("otherapp://halvex://a:b@c")}) {
         const QImage picture = own(text);
-        QVERIFY(QTest::qWaitFor([&] {
-            if (!decoder->frameInFlight())
-                feedFrame(picture);
-            return !read.isEmpty() && read.last().first().toStringList() == QStringList{text};
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!decoder->frameInFlight())
+                    feedFrame(picture);
+                return !read.isEmpty() && read.last().first().toStringList() == QStringList{text};
+            },
+            10000));
     }
     QVERIFY(m_ui->shown(QStringLiteral("qrScannerScreen")));
     QCOMPARE(scanned.size(), 0);
     const QImage next = own(linkFor(QStringLiteral("after-skips.example")));
-    QVERIFY(QTest::qWaitFor([&] {
-        if (!m_ui->item(QStringLiteral("qrScannerScreen")))
-            return true;
-        if (!decoder->frameInFlight())
-            feedFrame(next);
-        return false;
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!m_ui->item(QStringLiteral("qrScannerScreen")))
+                return true;
+            if (!decoder->frameInFlight())
+                feedFrame(next);
+            return false;
+        },
+        10000));
     QTRY_COMPARE(saved(QStringLiteral("after-skips.example:443")).size(), 1);
 }
 
@@ -451,7 +455,8 @@ void TestQrScanner::pictureFileWithoutACodeKeepsTheScannerOpen()
 
 void TestQrScanner::pastedImageAndPastedFile()
 {
-    QGuiApplication::clipboard()->setImage(placed(own(linkFor(QStringLiteral("pasted.example"))), QSize(800, 600), QPoint(100, 50)));
+    QGuiApplication::clipboard()->setImage(
+        placed(own(linkFor(QStringLiteral("pasted.example"))), QSize(800, 600), QPoint(100, 50)));
     openScanner();
     QVERIFY(m_ui->click(QStringLiteral("qrPasteImage")));
     QTRY_VERIFY(!m_ui->item(QStringLiteral("qrScannerScreen")));

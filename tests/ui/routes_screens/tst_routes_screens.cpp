@@ -36,8 +36,12 @@ const QColor kRed(QStringLiteral("#FF5252"));
 QJsonObject server(const QString &id, const QString &host, const QString &hostname, int score,
                    const QString &jurisdiction = {})
 {
-    return {{"id", id},         {"host", host},       {"hostname", hostname},
-            {"score", score},   {"jurisdiction", jurisdiction}, {"traffic_log_enabled", false}};
+    return {{"id", id},
+            {"host", host},
+            {"hostname", hostname},
+            {"score", score},
+            {"jurisdiction", jurisdiction},
+            {"traffic_log_enabled", false}};
 }
 
 QJsonObject country(const QString &code, int nodes, int bestScore, const QJsonArray &cities)
@@ -50,12 +54,11 @@ QJsonObject country(const QString &code, int nodes, int bestScore, const QJsonAr
 // first so the view's ordering shows.
 QJsonObject catalogue()
 {
-    const QJsonArray de{QJsonObject{
-        {"name", "Frankfurt"},
-        {"servers", QJsonArray{server("de-1", "127.0.0.1:1001", "fra-1.example", 90, "DE"),
-                               server("de-2", "127.0.0.1:1002", "", 60, "ch")}}}};
-    const QJsonArray nl{QJsonObject{
-        {"name", "Amsterdam"}, {"servers", QJsonArray{server("nl-1", "127.0.0.1:1003", "ams-1.example", 75)}}}};
+    const QJsonArray de{QJsonObject{{"name", "Frankfurt"},
+                                    {"servers", QJsonArray{server("de-1", "127.0.0.1:1001", "fra-1.example", 90, "DE"),
+                                                           server("de-2", "127.0.0.1:1002", "", 60, "ch")}}}};
+    const QJsonArray nl{QJsonObject{{"name", "Amsterdam"},
+                                    {"servers", QJsonArray{server("nl-1", "127.0.0.1:1003", "ams-1.example", 75)}}}};
     const QJsonArray fr{
         QJsonObject{{"name", "Paris"}, {"servers", QJsonArray{server("fr-1", "", "par-1.example", 40)}}}};
     return {{"countries", QJsonArray{country("fr", 1, 40, fr), country("de", 2, 90, de), country("nl", 1, 75, nl)}}};
@@ -86,8 +89,7 @@ QJsonObject category(const QString &code, const QString &name, int rules, bool s
 
 } // namespace
 
-class TestRoutesScreens : public QObject
-{
+class TestRoutesScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -186,11 +188,12 @@ void TestRoutesScreens::signIn(bool paid)
     AccountProvider &account = m_rig->app->account();
     bool ok = false;
     if (paid) {
-        m_server.call("POST", QStringLiteral("/__control/accounts/billing"),
-                      QJsonObject{{"account", "demo@halvex.test"},
-                                  {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "pro"}, {"status", "active"}}}}});
-        ok = AwaitTask::run(account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"),
-                                          QStringLiteral("demo-password-1")));
+        m_server.call(
+            "POST", QStringLiteral("/__control/accounts/billing"),
+            QJsonObject{{"account", "demo@halvex.test"},
+                        {"subscriptions", QJsonArray{QJsonObject{{"plan_code", "pro"}, {"status", "active"}}}}});
+        ok = AwaitTask::run(
+            account.login(QStringLiteral("demo@halvex.test"), QStringLiteral("en"), QStringLiteral("demo-password-1")));
     } else {
         const QString email = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@halvex.test");
         ok = AwaitTask::run(account.registerAccount(email, QStringLiteral("en"), QStringLiteral("free-password-1")));
@@ -349,8 +352,8 @@ void TestRoutesScreens::narrowLayoutStartsOverOnEachVisit()
     openSegment(1);
     QTRY_VERIFY(shown(QStringLiteral("policiesView")));
     click(QStringLiteral("navigationTab0"));
-    QTRY_COMPARE(m_rig->window()->findChild<QObject *>(QStringLiteral("sectionPages"))->property("currentIndex").toInt(),
-                 0);
+    QTRY_COMPARE(
+        m_rig->window()->findChild<QObject *>(QStringLiteral("sectionPages"))->property("currentIndex").toInt(), 0);
     QTRY_VERIFY(segments->mapToScene(QPointF(0, 0)).x() > 300);
     click(QStringLiteral("navigationTab1"));
     QTRY_VERIFY(segments->mapToScene(QPointF(0, 0)).x() < 40);
@@ -417,16 +420,16 @@ void TestRoutesScreens::countryNamesAreNotCutWithRoomToSpare()
 {
     QFETCH(QSize, size);
     QJsonArray countries;
-    const QStringList codes{QStringLiteral("ch"), QStringLiteral("fi"), QStringLiteral("us"), QStringLiteral("pl"),
-                            QStringLiteral("gb"), QStringLiteral("nl")};
+    const QStringList codes{QStringLiteral("ch"), QStringLiteral("fi"), QStringLiteral("us"),
+                            QStringLiteral("pl"), QStringLiteral("gb"), QStringLiteral("nl")};
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString &code = codes.at(i);
-        const QJsonArray cities{QJsonObject{
-            {"name", "Capital"},
-            {"servers", QJsonArray{server(code + QStringLiteral("-1"), QStringLiteral("127.0.0.1:1101"),
-                                          code + QStringLiteral("-1.example"), 90 - int(i)),
-                                   server(code + QStringLiteral("-2"), QStringLiteral("127.0.0.1:1102"),
-                                          code + QStringLiteral("-2.example"), 60)}}}};
+        const QJsonArray cities{
+            QJsonObject{{"name", "Capital"},
+                        {"servers", QJsonArray{server(code + QStringLiteral("-1"), QStringLiteral("127.0.0.1:1101"),
+                                                      code + QStringLiteral("-1.example"), 90 - int(i)),
+                                               server(code + QStringLiteral("-2"), QStringLiteral("127.0.0.1:1102"),
+                                                      code + QStringLiteral("-2.example"), 60)}}}};
         countries.append(country(code, 2, 90 - int(i), cities));
     }
     m_server.clearFaults();
@@ -443,8 +446,10 @@ void TestRoutesScreens::countryNamesAreNotCutWithRoomToSpare()
         QQuickItem *name = item(QStringLiteral("countryName_") + code);
         QVERIFY2(name, qPrintable(code));
         const QString label = name->property("text").toString();
-        QVERIFY2(!name->property("truncated").toBool() && name->implicitWidth() <= name->width(),
-                 qPrintable(QStringLiteral("%1 is %2 wide, needs %3").arg(label).arg(name->width()).arg(name->implicitWidth())));
+        QVERIFY2(
+            !name->property("truncated").toBool() && name->implicitWidth() <= name->width(),
+            qPrintable(
+                QStringLiteral("%1 is %2 wide, needs %3").arg(label).arg(name->width()).arg(name->implicitWidth())));
     }
     QCOMPARE(text(QStringLiteral("countryName_us")), QStringLiteral("США"));
 }
@@ -462,9 +467,9 @@ void TestRoutesScreens::autoIsSelectedUntilACountryIsChosen()
     QVERIFY(!shown(QStringLiteral("autoCardCheck")));
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
     // A fresh configuration is asked for the new place.
-    QTRY_COMPARE(m_server.lastRequest(QStringLiteral("/api/v1/me/config")).value("query").toObject().value(
-                     "country").toString(),
-                 QStringLiteral("de"));
+    QTRY_COMPARE(
+        m_server.lastRequest(QStringLiteral("/api/v1/me/config")).value("query").toObject().value("country").toString(),
+        QStringLiteral("de"));
     // The code as received in the message, upper case on the card.
     QTRY_COMPARE(snackbar(QStringLiteral("routesSnackbar")), QStringLiteral("de — applies on connect"));
     QCOMPARE(read(QStringLiteral("countryCard_de"), "border.color").value<QColor>(), kGreen);
@@ -523,8 +528,11 @@ void TestRoutesScreens::choosingAServerStoresIt()
     QTRY_COMPARE(snackbar(QStringLiteral("routesSnackbar")), QStringLiteral("127.0.0.1:1002 — applies on connect"));
 
     // The configuration request carries the choice.
-    QTRY_COMPARE(m_server.lastRequest(QStringLiteral("/api/v1/me/config")).value("query").toObject().value(
-                     "server_id").toString(),
+    QTRY_COMPARE(m_server.lastRequest(QStringLiteral("/api/v1/me/config"))
+                     .value("query")
+                     .toObject()
+                     .value("server_id")
+                     .toString(),
                  QStringLiteral("de-2"));
 
     // Collapsing hides the rows.
@@ -639,8 +647,8 @@ void TestRoutesScreens::accountChangeWhileConnectedIsShown_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("server replaced") << QJsonArray{QJsonObject{{"host", "127.0.0.1:40001"}}}
                                      << "Your account's server changed: reconnecting to 127.0.0.1:40001";
-    QTest::newRow("server withdrawn")
-        << QJsonArray{} << "The server you were connected to is no longer offered: disconnected";
+    QTest::newRow("server withdrawn") << QJsonArray{}
+                                      << "The server you were connected to is no longer offered: disconnected";
 }
 
 void TestRoutesScreens::accountChangeWhileConnectedIsShown()
@@ -672,11 +680,16 @@ void TestRoutesScreens::pingChips_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("fast") << "{\"latency_ms\":79}" << "79 ms" << kGreen;
-    QTest::newRow("fair from 80") << "{\"latency_ms\":80}" << "80 ms" << kAmber;
-    QTest::newRow("fair to 159") << "{\"latency_ms\":159}" << "159 ms" << kAmber;
-    QTest::newRow("slow from 160") << "{\"latency_ms\":160}" << "160 ms" << kRed;
-    QTest::newRow("failed") << "{\"latency_ms\":-1,\"error\":\"refused\"}" << "n/a" << QColor();
+    QTest::newRow("fast") << "{\"latency_ms\":79}"
+                          << "79 ms" << kGreen;
+    QTest::newRow("fair from 80") << "{\"latency_ms\":80}"
+                                  << "80 ms" << kAmber;
+    QTest::newRow("fair to 159") << "{\"latency_ms\":159}"
+                                 << "159 ms" << kAmber;
+    QTest::newRow("slow from 160") << "{\"latency_ms\":160}"
+                                   << "160 ms" << kRed;
+    QTest::newRow("failed") << "{\"latency_ms\":-1,\"error\":\"refused\"}"
+                            << "n/a" << QColor();
 }
 
 void TestRoutesScreens::pingChips()
@@ -834,10 +847,11 @@ void TestRoutesScreens::directDomainDialog_data()
                                   << QStringList{"kept.example", "example.org"};
     QTest::newRow("add with Enter") << QString() << "enter.example" << true
                                     << QStringList{"kept.example", "enter.example"};
-    QTest::newRow("edit replaces") << "kept.example" << "changed.example" << false
-                                   << QStringList{"changed.example"};
+    QTest::newRow("edit replaces") << "kept.example"
+                                   << "changed.example" << false << QStringList{"changed.example"};
     QTest::newRow("blank changes nothing") << QString() << "   " << false << QStringList{"kept.example"};
-    QTest::newRow("blank edit changes nothing") << "kept.example" << "" << true << QStringList{"kept.example"};
+    QTest::newRow("blank edit changes nothing") << "kept.example"
+                                                << "" << true << QStringList{"kept.example"};
 }
 
 void TestRoutesScreens::directDomainDialog()
@@ -920,8 +934,10 @@ void TestRoutesScreens::routingRulesCounterAndReason_data()
     QTest::newRow("active") << true << QString() << QString();
     QTest::newRow("not started") << false << "not_started"
                                  << "Tunnel is not running — connect to load the policy bundle.";
-    QTest::newRow("no url") << false << "no_url" << "This server has no policy URL configured.";
-    QTest::newRow("other") << false << "fetch_failed" << "Policy subscription is inactive.";
+    QTest::newRow("no url") << false << "no_url"
+                            << "This server has no policy URL configured.";
+    QTest::newRow("other") << false << "fetch_failed"
+                           << "Policy subscription is inactive.";
 }
 
 void TestRoutesScreens::routingRulesCounterAndReason()
@@ -1039,8 +1055,10 @@ void TestRoutesScreens::personalRules()
     QTRY_COMPARE(text(QStringLiteral("personalDomainField")), QString());
     QCOMPARE(read(QStringLiteral("personalActionBox"), "currentIndex").toInt(), 2);
     QCOMPARE(policy.personal().last().action, QStringLiteral("block"));
-    QTRY_VERIFY(m_server.lastRequest(QStringLiteral("/api/v1/me/policy")).value("body").toString().contains(
-        QStringLiteral("new.example")));
+    QTRY_VERIFY(m_server.lastRequest(QStringLiteral("/api/v1/me/policy"))
+                    .value("body")
+                    .toString()
+                    .contains(QStringLiteral("new.example")));
 
     click(QStringLiteral("removePersonal_new.example"));
     QTRY_VERIFY(!shown(QStringLiteral("personalRule_new.example")));
@@ -1078,11 +1096,14 @@ void TestRoutesScreens::personalActionListOpensAtItsBox()
     const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     const QRectF window(QPointF(0, 0), m_rig->window()->size());
     QVERIFY2(window.contains(shown), qPrintable(QStringLiteral("list at %1,%2 %3x%4")
-                                                    .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+                                                    .arg(shown.x())
+                                                    .arg(shown.y())
+                                                    .arg(shown.width())
+                                                    .arg(shown.height())));
     auto *boxItem = qobject_cast<QQuickItem *>(box);
     const QRectF boxRect = boxItem->mapRectToScene(QRectF(0, 0, boxItem->width(), boxItem->height()));
-    QVERIFY2(shown.intersects(boxRect), qPrintable(QStringLiteral("list at x %1, its box at x %2")
-                                                       .arg(shown.x()).arg(boxRect.x())));
+    QVERIFY2(shown.intersects(boxRect),
+             qPrintable(QStringLiteral("list at x %1, its box at x %2").arg(shown.x()).arg(boxRect.x())));
 }
 
 void TestRoutesScreens::closingRoutingRulesStopsPolling()

@@ -34,7 +34,8 @@ namespace {
 
 bool hasCyrillic(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
 }
 
 QString describe(const QObject *object)
@@ -92,8 +93,7 @@ void collectAccessible(QAccessibleInterface *node, QStringList &out, int depth =
 
 } // namespace
 
-class TestScreenLanguages : public QObject
-{
+class TestScreenLanguages : public QObject {
     Q_OBJECT
 
 public:
@@ -203,25 +203,27 @@ void TestScreenLanguages::nothingShownInRussian_data()
     QTest::addColumn<Scenario>("scenario");
 
     const QList<std::pair<const char *, Scenario>> scenarios{
-        {"account section, number copied", [](TestScreenLanguages &t) {
+        {"account section, number copied",
+         [](TestScreenLanguages &t) {
              STEP(t.signInWithEmail());
              QVERIFY(t.ui->click(QStringLiteral("accountNumberCopy")));
              t.waitForSnackbar();
          }},
-        {"account section of a passphrase account", [](TestScreenLanguages &t) {
-             STEP(t.signUpWithPassphrase());
-         }},
-        {"sign-in methods", [](TestScreenLanguages &t) {
+        {"account section of a passphrase account", [](TestScreenLanguages &t) { STEP(t.signUpWithPassphrase()); }},
+        {"sign-in methods",
+         [](TestScreenLanguages &t) {
              STEP(t.signInWithEmail());
              STEP(t.openMethods());
          }},
-        {"question before removing the passphrase", [](TestScreenLanguages &t) {
+        {"question before removing the passphrase",
+         [](TestScreenLanguages &t) {
              STEP(t.signInWithEmail());
              STEP(t.openMethods());
              QVERIFY(t.ui->click(QStringLiteral("methodPassphraseRemove")));
              QTRY_VERIFY(t.ui->popupOpen(QStringLiteral("methodConfirmDialog")));
          }},
-        {"passphrase removed", [](TestScreenLanguages &t) {
+        {"passphrase removed",
+         [](TestScreenLanguages &t) {
              STEP(t.signInWithEmail());
              STEP(t.openMethods());
              QVERIFY(t.ui->click(QStringLiteral("methodPassphraseRemove")));
@@ -229,13 +231,15 @@ void TestScreenLanguages::nothingShownInRussian_data()
              t.waitForSnackbar();
              QTRY_VERIFY(t.ui->shown(QStringLiteral("methodPassphraseAttach")));
          }},
-        {"question before removing the e-mail", [](TestScreenLanguages &t) {
+        {"question before removing the e-mail",
+         [](TestScreenLanguages &t) {
              STEP(t.signInWithEmail());
              STEP(t.openMethods());
              QVERIFY(t.ui->click(QStringLiteral("methodEmailRemove")));
              QTRY_VERIFY(t.ui->popupOpen(QStringLiteral("methodConfirmDialog")));
          }},
-        {"e-mail dialog and its checks", [](TestScreenLanguages &t) {
+        {"e-mail dialog and its checks",
+         [](TestScreenLanguages &t) {
              STEP(t.signUpWithPassphrase());
              STEP(t.openMethods());
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("methodEmailAttach")));
@@ -243,7 +247,8 @@ void TestScreenLanguages::nothingShownInRussian_data()
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("attachEmailSubmit")));
              QTRY_VERIFY(t.ui->shown(QStringLiteral("attachPasswordError")));
          }},
-        {"e-mail linked", [](TestScreenLanguages &t) {
+        {"e-mail linked",
+         [](TestScreenLanguages &t) {
              STEP(t.signUpWithPassphrase());
              STEP(t.openMethods());
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("methodEmailAttach")));
@@ -253,14 +258,16 @@ void TestScreenLanguages::nothingShownInRussian_data()
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("attachEmailSubmit")));
              t.waitForSnackbar();
          }},
-        {"only method kept", [](TestScreenLanguages &t) {
+        {"only method kept",
+         [](TestScreenLanguages &t) {
              STEP(t.signUpWithEmailOnly());
              STEP(t.openMethods());
              QVERIFY(t.ui->click(QStringLiteral("methodEmailRemove")));
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("methodConfirmYes")));
              t.waitForSnackbar();
          }},
-        {"new passphrase shown once, copied", [](TestScreenLanguages &t) {
+        {"new passphrase shown once, copied",
+         [](TestScreenLanguages &t) {
              STEP(t.signUpWithEmailOnly());
              STEP(t.openMethods());
              QVERIFY(t.ui->click(QStringLiteral("methodPassphraseAttach")));
@@ -268,22 +275,23 @@ void TestScreenLanguages::nothingShownInRussian_data()
              QVERIFY(t.ui->clickWhenShown(QStringLiteral("passphraseDisclosureCopy")));
              t.waitForSnackbar();
          }},
-        {"passphrase sign-in and its checks", [](TestScreenLanguages &t) {
+        {"passphrase sign-in and its checks",
+         [](TestScreenLanguages &t) {
              STEP(t.openPassphraseSignIn());
              QVERIFY(t.ui->click(QStringLiteral("passphrase-submit")));
              QTRY_VERIFY(!t.ui->read(QStringLiteral("passphrase-secret-error"), "text").toString().isEmpty());
          }},
-        {"passphrase sign-in refused", [](TestScreenLanguages &t) {
+        {"passphrase sign-in refused",
+         [](TestScreenLanguages &t) {
              STEP(t.openPassphraseSignIn());
              QVERIFY(t.ui->write(QStringLiteral("passphrase-account-number"), "text", QStringLiteral("K7M3-X4YA")));
              QVERIFY(t.ui->write(QStringLiteral("passphrase-secret"), "text", QStringLiteral("wrong words entirely")));
              QVERIFY(t.ui->click(QStringLiteral("passphrase-submit")));
              QTRY_VERIFY_WITH_TIMEOUT(t.ui->shown(QStringLiteral("passphrase-login-error")), 10000);
          }},
-        {"anonymous sign-up", [](TestScreenLanguages &t) {
-             STEP(t.openPassphraseSignUp());
-         }},
-        {"anonymous account's details, number copied", [](TestScreenLanguages &t) {
+        {"anonymous sign-up", [](TestScreenLanguages &t) { STEP(t.openPassphraseSignUp()); }},
+        {"anonymous account's details, number copied",
+         [](TestScreenLanguages &t) {
              STEP(t.openPassphraseSignUp());
              QVERIFY(t.ui->click(QStringLiteral("passphrase-generate")));
              QTRY_VERIFY_WITH_TIMEOUT(t.ui->shown(QStringLiteral("passphrase-number-card-copy")), 10000);

@@ -28,15 +28,15 @@ const char *kFailure = "TLS handshake with the exit server timed out after 15 se
 
 QString statsSample(qint64 up, qint64 down)
 {
-    return QStringLiteral(R"({"bytes_up":%1,"bytes_down":%2,"connected":true,"conn_state":"connected","active_streams":3})")
+    return QStringLiteral(
+               R"({"bytes_up":%1,"bytes_down":%2,"connected":true,"conn_state":"connected","active_streams":3})")
         .arg(up)
         .arg(down);
 }
 
 // One accessibility event as a reader would get it: its kind, where it came
 // from, and the texts it carries or that its source shows at that moment.
-struct Heard
-{
+struct Heard {
     QAccessible::Event type;
     QPointer<QObject> source;
     QString sourceName;
@@ -56,8 +56,7 @@ struct Heard
 };
 
 // Every event Qt sends while installed. Qt takes a plain function.
-class EventEar
-{
+class EventEar {
 public:
     EventEar()
     {
@@ -151,8 +150,7 @@ void collectTexts(QAccessibleInterface *node, QStringList &texts, int depth = 0)
 
 } // namespace
 
-class TestScreenReader : public QObject
-{
+class TestScreenReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -271,7 +269,8 @@ void TestScreenReader::tunnelChangesAreAnnouncedOnceEach()
     m_core.release("HalvexStartTunnel");
     QTRY_COMPARE(tunnel.state(), TunnelState::Connected);
     QTRY_COMPARE(ear.announcements().size(), 2);
-    QVERIFY2(ear.announcements().at(1).startsWith(QStringLiteral("Connected to ")), qPrintable(ear.announcements().at(1)));
+    QVERIFY2(ear.announcements().at(1).startsWith(QStringLiteral("Connected to ")),
+             qPrintable(ear.announcements().at(1)));
     QVERIFY2(ear.announcements().at(1).contains(city), qPrintable(ear.announcements().at(1)));
     // A reader that comes to both events only now reads "Connecting..."
     // for the first, not the sentence that followed it.
@@ -346,15 +345,39 @@ void TestScreenReader::secretFieldsGiveNothingTypedAway_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("name");
-    QTest::newRow("sign-in password") << "login" << "login-password" << "demo-password-1" << "Password";
-    QTest::newRow("sign-up password") << "signup" << "signup-password" << "Zq7-hidden!" << "Password";
-    QTest::newRow("passphrase") << "passphrase" << "passphrase-secret" << "maple-otter-quartz" << "Passphrase";
-    QTest::newRow("attach e-mail password") << "attach" << "attachPasswordField" << "s3cret-Attach" << "Password";
-    QTest::newRow("PIN prompt") << "pinPrompt" << "pinPromptField" << "4826" << "Enter PIN";
-    QTest::newRow("PIN set-up") << "pinSetup" << "pinSetupField" << "7391" << "Set a PIN";
-    QTest::newRow("PIN set-up confirmation") << "pinConfirm" << "pinConfirmField" << "7391" << "Confirm PIN";
+    QTest::newRow("sign-in password") << "login"
+                                      << "login-password"
+                                      << "demo-password-1"
+                                      << "Password";
+    QTest::newRow("sign-up password") << "signup"
+                                      << "signup-password"
+                                      << "Zq7-hidden!"
+                                      << "Password";
+    QTest::newRow("passphrase") << "passphrase"
+                                << "passphrase-secret"
+                                << "maple-otter-quartz"
+                                << "Passphrase";
+    QTest::newRow("attach e-mail password") << "attach"
+                                            << "attachPasswordField"
+                                            << "s3cret-Attach"
+                                            << "Password";
+    QTest::newRow("PIN prompt") << "pinPrompt"
+                                << "pinPromptField"
+                                << "4826"
+                                << "Enter PIN";
+    QTest::newRow("PIN set-up") << "pinSetup"
+                                << "pinSetupField"
+                                << "7391"
+                                << "Set a PIN";
+    QTest::newRow("PIN set-up confirmation") << "pinConfirm"
+                                             << "pinConfirmField"
+                                             << "7391"
+                                             << "Confirm PIN";
     // The lock screen has no field: the PIN typed there shows as dots.
-    QTest::newRow("lock screen") << "lock" << "" << "258" << "";
+    QTest::newRow("lock screen") << "lock"
+                                 << ""
+                                 << "258"
+                                 << "";
 }
 
 void TestScreenReader::spokenLocation_data()
@@ -363,14 +386,17 @@ void TestScreenReader::spokenLocation_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("spoken");
     // Countries are named as the catalogue names them, in Russian.
-    QTest::newRow("country and city") << QVariant(QVariantMap{{QStringLiteral("countryCode"), QStringLiteral("NL")},
-                                                              {QStringLiteral("cityName"), QStringLiteral("Amsterdam")}})
+    QTest::newRow("country and city") << QVariant(
+        QVariantMap{{QStringLiteral("countryCode"), QStringLiteral("NL")},
+                    {QStringLiteral("cityName"), QStringLiteral("Amsterdam")}})
                                       << "127.0.0.1:8790" << QStringLiteral("Нидерланды, Amsterdam");
     QTest::newRow("country only") << QVariant(QVariantMap{{QStringLiteral("countryCode"), QStringLiteral("DE")}})
                                   << "127.0.0.1:8790" << QStringLiteral("Германия");
-    QTest::newRow("not in the catalogue") << QVariant() << "127.0.0.1:8790" << "127.0.0.1:8790";
+    QTest::newRow("not in the catalogue") << QVariant() << "127.0.0.1:8790"
+                                          << "127.0.0.1:8790";
     QTest::newRow("no country code") << QVariant(QVariantMap{{QStringLiteral("cityName"), QStringLiteral("Oslo")}})
-                                     << "vpn.example.net:443" << "vpn.example.net:443";
+                                     << "vpn.example.net:443"
+                                     << "vpn.example.net:443";
 }
 
 // Guards against the sentence a reader hears for the exit: a server the
@@ -414,11 +440,14 @@ void TestScreenReader::secretFieldsGiveNothingTypedAway()
     QVERIFY(m_rig->start());
     QVERIFY(QTest::qWaitForWindowExposed(m_rig->window()));
     QAccessible::setActive(true);
-    const auto shown = [this](const QString &name) { return QTest::qWaitFor([&] { return m_rig->item(name) != nullptr; }); };
+    const auto shown = [this](const QString &name) {
+        return QTest::qWaitFor([&] { return m_rig->item(name) != nullptr; });
+    };
 
     const auto create = [&](const char *url) -> QObject * {
         QQmlComponent component(&m_rig->app->engine(), QUrl(QString::fromLatin1(url)));
-        QObject *object = component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(m_rig->window()->contentItem())}});
+        QObject *object = component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(m_rig->window()->contentItem())}});
         if (!object)
             qWarning() << component.errorString();
         m_made = object;

@@ -28,19 +28,19 @@ using ProductScreens::Screen;
 const QList<ProductScreens::Section> kSections = ProductScreens::sections().mid(1);
 
 // What the core writes to its log over a short session, for the log screen.
-const char *kCoreLog = "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
-                       "listen=127.0.0.1:10800 dns_upstream=1.1.1.1:53 kill_switch=off\n"
-                       "2027-01-03T09:22:37.783Z kill switch off\n"
-                       "2027-01-03T09:41:02.114Z connection lost: read tcp: connection reset by peer\n"
-                       "2027-01-03T09:41:03.620Z reconnected after 1 attempt\n"
-                       "2027-01-03T10:05:48.002Z stop: up=734003 down=48234496 connections=41\n";
+const char *kCoreLog =
+    "2027-01-03T09:22:37.771Z start (desktop VPN): server=nl-ams-3.edge.halvex.net:443 transport=tls "
+    "listen=127.0.0.1:10800 dns_upstream=1.1.1.1:53 kill_switch=off\n"
+    "2027-01-03T09:22:37.783Z kill switch off\n"
+    "2027-01-03T09:41:02.114Z connection lost: read tcp: connection reset by peer\n"
+    "2027-01-03T09:41:03.620Z reconnected after 1 attempt\n"
+    "2027-01-03T10:05:48.002Z stop: up=734003 down=48234496 connections=41\n";
 
 const QList<Screen> &kScreens = ProductScreens::sectionScreens();
 
 } // namespace
 
-class TestSectionScreenshots : public QObject
-{
+class TestSectionScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
@@ -156,9 +156,8 @@ void TestSectionScreenshots::screens()
             return;
         if (screen.file == QLatin1String("SupportTicketsScreen") && m_ui->shown(QStringLiteral("ticketRow0"))) {
             QVERIFY(m_ui->click(QStringLiteral("ticketRow0")));
-            QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadReply"))
-                                         || m_ui->shown(QStringLiteral("threadClosedNotice")),
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_ui->shown(QStringLiteral("threadReply")) || m_ui->shown(QStringLiteral("threadClosedNotice")), 10000);
             shootAll(QStringLiteral("support-thread"));
         }
         QVERIFY(m_ui->closeScreens());

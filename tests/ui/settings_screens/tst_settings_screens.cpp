@@ -22,8 +22,7 @@
 
 #include <memory>
 
-class TestSettingsScreens : public QObject
-{
+class TestSettingsScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -237,7 +236,8 @@ void TestSettingsScreens::ipv6SwitchLockedWhileTunnelComesUp()
 {
     TunnelConfig config;
     config.server = QStringLiteral("de1.example:443");
-    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"),
+                           QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
     openSettings();
     QTRY_COMPARE(m_rig->app->tunnel().configs().size(), 1);
     const QString unlockedHint = QStringLiteral("SOCKS is IPv4-only; without this IPv6 leaks around the tunnel");
@@ -353,7 +353,8 @@ void TestSettingsScreens::themePicker()
 void TestSettingsScreens::fingerprintPickerSetsOverride()
 {
     openSettings();
-    QCOMPARE(read(QStringLiteral("fingerprintRowSubtitle"), "text").toString(), QStringLiteral("Auto (use server pool)"));
+    QCOMPARE(read(QStringLiteral("fingerprintRowSubtitle"), "text").toString(),
+             QStringLiteral("Auto (use server pool)"));
     openSheet(QStringLiteral("fingerprintRow"), QStringLiteral("fingerprintPicker"));
     QVERIFY(read(QStringLiteral("fingerprintChoice_auto"), "selected").toBool());
     click(QStringLiteral("fingerprintChoice_chrome_120"));
@@ -423,7 +424,8 @@ void TestSettingsScreens::versionAndLicences()
 void TestSettingsScreens::appLockRowOpensSecurityAndFollowsThePin()
 {
     openSettings();
-    QCOMPARE(read(QStringLiteral("appLockRow"), "subtitle").toString(), QStringLiteral("Require a PIN to open the app"));
+    QCOMPARE(read(QStringLiteral("appLockRow"), "subtitle").toString(),
+             QStringLiteral("Require a PIN to open the app"));
     QVERIFY(AwaitTask::run(m_rig->app->lock().setPin(QStringLiteral("2468"))));
     QTRY_COMPARE(read(QStringLiteral("appLockRow"), "subtitle").toString(), QStringLiteral("On"));
     click(QStringLiteral("appLockRow"));

@@ -10,11 +10,11 @@
 #include <QtTest>
 
 // Runs a helper that checks as it goes and leaves the test at its first failure.
-#define CHECKED(call)                                                                                          \
-    do {                                                                                                       \
-        call;                                                                                                  \
-        if (QTest::currentTestFailed())                                                                        \
-            return;                                                                                            \
+#define CHECKED(call)                                                                                                  \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 namespace {
@@ -38,8 +38,7 @@ QVariantMap settingsOf(const PreferencesStore &prefs)
 }
 } // namespace
 
-class TestSetupWizard : public QObject
-{
+class TestSetupWizard : public QObject {
     Q_OBJECT
 
 private slots:

@@ -100,8 +100,7 @@ void keepPicture(const QImage &image, const QString &name)
 
 } // namespace
 
-class TestSoftwarePaint : public QObject
-{
+class TestSoftwarePaint : public QObject {
     Q_OBJECT
 
 private slots:
@@ -131,10 +130,7 @@ private:
     QList<QQuickItem *> shownPopupItems() const;
     QRegion scrollBarAreas() const;
     void seedKillSwitchBanner();
-    ThemeData theme() const
-    {
-        return m_rig->app->theme().isDark() ? halvexDarkTheme() : halvexLightTheme();
-    }
+    ThemeData theme() const { return m_rig->app->theme().isDark() ? halvexDarkTheme() : halvexLightTheme(); }
 
     FakeCore m_core;
     std::unique_ptr<UiAppRig> m_rig;
@@ -186,7 +182,8 @@ void TestSoftwarePaint::seedKillSwitchBanner()
 {
     TunnelConfig config;
     config.server = QStringLiteral("de1.example:443");
-    m_rig->prefs.setString(QStringLiteral("saved_configs"), QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
+    m_rig->prefs.setString(QStringLiteral("saved_configs"),
+                           QStringLiteral("[") + config.toJson() + QStringLiteral("]"));
     m_rig->seedSession();
     startApp();
     QTRY_COMPARE(m_rig->gatePage(), QStringLiteral("main"));
@@ -237,17 +234,17 @@ void TestSoftwarePaint::controlsPaintTheirBackgrounds_data()
                                     "MenuItem { text: 'Two' } Component.onCompleted: open() }"));
     popupRow("Drawer", QStringLiteral("Drawer { id: probe; width: 200; height: parent.height; "
                                       "Component.onCompleted: open() }"));
-    QTest::addRow("ComboBox drop-down")
-        << QStringLiteral("ComboBox { id: probe; x: 40; y: 40; width: 200; model: ['One', 'Two', 'Three']; "
-                          "Component.onCompleted: popup.open() }")
-        << QStringLiteral("probe.popup.background");
+    QTest::addRow("ComboBox drop-down") << QStringLiteral(
+        "ComboBox { id: probe; x: 40; y: 40; width: 200; model: ['One', 'Two', 'Three']; "
+        "Component.onCompleted: popup.open() }")
+                                        << QStringLiteral("probe.popup.background");
     QTest::addRow("ComboBox") << QStringLiteral("ComboBox { id: probe; x: 40; y: 40; width: 200; model: ['One'] }")
                               << QStringLiteral("probe.background");
     QTest::addRow("Button") << QStringLiteral("Button { id: probe; x: 40; y: 40; width: 200; text: 'B' }")
                             << QStringLiteral("probe.background");
-    QTest::addRow("highlighted Button")
-        << QStringLiteral("Button { id: probe; x: 40; y: 40; width: 200; text: 'B'; highlighted: true }")
-        << QStringLiteral("probe.background");
+    QTest::addRow("highlighted Button") << QStringLiteral(
+        "Button { id: probe; x: 40; y: 40; width: 200; text: 'B'; highlighted: true }")
+                                        << QStringLiteral("probe.background");
     QTest::addRow("RoundButton") << QStringLiteral("RoundButton { id: probe; x: 40; y: 40; width: 80; height: 80 }")
                                  << QStringLiteral("probe.background");
     QTest::addRow("DelayButton") << QStringLiteral("DelayButton { id: probe; x: 40; y: 40; width: 200; text: 'D' }")
@@ -338,9 +335,9 @@ void TestSoftwarePaint::killSwitchDialogsHaveBodies()
     QVERIFY(buttonBackground);
     const QColor error = theme().error;
     QColor button;
-    QTRY_VERIFY2(near(button = shownAt(buttonBackground, QPointF(4, buttonBackground->height() / 2)), error, 12),
-                 qPrintable(QStringLiteral("button shows %1, the error colour is %2")
-                                .arg(describe(button), describe(error))));
+    QTRY_VERIFY2(
+        near(button = shownAt(buttonBackground, QPointF(4, buttonBackground->height() / 2)), error, 12),
+        qPrintable(QStringLiteral("button shows %1, the error colour is %2").arg(describe(button), describe(error))));
 }
 
 // The banner's two text buttons read as written, not in capitals, and
@@ -428,7 +425,8 @@ void TestSoftwarePaint::sheetDimsTheWholeWindow()
     QVERIFY(body);
     const qreal bodyCentre = body->mapToScene(QPointF(body->width() / 2, 0)).x();
     const qreal pageCentre = page->mapToScene(QPointF(page->width() / 2, 0)).x();
-    QVERIFY2(qAbs(bodyCentre - pageCentre) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(bodyCentre).arg(pageCentre)));
+    QVERIFY2(qAbs(bodyCentre - pageCentre) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(bodyCentre).arg(pageCentre)));
     QVERIFY(near(shownAt(body, QPointF(6, body->height() - 6)), body->property("color").value<QColor>()));
 
     // Beside the sheet, at its height, is outside it: a click there closes it.
@@ -458,8 +456,7 @@ void TestSoftwarePaint::farsiFieldLabelsStartAtTheRight()
         QQuickItem *background = label->parentItem();
         QQuickItem *field = background->parentItem();
         const qreal right = background->width() - (label->x() + label->width());
-        QVERIFY2(qAbs(right - ThemeMetrics::kFieldPaddingH) <= 1
-                     && label->x() > background->width() / 2,
+        QVERIFY2(qAbs(right - ThemeMetrics::kFieldPaddingH) <= 1 && label->x() > background->width() / 2,
                  qPrintable(QStringLiteral("%1 at %2 in a field %3 wide")
                                 .arg(label->property("text").toString())
                                 .arg(label->x())
@@ -580,8 +577,8 @@ void TestSoftwarePaint::tooltipLeavesNothingOnceGone()
     const QRect outside = changedArea(before, hovered, allowed);
     if (!outside.isEmpty())
         keepPicture(hovered, QStringLiteral("tooltip-shown"));
-    QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("changed outside the button and its tooltip: ")
-                                           + describe(outside)));
+    QVERIFY2(outside.isEmpty(),
+             qPrintable(QStringLiteral("changed outside the button and its tooltip: ") + describe(outside)));
     const QRect left = changedArea(before, after, scrollBarAreas());
     if (!left.isEmpty())
         keepPicture(after, QStringLiteral("tooltip-gone"));

@@ -58,8 +58,7 @@ const QString kUploadAndLatency = QStringLiteral("Upload: 64.0 Mbps   Latency: 2
 
 } // namespace
 
-class TestSpeedTestScreen : public QObject
-{
+class TestSpeedTestScreen : public QObject {
     Q_OBJECT
 
 private slots:
@@ -243,7 +242,8 @@ void TestSpeedTestScreen::settingsRowOpensTheScreen()
 
     openHistoryTab();
     QVERIFY(item(QStringLiteral("speedTestNoHistory"))->isVisible());
-    QCOMPARE(text(QStringLiteral("speedTestNoHistory")), QStringLiteral("No tests yet — run one above to see it here."));
+    QCOMPARE(text(QStringLiteral("speedTestNoHistory")),
+             QStringLiteral("No tests yet — run one above to see it here."));
     QVERIFY(!item(QStringLiteral("speedTestClearHistory"))->isVisible());
 
     click(QStringLiteral("speedTestBack"));
@@ -287,14 +287,11 @@ void TestSpeedTestScreen::runOnCurrentServerShowsProgressThenStoresTheResult()
     QVERIFY(item(QStringLiteral("speedTestLeaderboard"))->isVisible());
     QCOMPARE(text(QStringLiteral("speedTestLeaderboardHeader")), QStringLiteral("Leaderboard"));
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("de1.example:443"));
-    QCOMPARE(text(QStringLiteral("leaderboard0Summary")),
-             QStringLiteral("Download: 4.0 Mbps\n") + kUploadAndLatency);
+    QCOMPARE(text(QStringLiteral("leaderboard0Summary")), QStringLiteral("Download: 4.0 Mbps\n") + kUploadAndLatency);
 
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("de1.example:443")});
-    const QJsonObject stored = QJsonDocument::fromJson(m_rig->prefs.string(SpeedTestHistory::storageKey)->toUtf8())
-                                   .array()
-                                   .first()
-                                   .toObject();
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList{QStringLiteral("de1.example:443")});
+    const QJsonObject stored =
+        QJsonDocument::fromJson(m_rig->prefs.string(SpeedTestHistory::storageKey)->toUtf8()).array().first().toObject();
     QCOMPARE(stored.value(QStringLiteral("server_address")).toString(), QStringLiteral("de1.example:443"));
     QCOMPARE(stored.value(QStringLiteral("sample")).toObject().value(QStringLiteral("download_mbps")).toDouble(), 4.0);
 
@@ -341,15 +338,15 @@ void TestSpeedTestScreen::runOverAllServersRanksThem()
     QCOMPARE(text(QStringLiteral("leaderboardRankText0")), QStringLiteral("1"));
     QCOMPARE(text(QStringLiteral("leaderboardRankText2")), QStringLiteral("3"));
     // The best is marked in the amber container's text tone.
-    const QColor best = m_rig->app->engine().singletonInstance<Theme *>(qmlTypeId("Halvex", 1, 0, "Theme"))
-                            ->onSecondaryContainerText();
+    const QColor best =
+        m_rig->app->engine().singletonInstance<Theme *>(qmlTypeId("Halvex", 1, 0, "Theme"))->onSecondaryContainerText();
     QCOMPARE(read(QStringLiteral("leaderboardRankText0"), "color").value<QColor>(), best);
     QVERIFY(read(QStringLiteral("leaderboardRankText1"), "color").value<QColor>() != best);
     // The last measured value is the last result's download.
     QCOMPARE(text(QStringLiteral("speedTestRate")), QStringLiteral("16.0 Mbps"));
 
-    QCOMPARE(storedLabels(m_rig->prefs),
-             (QStringList {QStringLiteral("c.example:443"), QStringLiteral("b.example:443"), QStringLiteral("a.example:443")}));
+    QCOMPARE(storedLabels(m_rig->prefs), (QStringList{QStringLiteral("c.example:443"), QStringLiteral("b.example:443"),
+                                                      QStringLiteral("a.example:443")}));
     // The tunnel stays on the last configuration it was moved to.
     QCOMPARE(m_rig->app->tunnel().activeIndex(), 2);
     QCOMPARE(m_rig->app->tunnel().state(), TunnelState::Connected);
@@ -372,7 +369,8 @@ void TestSpeedTestScreen::serversOnOneHostAreToldApart()
     const QStringList titles{text(QStringLiteral("leaderboard0Title")), text(QStringLiteral("leaderboard1Title"))};
     QCOMPARE(QSet<QString>(titles.begin(), titles.end()),
              (QSet<QString>{QStringLiteral("127.0.0.1:8790"), QStringLiteral("127.0.0.1:8791")}));
-    QCOMPARE(storedLabels(m_rig->prefs), (QStringList{QStringLiteral("127.0.0.1:8791"), QStringLiteral("127.0.0.1:8790")}));
+    QCOMPARE(storedLabels(m_rig->prefs),
+             (QStringList{QStringLiteral("127.0.0.1:8791"), QStringLiteral("127.0.0.1:8790")}));
 }
 
 // Guards against a run over all servers that stalls on, or reports, a
@@ -396,7 +394,7 @@ void TestSpeedTestScreen::serverThatDoesNotConnectIsSkipped()
     QCOMPARE(read(QStringLiteral("speedTestController"), "runResults").value<QAbstractItemModel *>()->rowCount(), 1);
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QVERIFY(!item(QStringLiteral("leaderboardRow1")));
-    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList{QStringLiteral("a.example:443")});
     // Only a's three measurement connections were ever opened.
     QCOMPARE(m_proxy->connections().size(), 3);
 }
@@ -405,8 +403,8 @@ void TestSpeedTestScreen::allServersNeedsTwoConfigurations_data()
 {
     QTest::addColumn<QStringList>("servers");
     QTest::addColumn<bool>("enabled");
-    QTest::addRow("one") << QStringList {QStringLiteral("a.example:443")} << false;
-    QTest::addRow("two") << QStringList {QStringLiteral("a.example:443"), QStringLiteral("b.example:443")} << true;
+    QTest::addRow("one") << QStringList{QStringLiteral("a.example:443")} << false;
+    QTest::addRow("two") << QStringList{QStringLiteral("a.example:443"), QStringLiteral("b.example:443")} << true;
 }
 
 // Guards against "All servers" offered with nothing to compare.
@@ -520,7 +518,7 @@ void TestSpeedTestScreen::lastServerFailingStillEndsDone()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard1Summary")), QStringLiteral("SOCKS5 no-auth not accepted"));
-    QCOMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
+    QCOMPARE(storedLabels(m_rig->prefs), QStringList{QStringLiteral("a.example:443")});
 }
 
 // Guards against Stop that waits for the engine, or that loses the
@@ -549,7 +547,7 @@ void TestSpeedTestScreen::stopLeavesTheScreenIdleAndTheResultStillArrives()
     QTRY_VERIFY(item(QStringLiteral("speedTestLeaderboard"))->isVisible());
     QCOMPARE(text(QStringLiteral("leaderboard0Title")), QStringLiteral("a.example:443"));
     QCOMPARE(text(QStringLiteral("leaderboard0Summary")), QStringLiteral("Download: 8.0 Mbps\n") + kUploadAndLatency);
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList{QStringLiteral("a.example:443")});
     // The stopped run goes no further: the second server is never tested.
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Ready"));
     QTest::qWait(50);
@@ -587,7 +585,8 @@ void TestSpeedTestScreen::newRunWaitsForTheStoppedMeasurement()
     QCOMPARE(text(QStringLiteral("speedTestPhaseLabel")), QStringLiteral("Done"));
     // The first run finished (its upload), then the second measured whole.
     QCOMPARE(m_proxy->connections().size(), 6);
-    QTRY_COMPARE(storedLabels(m_rig->prefs), (QStringList {QStringLiteral("a.example:443"), QStringLiteral("a.example:443")}));
+    QTRY_COMPARE(storedLabels(m_rig->prefs),
+                 (QStringList{QStringLiteral("a.example:443"), QStringLiteral("a.example:443")}));
 }
 
 // Guards against a screen that, once closed, is still reached by its run:
@@ -605,7 +604,7 @@ void TestSpeedTestScreen::leavingTheScreenMidRunStillStoresTheResult()
     click(QStringLiteral("speedTestBack"));
     QTRY_VERIFY(m_rig->window()->findChildren<QObject *>(QStringLiteral("speedTestController")).isEmpty());
     m_heldDownload->disconnectFromHost();
-    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList {QStringLiteral("a.example:443")});
+    QTRY_COMPARE(storedLabels(m_rig->prefs), QStringList{QStringLiteral("a.example:443")});
     // The rest of the run was dropped with the screen: no switch to b.
     QTest::qWait(50);
     QCOMPARE(activeHost(), QStringLiteral("a.example"));
@@ -651,7 +650,8 @@ void TestSpeedTestScreen::damagedHistoryShowsEmpty()
     openScreen();
     openHistoryTab();
     QVERIFY(item(QStringLiteral("speedTestNoHistory"))->isVisible());
-    QCOMPARE(m_rig->prefs.string(SpeedTestHistory::storageKey), std::optional<QString>(QStringLiteral("[{\"server_label\":")));
+    QCOMPARE(m_rig->prefs.string(SpeedTestHistory::storageKey),
+             std::optional<QString>(QStringLiteral("[{\"server_label\":")));
 }
 
 QTEST_MAIN(TestSpeedTestScreen)

@@ -27,14 +27,13 @@ const QString ReferralsPath = QStringLiteral("/api/v1/me/referrals");
 
 QJsonObject sub(const QString &plan, const QString &status, double endInDays)
 {
-    return {{"plan_code", plan}, {"status", status}, {"start_in_days", -10}, {"end_in_days", endInDays},
-            {"auto_renew", true}, {"cycle_months", 3}};
+    return {{"plan_code", plan},        {"status", status},   {"start_in_days", -10},
+            {"end_in_days", endInDays}, {"auto_renew", true}, {"cycle_months", 3}};
 }
 
 } // namespace
 
-class TestSubscriptionScreens : public QObject
-{
+class TestSubscriptionScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -168,8 +167,11 @@ void TestSubscriptionScreens::trialBannerHoldsItsDays()
     QFETCH(QString, title);
     if (daysLeft != 0) {
         m_server.forceStatus(MePath, 200, -1,
-                             QJsonObject{{"account_id", "acc_demo"}, {"email", AccountUiDriver::DemoEmail},
-                                         {"plan", "free"}, {"is_trial", true}, {"trial_days_left", daysLeft}},
+                             QJsonObject{{"account_id", "acc_demo"},
+                                         {"email", AccountUiDriver::DemoEmail},
+                                         {"plan", "free"},
+                                         {"is_trial", true},
+                                         {"trial_days_left", daysLeft}},
                              QStringLiteral("GET"));
         pullProfile();
     }
@@ -187,8 +189,7 @@ void TestSubscriptionScreens::subscriptionBanner_data()
     QTest::addColumn<QString>("title");
     QTest::addRow("8 days ahead: hidden") << sub("pro", "active", 8.5) << false << "";
     QTest::addRow("5 days ahead: ending soon") << sub("pro", "active", 5.5) << true << "Subscription ends in 5 day(s)";
-    QTest::addRow("cancelled, 2 days ahead") << sub("pro", "cancelled", 2.5) << true
-                                             << "Subscription ends in 2 day(s)";
+    QTest::addRow("cancelled, 2 days ahead") << sub("pro", "cancelled", 2.5) << true << "Subscription ends in 2 day(s)";
     QTest::addRow("past its end: expired") << sub("pro", "active", -1) << true << "Subscription expired";
 }
 
@@ -224,7 +225,8 @@ void TestSubscriptionScreens::refreshingTheProfileChangesTheBanners()
     QTRY_VERIFY(!m_ui->shown(QStringLiteral("subscriptionBanner")));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("trialBanner")));
     QCOMPARE(text(QStringLiteral("trialBannerTitle")), QStringLiteral("Access inactive"));
-    QCOMPARE(text(QStringLiteral("trialBannerBody")), QStringLiteral("Subscribe or enter a promo code to use the VPN."));
+    QCOMPARE(text(QStringLiteral("trialBannerBody")),
+             QStringLiteral("Subscribe or enter a promo code to use the VPN."));
     QVERIFY(m_ui->shown(QStringLiteral("trialBannerPromo")));
 }
 
@@ -234,12 +236,18 @@ void TestSubscriptionScreens::billingPages_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("browserOpens");
     QTest::addColumn<bool>("handoffFails");
-    QTest::addRow("trial banner, browser opens") << "trialBannerPay" << "/app/subscription" << true << false;
-    QTest::addRow("trial banner, no browser") << "trialBannerPay" << "/app/subscription" << false << false;
-    QTest::addRow("subscription banner, browser opens") << "subscriptionBannerRenew" << "/app/billing" << true << false;
-    QTest::addRow("subscription banner, no browser") << "subscriptionBannerRenew" << "/app/billing" << false << false;
-    QTest::addRow("hand-off refused: the fallback link") << "trialBannerPay" << "/app/subscription" << true << true;
-    QTest::addRow("status card, no browser") << "subscriptionUpgradeButton" << "/app/subscription" << false << false;
+    QTest::addRow("trial banner, browser opens") << "trialBannerPay"
+                                                 << "/app/subscription" << true << false;
+    QTest::addRow("trial banner, no browser") << "trialBannerPay"
+                                              << "/app/subscription" << false << false;
+    QTest::addRow("subscription banner, browser opens") << "subscriptionBannerRenew"
+                                                        << "/app/billing" << true << false;
+    QTest::addRow("subscription banner, no browser") << "subscriptionBannerRenew"
+                                                     << "/app/billing" << false << false;
+    QTest::addRow("hand-off refused: the fallback link") << "trialBannerPay"
+                                                         << "/app/subscription" << true << true;
+    QTest::addRow("status card, no browser") << "subscriptionUpgradeButton"
+                                             << "/app/subscription" << false << false;
 }
 
 void TestSubscriptionScreens::billingPages()
@@ -281,7 +289,7 @@ void TestSubscriptionScreens::billingPages()
 
 void TestSubscriptionScreens::promoCode_data()
 {
-    QTest::addColumn<QString>("where"); // "dialog" or "card"
+    QTest::addColumn<QString>("where");     // "dialog" or "card"
     QTest::addColumn<QJsonObject>("promo"); // control body; empty: no such code
     QTest::addColumn<int>("forced");        // 0: none; -1: held past the header limit
     QTest::addColumn<QString>("message");   // success text, or the error under the field
@@ -293,15 +301,14 @@ void TestSubscriptionScreens::promoCode_data()
             << where << QJsonObject{{"benefit_days", 30}} << 0 << "Promo applied — 30 day(s) added." << true;
         QTest::addRow("%s: no days", w.constData())
             << where << QJsonObject{{"benefit_days", 0}} << 0 << "Promo applied." << true;
-        QTest::addRow("%s: 400", w.constData())
-            << where << QJsonObject{{"kind", "checkout_only"}} << 0
-            << "This code can't be applied directly — use it at checkout." << false;
+        QTest::addRow("%s: 400", w.constData()) << where << QJsonObject{{"kind", "checkout_only"}} << 0
+                                                << "This code can't be applied directly — use it at checkout." << false;
         QTest::addRow("%s: 404", w.constData()) << where << QJsonObject() << 0 << "Code not found." << false;
         QTest::addRow("%s: 409", w.constData())
             << where << QJsonObject{{"benefit_days", 7}, {"redeemed_by", QJsonArray{AccountUiDriver::DemoEmail}}} << 0
             << "You've already redeemed this code." << false;
-        QTest::addRow("%s: 410", w.constData()) << where << QJsonObject{{"kind", "expired"}} << 0
-                                                << "This code is no longer available." << false;
+        QTest::addRow("%s: 410", w.constData())
+            << where << QJsonObject{{"kind", "expired"}} << 0 << "This code is no longer available." << false;
         QTest::addRow("%s: 500", w.constData()) << where << QJsonObject{{"benefit_days", 7}} << 500 << generic << false;
         // An unknown code: the held request, answered after the client gave
         // up, changes nothing for the cases after it.
@@ -380,23 +387,29 @@ void TestSubscriptionScreens::statusCard_data()
     QTest::addColumn<QString>("title");        // without a subscription
     QTest::addColumn<QString>("chip");         // with one
     QTest::addColumn<bool>("warning");
-    QTest::addColumn<QString>("chipTone");     // "primary", "orange" or "error"
+    QTest::addColumn<QString>("chipTone"); // "primary", "orange" or "error"
 
-    QTest::addRow("trial") << QJsonObject{{"trial_days", 4}} << QJsonObject() << "Free trial" << "" << false << "";
+    QTest::addRow("trial") << QJsonObject{{"trial_days", 4}} << QJsonObject() << "Free trial"
+                           << "" << false << "";
     QTest::addRow("access inactive") << QJsonObject{{"lapse_access", true}} << QJsonObject() << "Access inactive"
                                      << "" << false << "";
     QTest::addRow("free plan") << QJsonObject{{"trial_days", -1}}
                                << QJsonObject{{"account_id", "acc_demo"}, {"plan", "pro"}, {"is_trial", false}}
-                               << "Free plan" << "" << false << "";
-    QTest::addRow("active") << QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{sub("pro", "active", 40.5)}}}
-                            << QJsonObject() << "" << "ACTIVE" << false << "primary";
+                               << "Free plan"
+                               << "" << false << "";
+    QTest::addRow("active") << QJsonObject{{"trial_days", -1},
+                                           {"subscriptions", QJsonArray{sub("pro", "active", 40.5)}}}
+                            << QJsonObject() << ""
+                            << "ACTIVE" << false << "primary";
     QTest::addRow("active, 5 days left") << QJsonObject{{"trial_days", -1},
                                                         {"subscriptions", QJsonArray{sub("pro", "active", 5.5)}}}
-                                         << QJsonObject() << "" << "ACTIVE" << true << "orange";
+                                         << QJsonObject() << ""
+                                         << "ACTIVE" << true << "orange";
     QJsonObject cancelled = sub("pro", "active", 5.5);
     cancelled.insert("cancelled_in_days", -1);
-    QTest::addRow("cancelled, 5 days left") << QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{cancelled}}}
-                                            << QJsonObject() << "" << "CANCELLED" << false << "error";
+    QTest::addRow("cancelled, 5 days left")
+        << QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{cancelled}}} << QJsonObject() << ""
+        << "CANCELLED" << false << "error";
 }
 
 void TestSubscriptionScreens::statusCard()
@@ -436,7 +449,7 @@ void TestSubscriptionScreens::statusCard()
         QCOMPARE(text(QStringLiteral("subscriptionExpiringWarning")),
                  QStringLiteral("Your subscription ends in 5 day(s). Renew on the website to avoid downtime."));
     // Texts take the tones' text variants (deep enough for the light card).
-    const QColor expected = chipTone == QLatin1String("orange") ? themeColor("warningText")
+    const QColor expected = chipTone == QLatin1String("orange")  ? themeColor("warningText")
                             : chipTone == QLatin1String("error") ? themeColor("errorText")
                                                                  : themeColor("primaryText");
     QCOMPARE(color(QStringLiteral("subscriptionStatusChip")), expected);
@@ -525,8 +538,10 @@ void TestSubscriptionScreens::referralLoadErrorAndRetry()
 void TestSubscriptionScreens::referralStats()
 {
     setBilling({{"referral_code", "DEMO7K3M"},
-                {"invited", QJsonArray{QJsonObject{{"email", "friend@example.com"}, {"reward_status", "granted"},
-                                                   {"reward_amount", 7}, {"created_in_days", -3}},
+                {"invited", QJsonArray{QJsonObject{{"email", "friend@example.com"},
+                                                   {"reward_status", "granted"},
+                                                   {"reward_amount", 7},
+                                                   {"created_in_days", -3}},
                                        QJsonObject{{"email", ""}, {"reward_status", "pending"}},
                                        QJsonObject{{"email", "third@example.com"}, {"reward_status", "none"}}}}});
     // From the referral screen's statistics button.
@@ -563,7 +578,8 @@ void TestSubscriptionScreens::referralStats()
     QTRY_VERIFY(!m_ui->shown(QStringLiteral("referralStatsScreen")));
     openAccountRow(QStringLiteral("accountReferralStats"), QStringLiteral("referralStatsScreen"));
     QTRY_VERIFY(m_ui->shown(QStringLiteral("referralEmpty")));
-    QCOMPARE(text(QStringLiteral("referralEmpty")), QStringLiteral("No invitees yet. Share your link to start earning."));
+    QCOMPARE(text(QStringLiteral("referralEmpty")),
+             QStringLiteral("No invitees yet. Share your link to start earning."));
     QCOMPARE(statValue(QStringLiteral("referralStatInvited")), QStringLiteral("0"));
 }
 

@@ -27,24 +27,27 @@ QString screenshotDir()
     return qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
 }
 
-struct Variant
-{
+struct Variant {
     QString name;
     ThemeProvider::Mode mode;
     QSize size;
     QString language;
 };
 
-const Variant LightWide{QStringLiteral("light-wide"), ThemeProvider::Mode::Light, QSize(1000, 700), QStringLiteral("en")};
+const Variant LightWide{QStringLiteral("light-wide"), ThemeProvider::Mode::Light, QSize(1000, 700),
+                        QStringLiteral("en")};
 const Variant DarkWide{QStringLiteral("dark-wide"), ThemeProvider::Mode::Dark, QSize(1000, 700), QStringLiteral("en")};
-const Variant LightNarrow{QStringLiteral("light-narrow"), ThemeProvider::Mode::Light, QSize(400, 800), QStringLiteral("en")};
-const Variant DarkNarrow{QStringLiteral("dark-narrow"), ThemeProvider::Mode::Dark, QSize(400, 800), QStringLiteral("en")};
-const Variant FarsiWide{QStringLiteral("fa-light-wide"), ThemeProvider::Mode::Light, QSize(1000, 700), QStringLiteral("fa")};
+const Variant LightNarrow{QStringLiteral("light-narrow"), ThemeProvider::Mode::Light, QSize(400, 800),
+                          QStringLiteral("en")};
+const Variant DarkNarrow{QStringLiteral("dark-narrow"), ThemeProvider::Mode::Dark, QSize(400, 800),
+                         QStringLiteral("en")};
+const Variant FarsiWide{QStringLiteral("fa-light-wide"), ThemeProvider::Mode::Light, QSize(1000, 700),
+                        QStringLiteral("fa")};
 
 QJsonObject sub(const QString &status, double endInDays, bool cancelled = false)
 {
-    QJsonObject entry{{"plan_code", "pro"}, {"status", status}, {"start_in_days", -25}, {"end_in_days", endInDays},
-                      {"auto_renew", !cancelled}, {"cycle_months", 1}};
+    QJsonObject entry{{"plan_code", "pro"},       {"status", status},         {"start_in_days", -25},
+                      {"end_in_days", endInDays}, {"auto_renew", !cancelled}, {"cycle_months", 1}};
     if (cancelled)
         entry.insert("cancelled_in_days", -2);
     return entry;
@@ -53,13 +56,15 @@ QJsonObject sub(const QString &status, double endInDays, bool cancelled = false)
 const QJsonArray Payments{
     QJsonObject{{"amount_cents", 999}, {"currency", "usd"}, {"status", "succeeded"}, {"created_in_days", -25}},
     QJsonObject{{"amount_cents", 999}, {"currency", "usd"}, {"status", "refunded"}, {"created_in_days", -55}},
-    QJsonObject{{"amount_cents", 2999}, {"currency", "eur"}, {"status", "failed"}, {"provider", "paypal"},
+    QJsonObject{{"amount_cents", 2999},
+                {"currency", "eur"},
+                {"status", "failed"},
+                {"provider", "paypal"},
                 {"created_in_days", -56}}};
 
 } // namespace
 
-class TestSubscriptionScreenshots : public QObject
-{
+class TestSubscriptionScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,8 +122,9 @@ void TestSubscriptionScreenshots::cleanup()
 {
     if (!QTest::currentTestFailed() || !m_ui)
         return;
-    const QString file = QDir(screenshotDir()).filePath(QStringLiteral("failed-") + QTest::currentTestFunction()
-                                                        + QStringLiteral(".png"));
+    const QString file =
+        QDir(screenshotDir())
+            .filePath(QStringLiteral("failed-") + QTest::currentTestFunction() + QStringLiteral(".png"));
     m_ui->rig->window()->grabWindow().save(file);
     qInfo().noquote() << "the window at the failure:" << file;
 }
@@ -186,29 +192,33 @@ void TestSubscriptionScreenshots::apply(const Variant &variant)
 void TestSubscriptionScreenshots::shoot(const QString &name, const Variant &variant, QPointF probe)
 {
     // 300 ms more: layouts and slides of the new size settle.
-    const QString file = WindowPictures::save(m_ui->rig->window(), name, {variant.name, variant.mode, variant.size}, 300,
-                                              probe.y(), probe.x());
+    const QString file = WindowPictures::save(m_ui->rig->window(), name, {variant.name, variant.mode, variant.size},
+                                              300, probe.y(), probe.x());
     if (!file.isEmpty())
         m_saved.append(file);
 }
 
 void TestSubscriptionScreenshots::connectScreenBanners()
 {
-    struct Shot
-    {
+    struct Shot {
         QString name;
         QJsonObject billing;
         QString banner;
         QList<Variant> variants;
     };
     const QList<Shot> shots{
-        {QStringLiteral("connect-trial-banner"), QJsonObject{{"trial_days", 4}, {"subscriptions", QJsonArray()}},
-         QStringLiteral("trialBanner"), {LightWide, DarkNarrow, FarsiWide}},
-        {QStringLiteral("connect-access-inactive"), QJsonObject{{"lapse_access", true}}, QStringLiteral("trialBanner"),
+        {QStringLiteral("connect-trial-banner"),
+         QJsonObject{{"trial_days", 4}, {"subscriptions", QJsonArray()}},
+         QStringLiteral("trialBanner"),
+         {LightWide, DarkNarrow, FarsiWide}},
+        {QStringLiteral("connect-access-inactive"),
+         QJsonObject{{"lapse_access", true}},
+         QStringLiteral("trialBanner"),
          {DarkWide, LightNarrow}},
         {QStringLiteral("connect-subscription-expiring"),
          QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{sub("active", 3.5)}}},
-         QStringLiteral("subscriptionBanner"), {LightWide, DarkNarrow}},
+         QStringLiteral("subscriptionBanner"),
+         {LightWide, DarkNarrow}},
     };
     for (const Shot &shot : shots) {
         setBilling(shot.billing);
@@ -227,29 +237,41 @@ void TestSubscriptionScreenshots::connectScreenBanners()
 
 void TestSubscriptionScreenshots::subscriptionScreen()
 {
-    struct Shot
-    {
+    struct Shot {
         QString name;
         QJsonObject billing;
         QJsonObject forcedMe;
         QString expected; // the status title or chip
         QList<Variant> variants;
     };
-    const QJsonObject noTrial{{"account_id", "acc_demo"}, {"email", AccountUiDriver::DemoEmail}, {"plan", "basic"},
+    const QJsonObject noTrial{{"account_id", "acc_demo"},
+                              {"email", AccountUiDriver::DemoEmail},
+                              {"plan", "basic"},
                               {"is_trial", false}};
     const QList<Shot> shots{
-        {QStringLiteral("subscription-free"), QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray()},
-                                                          {"payments", QJsonArray()}},
-         noTrial, QStringLiteral("Free plan"), {LightWide, DarkNarrow}},
-        {QStringLiteral("subscription-trial"), QJsonObject{{"trial_days", 4}, {"payments", QJsonArray()}}, {},
-         QStringLiteral("Free trial"), {LightWide, DarkWide}},
+        {QStringLiteral("subscription-free"),
+         QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray()}, {"payments", QJsonArray()}},
+         noTrial,
+         QStringLiteral("Free plan"),
+         {LightWide, DarkNarrow}},
+        {QStringLiteral("subscription-trial"),
+         QJsonObject{{"trial_days", 4}, {"payments", QJsonArray()}},
+         {},
+         QStringLiteral("Free trial"),
+         {LightWide, DarkWide}},
         {QStringLiteral("subscription-active"),
-         QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{sub("active", 5.5)}}, {"payments", Payments}}, {},
-         QStringLiteral("ACTIVE"), {LightWide, DarkNarrow}},
+         QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{sub("active", 5.5)}}, {"payments", Payments}},
+         {},
+         QStringLiteral("ACTIVE"),
+         {LightWide, DarkNarrow}},
         {QStringLiteral("subscription-active"), {}, {}, QStringLiteral("فعال"), {FarsiWide}},
         {QStringLiteral("subscription-cancelled"),
-         QJsonObject{{"trial_days", -1}, {"subscriptions", QJsonArray{sub("active", 12.5, true)}}, {"payments", Payments}},
-         {}, QStringLiteral("CANCELLED"), {DarkWide, LightNarrow}},
+         QJsonObject{{"trial_days", -1},
+                     {"subscriptions", QJsonArray{sub("active", 12.5, true)}},
+                     {"payments", Payments}},
+         {},
+         QStringLiteral("CANCELLED"),
+         {DarkWide, LightNarrow}},
     };
     for (const Shot &shot : shots) {
         m_server.clearFaults();
@@ -301,13 +323,19 @@ void TestSubscriptionScreenshots::referralScreens()
 {
     setBilling({{"trial_days", 4},
                 {"referral_code", "DEMO7K3M"},
-                {"invited", QJsonArray{QJsonObject{{"email", "friend.one@example.com"}, {"email_verified", true},
-                                                   {"created_in_days", -60}, {"reward_status", "granted"},
+                {"invited", QJsonArray{QJsonObject{{"email", "friend.one@example.com"},
+                                                   {"email_verified", true},
+                                                   {"created_in_days", -60},
+                                                   {"reward_status", "granted"},
                                                    {"reward_amount", 7}},
-                                       QJsonObject{{"email", "friend.two@example.com"}, {"created_in_days", -4},
-                                                   {"reward_status", "pending"}, {"reward_amount", 7}},
-                                       QJsonObject{{"email", ""}, {"created_in_days", -15},
-                                                   {"reward_status", "granted"}, {"reward_amount", 7}}}}});
+                                       QJsonObject{{"email", "friend.two@example.com"},
+                                                   {"created_in_days", -4},
+                                                   {"reward_status", "pending"},
+                                                   {"reward_amount", 7}},
+                                       QJsonObject{{"email", ""},
+                                                   {"created_in_days", -15},
+                                                   {"reward_status", "granted"},
+                                                   {"reward_amount", 7}}}}});
     pull();
     for (const Variant &variant : {LightWide, DarkNarrow, FarsiWide}) {
         apply(variant);

@@ -21,8 +21,7 @@ const QString TicketsPath = QStringLiteral("/api/v1/support/tickets");
 
 } // namespace
 
-class TestSupportScreens : public QObject
-{
+class TestSupportScreens : public QObject {
     Q_OBJECT
 
 private slots:
@@ -190,7 +189,8 @@ void TestSupportScreens::submissionReachesTheServer()
 
 void TestSupportScreens::submissionWithoutNumberSaysSo()
 {
-    m_server.forceStatus(TicketsPath, 201, 1, QJsonObject{{QStringLiteral("id"), QStringLiteral("t-x")}}, QStringLiteral("POST"));
+    m_server.forceStatus(TicketsPath, 201, 1, QJsonObject{{QStringLiteral("id"), QStringLiteral("t-x")}},
+                         QStringLiteral("POST"));
     m_server.delay(TicketsPath, 600, 1, QStringLiteral("POST"));
     openForm();
     typeDescription(QStringLiteral("Billing page shows the wrong plan."));
@@ -215,8 +215,8 @@ void TestSupportScreens::refusedSubmissionKeepsTheForm()
     typeDescription(text);
     QVERIFY(m_ui->click(QStringLiteral("supportAnonymousBox")));
     QVERIFY(m_ui->click(QStringLiteral("supportSubmit")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(), QStringLiteral("Couldn't submit the ticket. Please try again later."),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ui->snackbarText(),
+                              QStringLiteral("Couldn't submit the ticket. Please try again later."), 10000);
     QVERIFY(m_ui->shown(QStringLiteral("supportScreen")));
     QVERIFY(!m_ui->popupOpen(QStringLiteral("supportSuccessDialog")));
     QCOMPARE(m_ui->read(QStringLiteral("supportDescription"), "text").toString(), text);
@@ -230,9 +230,8 @@ void TestSupportScreens::listShowsTicketsAndOpensAThreadWithReply()
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow1")), 10000);
     QVERIFY(!m_ui->shown(QStringLiteral("ticketRow2")));
     // The rows follow the server's order and carry its subjects.
-    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
-                                   .value(QStringLiteral("tickets"))
-                                   .toArray();
+    const QJsonArray tickets =
+        m_server.call("GET", QStringLiteral("/__control/support/tickets")).value(QStringLiteral("tickets")).toArray();
     QCOMPARE(tickets.size(), 2);
     QVERIFY(!m_ui->read(QStringLiteral("ticketAge"), "text").toString().isEmpty());
 
@@ -251,7 +250,8 @@ void TestSupportScreens::listShowsTicketsAndOpensAThreadWithReply()
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->item(QStringLiteral("threadMessage%1").arg(before)), 10000);
     QCOMPARE(m_ui->read(QStringLiteral("threadReply"), "text").toString(), QString());
     const QString id = m_ui->read(QStringLiteral("ticketThreadScreen"), "ticketId").toString();
-    const QJsonObject request = m_server.lastRequest(TicketsPath + QStringLiteral("/") + id + QStringLiteral("/messages"));
+    const QJsonObject request =
+        m_server.lastRequest(TicketsPath + QStringLiteral("/") + id + QStringLiteral("/messages"));
     QCOMPARE(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
                  .object()
                  .value(QStringLiteral("body"))
@@ -293,15 +293,15 @@ void TestSupportScreens::replyPressedTwicePostsOnce()
 
 void TestSupportScreens::closedTicketShowsTheNoticeInsteadOfTheComposer()
 {
-    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
-                                   .value(QStringLiteral("tickets"))
-                                   .toArray();
+    const QJsonArray tickets =
+        m_server.call("GET", QStringLiteral("/__control/support/tickets")).value(QStringLiteral("tickets")).toArray();
     QVERIFY(!tickets.isEmpty());
     const QString id = tickets.first().toObject().value(QStringLiteral("id")).toString();
     m_server.call("POST", QStringLiteral("/__control/support/tickets/%1/reply").arg(id),
                   {{QStringLiteral("body"), QStringLiteral("Closing this one.")},
                    {QStringLiteral("status"), QStringLiteral("closed")}});
-    m_server.forceStatus(TicketsPath + QStringLiteral("/") + id + QStringLiteral("/messages"), 500, -1, {}, QStringLiteral("POST"));
+    m_server.forceStatus(TicketsPath + QStringLiteral("/") + id + QStringLiteral("/messages"), 500, -1, {},
+                         QStringLiteral("POST"));
 
     openList();
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
@@ -337,9 +337,8 @@ void TestSupportScreens::statusChipNamesTheStatus()
     QFETCH(QString, status);
     QFETCH(QString, label);
 
-    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
-                                   .value(QStringLiteral("tickets"))
-                                   .toArray();
+    const QJsonArray tickets =
+        m_server.call("GET", QStringLiteral("/__control/support/tickets")).value(QStringLiteral("tickets")).toArray();
     QVERIFY(!tickets.isEmpty());
     const QString id = tickets.first().toObject().value(QStringLiteral("id")).toString();
     m_server.call("POST", QStringLiteral("/__control/support/tickets/%1/reply").arg(id),
@@ -380,13 +379,13 @@ void TestSupportScreens::listErrorThenPullRetries()
 
 void TestSupportScreens::threadErrorThenPullRetries()
 {
-    const QJsonArray tickets = m_server.call("GET", QStringLiteral("/__control/support/tickets"))
-                                   .value(QStringLiteral("tickets"))
-                                   .toArray();
+    const QJsonArray tickets =
+        m_server.call("GET", QStringLiteral("/__control/support/tickets")).value(QStringLiteral("tickets")).toArray();
     QVERIFY(!tickets.isEmpty());
     openList();
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("ticketRow0")), 10000);
-    const QString id = QQmlProperty::read(m_ui->item(QStringLiteral("ticketRow0")), QStringLiteral("ticketId")).toString();
+    const QString id =
+        QQmlProperty::read(m_ui->item(QStringLiteral("ticketRow0")), QStringLiteral("ticketId")).toString();
     m_server.forceStatus(TicketsPath + QStringLiteral("/") + id, 500, 1, {}, QStringLiteral("GET"));
     QVERIFY(m_ui->click(QStringLiteral("ticketRow0")));
     QTRY_VERIFY_WITH_TIMEOUT(m_ui->shown(QStringLiteral("threadError")), 10000);

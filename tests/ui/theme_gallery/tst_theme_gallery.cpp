@@ -53,8 +53,7 @@ T *findItem(QQuickItem *root, auto predicate)
 
 } // namespace
 
-class TestThemeGallery : public QObject
-{
+class TestThemeGallery : public QObject {
     Q_OBJECT
 
 private slots:
@@ -96,9 +95,9 @@ private slots:
         QCOMPARE(host.titleBarCalls.last(), mode == ThemeProvider::Mode::Dark);
         const ThemeData expected = mode == ThemeProvider::Mode::Dark ? halvexDarkTheme() : halvexLightTheme();
         QImage image;
-        QTRY_VERIFY_WITH_TIMEOUT((image = window->grabWindow(),
-                                  near(image.pixelColor(4, image.height() / 2), expected.windowBackground, 1)),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (image = window->grabWindow(), near(image.pixelColor(4, image.height() / 2), expected.windowBackground, 1)),
+            3000);
 
         QVERIFY(QDir().mkpath(galleryDir()));
         const QString file = QDir(galleryDir()).filePath(QStringLiteral("theme-gallery-%1.png").arg(name));
@@ -110,17 +109,19 @@ private slots:
         QVERIFY(near(colourAt(image, logo), QColor(0x00, 0xE6, 0x76), 8));
         QVERIFY(near(colourAt(image, logo, QPointF(-9.5, 0)), QColor(0x1A, 0x1A, 0x2E), 8));
 
-        auto *ru = findItem<LocaleFlag>(window->contentItem(), [](LocaleFlag *item) { return item->languageCode() == "ru"; });
+        auto *ru =
+            findItem<LocaleFlag>(window->contentItem(), [](LocaleFlag *item) { return item->languageCode() == "ru"; });
         QVERIFY(ru);
         QVERIFY(near(colourAt(image, ru), QColor(0x00, 0x39, 0xA6), 8));
 
-        auto *germany = findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "DE"; });
+        auto *germany =
+            findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "DE"; });
         QVERIFY(germany && germany->known());
         QVERIFY(near(colourAt(image, germany), QColor(0xDD, 0x00, 0x00), 40));
-        auto *unknown = findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "XX"; });
+        auto *unknown =
+            findItem<CountryFlag>(window->contentItem(), [](CountryFlag *item) { return item->code() == "XX"; });
         QVERIFY(unknown && !unknown->known());
         QVERIFY(near(colourAt(image, unknown), expected.outlineVariant, 8));
-
     }
 };
 

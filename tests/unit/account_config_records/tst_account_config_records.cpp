@@ -54,8 +54,7 @@ QList<LocationCountry> catalogueOf(int servers)
 
 // A connection tester that answers after a delay per host (or never), and
 // records how many tests run at once.
-class ScriptedTester
-{
+class ScriptedTester {
 public:
     QHash<QString, int> latencyByHost; // absent: 10 ms
     QSet<QString> hanging;
@@ -93,8 +92,7 @@ LocationPinger::CatalogueSource fixedCatalogue(QList<LocationCountry> catalogue)
 
 } // namespace
 
-class TestAccountConfigRecords : public QObject
-{
+class TestAccountConfigRecords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -156,8 +154,7 @@ private slots:
         QTest::addRow("country retention a string")
             << QByteArray(R"({"countries":[{"traffic_log_max_retention_days":"7"}]})");
         QTest::addRow("cities not a list") << QByteArray(R"({"countries":[{"cities":"Berlin"}]})");
-        QTest::addRow("city best_score a string")
-            << QByteArray(R"({"countries":[{"cities":[{"best_score":"80"}]}]})");
+        QTest::addRow("city best_score a string") << QByteArray(R"({"countries":[{"cities":[{"best_score":"80"}]}]})");
         QTest::addRow("city log status a bool")
             << QByteArray(R"({"countries":[{"cities":[{"traffic_log_status":true}]}]})");
         QTest::addRow("server score a string")
@@ -264,8 +261,8 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("servers");
         const QByteArray tunnel = R"("tunnel":{"user_id":"u","psk":"k"},)";
-        QTest::addRow("listen_addr only") << QByteArray("{" + tunnel + R"("nodes":[{"listen_addr":"c:1"}]})")
-                                          << QStringList{"c:1"};
+        QTest::addRow("listen_addr only")
+            << QByteArray("{" + tunnel + R"("nodes":[{"listen_addr":"c:1"}]})") << QStringList{"c:1"};
         QTest::addRow("address when no host")
             << QByteArray("{" + tunnel + R"("nodes":[{"address":"b:1","listen_addr":"c:1"}]})") << QStringList{"b:1"};
         QTest::addRow("empty host skipped, not replaced")
@@ -466,11 +463,12 @@ private slots:
     void pingPassCatalogueFailure()
     {
         ScriptedTester tester;
-        LocationPinger pinger([]() -> QCoro::Task<QList<LocationCountry>> {
-                                  throw ResponseTypeException(QStringLiteral("bad"));
-                                  co_return QList<LocationCountry>();
-                              },
-                              tester.tester());
+        LocationPinger pinger(
+            []() -> QCoro::Task<QList<LocationCountry>> {
+                throw ResponseTypeException(QStringLiteral("bad"));
+                co_return QList<LocationCountry>();
+            },
+            tester.tester());
         AwaitTask::run(pinger.refreshPings());
         QVERIFY(!pinger.pinging());
         QVERIFY(tester.tested.isEmpty());

@@ -19,8 +19,7 @@ namespace {
 
 // A store whose operations take a moment, as the system keyring's do, and
 // that counts them.
-class SlowSecureStore : public SecureStore
-{
+class SlowSecureStore : public SecureStore {
 public:
     QCoro::Task<SecureStoreResult> read(QString key) override
     {
@@ -51,8 +50,7 @@ private:
 };
 
 // A store whose first reads fail, as a keyring still starting up does.
-class FlakySecureStore : public SecureStore
-{
+class FlakySecureStore : public SecureStore {
 public:
     QCoro::Task<SecureStoreResult> read(QString key) override
     {
@@ -77,8 +75,7 @@ public:
 };
 
 // A store whose backend breaks in an unforeseen way.
-class ThrowingSecureStore : public SecureStore
-{
+class ThrowingSecureStore : public SecureStore {
 public:
     QCoro::Task<SecureStoreResult> read(QString) override
     {
@@ -89,12 +86,12 @@ public:
     QCoro::Task<SecureStoreResult> remove(QString) override { co_return {}; }
 };
 
-const QRegularExpression UuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression UuidV4(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 } // namespace
 
-class TestAccountDeviceId : public QObject
-{
+class TestAccountDeviceId : public QObject {
     Q_OBJECT
 
 private:
@@ -204,7 +201,8 @@ private slots:
         StubHostPlatform host(m_dir.path());
         ThrowingSecureStore store;
         DeviceIdService service(store, host);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[account\\] device identity failed: backend crashed")));
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression(QStringLiteral("^\\[account\\] device identity failed: backend crashed")));
         const DeviceIdentity identity = AwaitTask::run(service.get());
         QVERIFY(identity.deviceId.isEmpty());
         QVERIFY(identity.hwIdKind.isEmpty());
@@ -238,9 +236,12 @@ private slots:
     {
         QTest::addColumn<QString>("machineId");
         QTest::addColumn<QString>("derived");
-        QTest::newRow("machine id") << "0123456789abcdef0123456789abcdef" << "b3defc56-3553-40a1-a564-bae99eae2a5b";
-        QTest::newRow("with its line break") << "4f1c2e8a9b7d6c5e3a2f1b0c9d8e7f6a\n" << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
-        QTest::newRow("upper case") << "4F1C2E8A9B7D6C5E3A2F1B0C9D8E7F6A" << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
+        QTest::newRow("machine id") << "0123456789abcdef0123456789abcdef"
+                                    << "b3defc56-3553-40a1-a564-bae99eae2a5b";
+        QTest::newRow("with its line break") << "4f1c2e8a9b7d6c5e3a2f1b0c9d8e7f6a\n"
+                                             << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
+        QTest::newRow("upper case") << "4F1C2E8A9B7D6C5E3A2F1B0C9D8E7F6A"
+                                    << "a95d6a48-68f1-4c0b-a65d-d370909aeee7";
         QTest::newRow("too short") << "0123456789abcdef" << QString();
         QTest::newRow("not hexadecimal") << "0123456789abcdef0123456789abcdeg" << QString();
         QTest::newRow("too long") << "0123456789abcdef0123456789abcdef0" << QString();

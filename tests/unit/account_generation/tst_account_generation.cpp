@@ -6,8 +6,7 @@
 
 #include <memory>
 
-class TestAccountGeneration : public QObject
-{
+class TestAccountGeneration : public QObject {
     Q_OBJECT
 
 private slots:

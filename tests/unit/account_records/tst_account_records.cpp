@@ -38,8 +38,7 @@ const QDateTime Now(QDate(2025, 3, 1), QTime(12, 0, 0));
 
 } // namespace
 
-class TestAccountRecords : public QObject
-{
+class TestAccountRecords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -47,11 +46,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("lifetime");
-        QTest::addRow("whole seconds") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":600})") << 600LL;
-        QTest::addRow("fraction truncated") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":59.9})") << 59LL;
+        QTest::addRow("whole seconds") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":600})")
+                                       << 600LL;
+        QTest::addRow("fraction truncated")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":59.9})") << 59LL;
         QTest::addRow("absent: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << 900LL;
-        QTest::addRow("text: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":"60"})") << 900LL;
-        QTest::addRow("null: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":null})") << 900LL;
+        QTest::addRow("text: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":"60"})")
+                                   << 900LL;
+        QTest::addRow("null: 900") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":null})")
+                                   << 900LL;
         // An expiry the session store cannot write would be lost at the next start.
         QTest::addRow("past year 9999: 900")
             << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1111111111111111})") << 900LL;
@@ -59,8 +62,8 @@ private slots:
             << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-1e14})") << 900LL;
         QTest::addRow("beyond 64 bits: 900")
             << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})") << 900LL;
-        QTest::addRow("negative: expired") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-60})")
-                                           << -60LL;
+        QTest::addRow("negative: expired")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":-60})") << -60LL;
     }
 
     void sessionFromJson()
@@ -118,7 +121,8 @@ private slots:
         QTest::addRow("free plan") << QByteArray(R"({"account_id":"x","plan":"free"})") << "free" << true;
         QTest::addRow("empty plan") << QByteArray(R"({"account_id":"x","plan":""})") << "" << true;
         QTest::addRow("paid plan") << QByteArray(R"({"account_id":"x","plan":"pro"})") << "pro" << false;
-        QTest::addRow("free on trial") << QByteArray(R"({"account_id":"x","plan":"free","is_trial":true})") << "free" << false;
+        QTest::addRow("free on trial") << QByteArray(R"({"account_id":"x","plan":"free","is_trial":true})") << "free"
+                                       << false;
     }
 
     void meResponseAccessLapsed()
@@ -180,19 +184,22 @@ private slots:
 
     void qrLoginStart()
     {
-        const QrLoginStart start = QrLoginStart::fromJson(object(R"({"nonce":"n1","expires_at":1700000000.9,"ttl_seconds":120})"));
+        const QrLoginStart start =
+            QrLoginStart::fromJson(object(R"({"nonce":"n1","expires_at":1700000000.9,"ttl_seconds":120})"));
         QCOMPARE(start.nonce, QStringLiteral("n1"));
         QCOMPARE(start.expiresAt, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         QCOMPARE(start.expiresAt.timeSpec(), Qt::UTC);
         QVERIFY_THROWS_EXCEPTION(ResponseTypeException, QrLoginStart::fromJson(object(R"({"expires_at":1})")));
-        QVERIFY_THROWS_EXCEPTION(ResponseTypeException, QrLoginStart::fromJson(object(R"({"nonce":"n","expires_at":"1"})")));
+        QVERIFY_THROWS_EXCEPTION(ResponseTypeException,
+                                 QrLoginStart::fromJson(object(R"({"nonce":"n","expires_at":"1"})")));
         QVERIFY_THROWS_EXCEPTION(ResponseTypeException,
                                  QrLoginStart::fromJson(object(R"({"nonce":"n","expires_at":1,"ttl_seconds":"60"})")));
     }
 
     void webHandoff()
     {
-        const WebHandoff handoff = WebHandoff::fromJson(object("{\"handoff_url\":\"https://x.example/h?t=1\",\"ttl_seconds\":60}"));
+        const WebHandoff handoff =
+            WebHandoff::fromJson(object("{\"handoff_url\":\"https://x.example/h?t=1\",\"ttl_seconds\":60}"));
         QCOMPARE(handoff.handoffUrl, QUrl(QStringLiteral("https://x.example/h?t=1")));
         QVERIFY_THROWS_EXCEPTION(ResponseTypeException,
                                  WebHandoff::fromJson(object("{\"handoff_url\":\"https://x.example/h\"}")));
@@ -204,13 +211,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("nonce"); // empty: none
-        QTest::addRow("login link") << "halvex-login://?n=abc123" << "abc123";
-        QTest::addRow("encoded nonce") << "halvex-login://?n=a%2Fb%3Dc" << "a/b=c";
-        QTest::addRow("other parameters too") << "halvex-login://?x=1&n=q" << "q";
-        QTest::addRow("empty n") << "halvex-login://?n=" << "";
-        QTest::addRow("no n") << "halvex-login://?m=1" << "";
-        QTest::addRow("config link") << "halvex://?n=abc" << "";
-        QTest::addRow("plain text") << "abc" << "";
+        QTest::addRow("login link") << "halvex-login://?n=abc123"
+                                    << "abc123";
+        QTest::addRow("encoded nonce") << "halvex-login://?n=a%2Fb%3Dc"
+                                       << "a/b=c";
+        QTest::addRow("other parameters too") << "halvex-login://?x=1&n=q"
+                                              << "q";
+        QTest::addRow("empty n") << "halvex-login://?n="
+                                 << "";
+        QTest::addRow("no n") << "halvex-login://?m=1"
+                              << "";
+        QTest::addRow("config link") << "halvex://?n=abc"
+                                     << "";
+        QTest::addRow("plain text") << "abc"
+                                    << "";
     }
 
     void parseQrLoginNonce()
@@ -238,13 +252,18 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("pieces");
         QTest::addColumn<QStringList>("events");
-        QTest::addRow("U+FEFF starting a later piece")
-            << QByteArrayList{"event: a", "\xef\xbb\xbf" "b\n"} << QStringList{QStringLiteral("a\uFEFFb")};
-        QTest::addRow("U+FEFF inside a piece") << QByteArrayList{"event: a\xef\xbb\xbf" "b\n"}
+        QTest::addRow("U+FEFF starting a later piece") << QByteArrayList{"event: a", "\xef\xbb\xbf"
+                                                                                     "b\n"}
+                                                       << QStringList{QStringLiteral("a\uFEFFb")};
+        QTest::addRow("U+FEFF inside a piece") << QByteArrayList{"event: a\xef\xbb\xbf"
+                                                                 "b\n"}
                                                << QStringList{QStringLiteral("a\uFEFFb")};
-        QTest::addRow("byte order mark of the body") << QByteArrayList{"\xef\xbb\xbf" "event: a\n"}
+        QTest::addRow("byte order mark of the body") << QByteArrayList{"\xef\xbb\xbf"
+                                                                       "event: a\n"}
                                                      << QStringList{"a"};
-        QTest::addRow("byte order mark split") << QByteArrayList{"\xef", "\xbb\xbf" "event: a\n"} << QStringList{"a"};
+        QTest::addRow("byte order mark split") << QByteArrayList{"\xef", "\xbb\xbf"
+                                                                         "event: a\n"}
+                                               << QStringList{"a"};
         QTest::addRow("CR LF split") << QByteArrayList{"event: a\r", "\nevent: b"} << QStringList{"a", "b"};
     }
 
@@ -334,10 +353,10 @@ private slots:
         QFETCH(QString, logged);
         const QUrl url(QStringLiteral("http://user:pw@h.example/api/v1/auth/qr/poll?n=secret-1#f"));
         const QString text = kind == 0
-            ? ErrorLogText::of(ApiException(message, status))
-            : ErrorLogText::of(HttpClientException(HttpClientException::Kind::Other,
-                                                   QString(message).replace("http://h.example", "http://user:pw@h.example"),
-                                                   url));
+                                 ? ErrorLogText::of(ApiException(message, status))
+                                 : ErrorLogText::of(HttpClientException(
+                                     HttpClientException::Kind::Other,
+                                     QString(message).replace("http://h.example", "http://user:pw@h.example"), url));
         QCOMPARE(text, logged);
         QVERIFY(!text.contains(QStringLiteral("secret-1")));
         QVERIFY(!text.contains(QStringLiteral("pw")));
@@ -387,12 +406,18 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("sent");
-        QTest::addRow("ru") << "ru" << "ru";
-        QTest::addRow("upper EN") << "EN" << "en";
-        QTest::addRow("zh") << "zh" << "zh";
-        QTest::addRow("fa") << "fa" << "fa";
-        QTest::addRow("kk is not sent") << "kk" << "";
-        QTest::addRow("empty") << "" << "";
+        QTest::addRow("ru") << "ru"
+                            << "ru";
+        QTest::addRow("upper EN") << "EN"
+                                  << "en";
+        QTest::addRow("zh") << "zh"
+                            << "zh";
+        QTest::addRow("fa") << "fa"
+                            << "fa";
+        QTest::addRow("kk is not sent") << "kk"
+                                        << "";
+        QTest::addRow("empty") << ""
+                               << "";
     }
 
     void apiLanguage()
@@ -421,13 +446,14 @@ private slots:
     void deviceIdentityJson()
     {
         DeviceIdentity identity{QStringLiteral("id"), QStringLiteral("windows"), QStringLiteral("cookie"), {}, {}};
-        QCOMPARE(identity.toJson().toJson(), QByteArray(R"({"device_id":"id","platform":"windows","hw_id_kind":"cookie"})"));
+        QCOMPARE(identity.toJson().toJson(),
+                 QByteArray(R"({"device_id":"id","platform":"windows","hw_id_kind":"cookie"})"));
         identity.deviceId.clear();
         QVERIFY(identity.toJson().contains(QStringLiteral("device_id")));
         identity.attestationProvider = QStringLiteral("p");
         identity.attestationToken = QStringLiteral("t");
-        QCOMPARE(identity.toJson().keys(), (QStringList{"device_id", "platform", "hw_id_kind", "attestation_provider",
-                                                        "attestation_token"}));
+        QCOMPARE(identity.toJson().keys(),
+                 (QStringList{"device_id", "platform", "hw_id_kind", "attestation_provider", "attestation_token"}));
     }
 
     void orderedJsonObject()
@@ -467,14 +493,30 @@ private slots:
         const QUrl url(QStringLiteral("http://127.0.0.1:1/api/v1/auth/login"));
         std::exception_ptr error;
         switch (kind) {
-        case 0: error = std::make_exception_ptr(ApiException(QStringLiteral("HTTP 500: x"), 500)); break;
-        case 1: error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Socket, "refused", url)); break;
-        case 2: error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Tls, "handshake", url)); break;
-        case 3: error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Timeout, "late", url)); break;
-        case 4: error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Other, "odd", url)); break;
-        case 5: error = std::make_exception_ptr(ResponseFormatException(QStringLiteral("not json"))); break;
-        case 6: error = std::make_exception_ptr(ResponseTypeException(QStringLiteral("wrong"))); break;
-        default: error = std::make_exception_ptr(std::runtime_error("bug")); break;
+        case 0:
+            error = std::make_exception_ptr(ApiException(QStringLiteral("HTTP 500: x"), 500));
+            break;
+        case 1:
+            error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Socket, "refused", url));
+            break;
+        case 2:
+            error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Tls, "handshake", url));
+            break;
+        case 3:
+            error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Timeout, "late", url));
+            break;
+        case 4:
+            error = std::make_exception_ptr(HttpClientException(HttpClientException::Kind::Other, "odd", url));
+            break;
+        case 5:
+            error = std::make_exception_ptr(ResponseFormatException(QStringLiteral("not json")));
+            break;
+        case 6:
+            error = std::make_exception_ptr(ResponseTypeException(QStringLiteral("wrong")));
+            break;
+        default:
+            error = std::make_exception_ptr(std::runtime_error("bug"));
+            break;
         }
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[account\\] login failed: ")));
         QCOMPARE(AccountProvider::classifyTransportError(error, QStringLiteral("login")), code);
@@ -482,8 +524,10 @@ private slots:
 
     void timeoutMessage()
     {
-        QCOMPARE(UserAgentClient::timeoutMessage(15s), QStringLiteral("request timed out after 15s — check network / DNS"));
-        QCOMPARE(UserAgentClient::timeoutMessage(250ms), QStringLiteral("request timed out after 0.25s — check network / DNS"));
+        QCOMPARE(UserAgentClient::timeoutMessage(15s),
+                 QStringLiteral("request timed out after 15s — check network / DNS"));
+        QCOMPARE(UserAgentClient::timeoutMessage(250ms),
+                 QStringLiteral("request timed out after 0.25s — check network / DNS"));
     }
 
     void googleSignInIsUnsupportedOnDesktop()

@@ -19,8 +19,7 @@
 
 Q_DECLARE_METATYPE(std::exception_ptr)
 
-class TestAccountScreenTexts : public QObject
-{
+class TestAccountScreenTexts : public QObject {
     Q_OBJECT
 
 private slots:
@@ -45,7 +44,8 @@ void TestAccountScreenTexts::summariseMethods_data()
 
     QTest::newRow("none") << "ru" << false << false << QString() << QStringLiteral("Нет привязанных способов входа")
                           << false;
-    QTest::newRow("passphrase only") << "ru" << true << false << QString() << QStringLiteral("Привязано: фраза") << true;
+    QTest::newRow("passphrase only") << "ru" << true << false << QString() << QStringLiteral("Привязано: фраза")
+                                     << true;
     QTest::newRow("password only") << "ru" << false << true << QString() << QStringLiteral("Привязано: email") << true;
     QTest::newRow("google only") << "ru" << false << false << QStringLiteral("google")
                                  << QStringLiteral("Привязано: Google") << true;
@@ -54,8 +54,8 @@ void TestAccountScreenTexts::summariseMethods_data()
     // Another provider counts as a method for the section but is not named.
     QTest::newRow("other provider") << "ru" << false << false << QStringLiteral("apple")
                                     << QStringLiteral("Нет привязанных способов входа") << true;
-    QTest::newRow("passphrase and other provider") << "ru" << true << false << QStringLiteral("apple")
-                                                   << QStringLiteral("Привязано: фраза") << true;
+    QTest::newRow("passphrase and other provider")
+        << "ru" << true << false << QStringLiteral("apple") << QStringLiteral("Привязано: фраза") << true;
     // Other languages word it in their own table, with their own commas.
     QTest::newRow("english, none") << "en" << false << false << QString() << QStringLiteral("No sign-in methods linked")
                                    << false;
@@ -100,8 +100,8 @@ void TestAccountScreenTexts::nameLine_data()
 
     QTest::newRow("e-mail wins") << "ru" << QStringLiteral("a@b.test") << QStringLiteral("K7M3-X4YA")
                                  << QStringLiteral("a@b.test");
-    QTest::newRow("number without e-mail") << "ru" << QString() << QStringLiteral("K7M3-X4YA")
-                                           << QStringLiteral("Аккаунт K7M3-X4YA");
+    QTest::newRow("number without e-mail")
+        << "ru" << QString() << QStringLiteral("K7M3-X4YA") << QStringLiteral("Аккаунт K7M3-X4YA");
     QTest::newRow("neither") << "ru" << QString() << QString() << QStringLiteral("—");
     QTest::newRow("english number") << "en" << QString() << QStringLiteral("K7M3-X4YA")
                                     << QStringLiteral("Account K7M3-X4YA");
@@ -146,9 +146,10 @@ void TestAccountScreenTexts::methodErrorText_data()
                            << QStringLiteral("server_url_missing");
     QTest::newRow("anything else") << "ru" << std::make_exception_ptr(std::runtime_error("boom"))
                                    << QStringLiteral("Не удалось выполнить (boom)");
-    QTest::newRow("english last method")
-        << "en" << std::make_exception_ptr(ApiException(QStringLiteral("last_auth_method"), 409))
-        << QStringLiteral("This is your only sign-in method — link another one first");
+    QTest::newRow("english last method") << "en"
+                                         << std::make_exception_ptr(
+                                                ApiException(QStringLiteral("last_auth_method"), 409))
+                                         << QStringLiteral("This is your only sign-in method — link another one first");
     QTest::newRow("english auth") << "en"
                                   << std::make_exception_ptr(AuthException(QStringLiteral("refresh_rejected"), 401))
                                   << QStringLiteral("Authorisation error: refresh_rejected");

@@ -48,8 +48,7 @@ QCoro::Task<QList<int>> joinThree(SharedTask<int> shared)
 
 } // namespace
 
-class TestAccountSharedTask : public QObject
-{
+class TestAccountSharedTask : public QObject {
     Q_OBJECT
 
 private slots:

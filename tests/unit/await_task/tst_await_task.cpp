@@ -31,8 +31,7 @@ QCoro::Task<int> failAfter(std::chrono::milliseconds delay)
     throw std::logic_error("refused");
 }
 
-struct Attempt
-{
+struct Attempt {
     std::optional<int> value;
     bool timedOut = false;
 };
@@ -62,8 +61,7 @@ Q_NEVER_INLINE bool attemptVoid(std::chrono::milliseconds finishIn, int timeoutM
 
 } // namespace
 
-class TestAwaitTask : public QObject
-{
+class TestAwaitTask : public QObject {
     Q_OBJECT
 
 private slots:

@@ -50,8 +50,7 @@ QString failureOf(const std::function<void()> &read)
 
 } // namespace
 
-class TestBillingRecords : public QObject
-{
+class TestBillingRecords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -138,19 +137,19 @@ private slots:
         const QByteArray dates = R"("start_at":"2026-01-01T00:00:00Z","end_at":"2026-02-01T00:00:00Z")";
         QTest::addRow("subscription without id") << QByteArray("{" + dates + "}") << "type";
         QTest::addRow("subscription id a number") << QByteArray(R"({"id":7,)" + dates + "}") << "type";
-        QTest::addRow("subscription without end") << QByteArray(R"({"id":"s","start_at":"2026-01-01T00:00:00Z"})")
-                                                  << "type";
+        QTest::addRow("subscription without end")
+            << QByteArray(R"({"id":"s","start_at":"2026-01-01T00:00:00Z"})") << "type";
         QTest::addRow("subscription end not a date") << QByteArray(R"({"id":"s","start_at":"2026-01-01T00:00:00Z",
                                                                       "end_at":"next week"})")
                                                      << "format";
-        QTest::addRow("subscription auto_renew a text") << QByteArray(R"({"id":"s","auto_renew":"yes",)" + dates + "}")
-                                                        << "type";
-        QTest::addRow("subscription cycle a text") << QByteArray(R"({"id":"s","cycle_months":"1",)" + dates + "}")
-                                                   << "type";
+        QTest::addRow("subscription auto_renew a text")
+            << QByteArray(R"({"id":"s","auto_renew":"yes",)" + dates + "}") << "type";
+        QTest::addRow("subscription cycle a text")
+            << QByteArray(R"({"id":"s","cycle_months":"1",)" + dates + "}") << "type";
         QTest::addRow("subscription cancelled_at not a date")
             << QByteArray(R"({"id":"s","cancelled_at":"soon",)" + dates + "}") << "format";
-        QTest::addRow("subscription provider a number") << QByteArray(R"({"id":"s","provider":1,)" + dates + "}")
-                                                        << "type";
+        QTest::addRow("subscription provider a number")
+            << QByteArray(R"({"id":"s","provider":1,)" + dates + "}") << "type";
     }
 
     void badAnswersFailWhole()
@@ -256,7 +255,8 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<int>("days");
         QTest::addColumn<QString>("failure");
-        QTest::addRow("days") << QByteArray(R"({"benefit_days":30,"plan":"pro","benefit_expires_at":"2026-02-01T00:00:00Z"})")
+        QTest::addRow("days") << QByteArray(
+            R"({"benefit_days":30,"plan":"pro","benefit_expires_at":"2026-02-01T00:00:00Z"})")
                               << 30 << "";
         QTest::addRow("no days") << QByteArray(R"({"plan":"pro","benefit_expires_at":null})") << 0 << "";
         QTest::addRow("empty expiry") << QByteArray(R"({"benefit_days":7,"benefit_expires_at":""})") << 7 << "";

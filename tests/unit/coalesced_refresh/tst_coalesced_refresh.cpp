@@ -16,8 +16,7 @@
 namespace {
 
 // Runs of the work wait here until the test lets the oldest one end.
-class Gate : public QObject
-{
+class Gate : public QObject {
     Q_OBJECT
 public:
     int inFlight = 0;
@@ -55,8 +54,7 @@ signals:
 
 } // namespace
 
-class TestCoalescedRefresh : public QObject
-{
+class TestCoalescedRefresh : public QObject {
     Q_OBJECT
 
 private slots:

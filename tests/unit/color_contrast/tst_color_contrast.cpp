@@ -5,8 +5,7 @@
 
 #include <QTest>
 
-class TestColorContrast : public QObject
-{
+class TestColorContrast : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,13 +65,16 @@ private slots:
         QTest::addColumn<QColor>("top");
         QTest::addColumn<QColor>("ground");
         QTest::addColumn<QColor>("expected");
-        QTest::addRow("opaque hides the ground") << QColor(0x12, 0x34, 0x56) << QColor(Qt::white) << QColor(0x12, 0x34, 0x56);
-        QTest::addRow("transparent shows it") << QColor(0x12, 0x34, 0x56, 0) << QColor(0xF5, 0xF5, 0xF7)
-                                              << QColor(0xF5, 0xF5, 0xF7);
+        QTest::addRow("opaque hides the ground")
+            << QColor(0x12, 0x34, 0x56) << QColor(Qt::white) << QColor(0x12, 0x34, 0x56);
+        QTest::addRow("transparent shows it")
+            << QColor(0x12, 0x34, 0x56, 0) << QColor(0xF5, 0xF5, 0xF7) << QColor(0xF5, 0xF5, 0xF7);
         QTest::addRow("half black on white") << QColor(0, 0, 0, 128) << QColor(Qt::white) << QColor(127, 127, 127);
         // Material's light ripple (#10000000) over the light window.
-        QTest::addRow("light ripple") << QColor::fromRgba(0x10000000) << QColor(0xF5, 0xF5, 0xF7) << QColor(0xE6, 0xE6, 0xE8);
-        QTest::addRow("dark ripple") << QColor::fromRgba(0x20FFFFFF) << QColor(0x22, 0x22, 0x36) << QColor(0x3E, 0x3E, 0x4F);
+        QTest::addRow("light ripple") << QColor::fromRgba(0x10000000) << QColor(0xF5, 0xF5, 0xF7)
+                                      << QColor(0xE6, 0xE6, 0xE8);
+        QTest::addRow("dark ripple") << QColor::fromRgba(0x20FFFFFF) << QColor(0x22, 0x22, 0x36)
+                                     << QColor(0x3E, 0x3E, 0x4F);
     }
 
     void over()

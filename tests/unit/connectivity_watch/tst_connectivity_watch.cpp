@@ -18,8 +18,7 @@ Q_DECLARE_METATYPE(QList<ConnectivityProbe::Outcome>)
 namespace {
 // Answers the scripted outcomes one per probe, then keeps resolving; says
 // when it hands out the last scripted one.
-class ScriptedProbe : public ConnectivityProbe
-{
+class ScriptedProbe : public ConnectivityProbe {
 public:
     QList<Outcome> script;
     std::function<void()> whenDone;
@@ -37,8 +36,7 @@ public:
 };
 } // namespace
 
-class TestConnectivityWatch : public QObject
-{
+class TestConnectivityWatch : public QObject {
     Q_OBJECT
 
 private slots:
@@ -56,8 +54,8 @@ private slots:
         QTest::addRow("other failure keeps the loss")
             << QList<Outcome>{Outcome::SocketFailure, Outcome::OtherFailure} << 0 << true;
         QTest::addRow("back, lost, back")
-            << QList<Outcome>{Outcome::SocketFailure, Outcome::Resolved, Outcome::SocketFailure, Outcome::Resolved}
-            << 2 << false;
+            << QList<Outcome>{Outcome::SocketFailure, Outcome::Resolved, Outcome::SocketFailure, Outcome::Resolved} << 2
+            << false;
     }
 
     void recoveryFollowsOnlyALoss()

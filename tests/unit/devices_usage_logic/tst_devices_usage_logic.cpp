@@ -52,8 +52,7 @@ constexpr qint64 TB = GB * 1024;
 
 } // namespace
 
-class TestDevicesUsageLogic : public QObject
-{
+class TestDevicesUsageLogic : public QObject {
     Q_OBJECT
 
 private slots:
@@ -63,22 +62,31 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("name");
         const QByteArray times = R"("last_seen":"2025-03-01T12:00:00Z","created_at":"2025-02-01T00:00:00Z")";
-        QTest::addRow("all present") << (R"({"id":"d1","name":"Laptop",)" + times + "}") << "" << "Laptop";
-        QTest::addRow("name absent") << (R"({"id":"d1",)" + times + "}") << "" << "";
-        QTest::addRow("name null") << (R"({"id":"d1","name":null,)" + times + "}") << "" << "";
-        QTest::addRow("name a number") << (R"({"id":"d1","name":5,)" + times + "}") << "type" << "";
-        QTest::addRow("id absent") << ("{" + times + "}") << "type" << "";
-        QTest::addRow("id null") << (R"({"id":null,)" + times + "}") << "type" << "";
-        QTest::addRow("id a number") << (R"({"id":7,)" + times + "}") << "type" << "";
-        QTest::addRow("last_seen absent") << QByteArray(R"({"id":"d1","created_at":"2025-02-01T00:00:00Z"})")
-                                          << "type" << "";
-        QTest::addRow("last_seen null")
-            << QByteArray(R"({"id":"d1","last_seen":null,"created_at":"2025-02-01T00:00:00Z"})") << "type" << "";
+        QTest::addRow("all present") << (R"({"id":"d1","name":"Laptop",)" + times + "}") << ""
+                                     << "Laptop";
+        QTest::addRow("name absent") << (R"({"id":"d1",)" + times + "}") << ""
+                                     << "";
+        QTest::addRow("name null") << (R"({"id":"d1","name":null,)" + times + "}") << ""
+                                   << "";
+        QTest::addRow("name a number") << (R"({"id":"d1","name":5,)" + times + "}") << "type"
+                                       << "";
+        QTest::addRow("id absent") << ("{" + times + "}") << "type"
+                                   << "";
+        QTest::addRow("id null") << (R"({"id":null,)" + times + "}") << "type"
+                                 << "";
+        QTest::addRow("id a number") << (R"({"id":7,)" + times + "}") << "type"
+                                     << "";
+        QTest::addRow("last_seen absent") << QByteArray(R"({"id":"d1","created_at":"2025-02-01T00:00:00Z"})") << "type"
+                                          << "";
+        QTest::addRow("last_seen null") << QByteArray(
+            R"({"id":"d1","last_seen":null,"created_at":"2025-02-01T00:00:00Z"})")
+                                        << "type"
+                                        << "";
         QTest::addRow("last_seen unparseable")
             << QByteArray(R"({"id":"d1","last_seen":"yesterday","created_at":"2025-02-01T00:00:00Z"})") << "format"
             << "";
-        QTest::addRow("created_at absent") << QByteArray(R"({"id":"d1","last_seen":"2025-03-01T12:00:00Z"})")
-                                           << "type" << "";
+        QTest::addRow("created_at absent") << QByteArray(R"({"id":"d1","last_seen":"2025-03-01T12:00:00Z"})") << "type"
+                                           << "";
         QTest::addRow("created_at unparseable")
             << QByteArray(R"({"id":"d1","last_seen":"2025-03-01T12:00:00Z","created_at":"2025-13-40"})") << "format"
             << "";
@@ -106,29 +114,35 @@ private slots:
         QTest::addColumn<bool>("hasLastUse");
         const QByteArray base = R"("id":"s1","created_at":"2025-03-01T12:00:00Z","expires_at":"2025-04-01T00:00:00Z")";
         QTest::addRow("all present")
-            << ("{" + base + R"(,"device_label":"Phone","ip_address":"1.2.3.4","user_agent":"UA","last_used_at":"2025-03-02T08:30:15Z"})")
-            << "" << "Phone" << true;
-        QTest::addRow("texts and last use absent") << ("{" + base + "}") << "" << "" << false;
+            << ("{" + base
+                + R"(,"device_label":"Phone","ip_address":"1.2.3.4","user_agent":"UA","last_used_at":"2025-03-02T08:30:15Z"})")
+            << ""
+            << "Phone" << true;
+        QTest::addRow("texts and last use absent") << ("{" + base + "}") << ""
+                                                   << "" << false;
         QTest::addRow("texts and last use null")
             << ("{" + base + R"(,"device_label":null,"ip_address":null,"user_agent":null,"last_used_at":null})") << ""
             << "" << false;
-        QTest::addRow("label a number") << ("{" + base + R"(,"device_label":1})") << "type" << "" << false;
-        QTest::addRow("last use unparseable") << ("{" + base + R"(,"last_used_at":"soon"})") << "format" << ""
-                                              << false;
-        QTest::addRow("last use a number") << ("{" + base + R"(,"last_used_at":17})") << "type" << "" << false;
-        QTest::addRow("id absent")
-            << QByteArray(R"({"created_at":"2025-03-01T12:00:00Z","expires_at":"2025-04-01T00:00:00Z"})") << "type"
-            << "" << false;
-        QTest::addRow("created_at absent") << QByteArray(R"({"id":"s1","expires_at":"2025-04-01T00:00:00Z"})")
-                                           << "type" << "" << false;
+        QTest::addRow("label a number") << ("{" + base + R"(,"device_label":1})") << "type"
+                                        << "" << false;
+        QTest::addRow("last use unparseable") << ("{" + base + R"(,"last_used_at":"soon"})") << "format"
+                                              << "" << false;
+        QTest::addRow("last use a number") << ("{" + base + R"(,"last_used_at":17})") << "type"
+                                           << "" << false;
+        QTest::addRow("id absent") << QByteArray(
+            R"({"created_at":"2025-03-01T12:00:00Z","expires_at":"2025-04-01T00:00:00Z"})")
+                                   << "type"
+                                   << "" << false;
+        QTest::addRow("created_at absent") << QByteArray(R"({"id":"s1","expires_at":"2025-04-01T00:00:00Z"})") << "type"
+                                           << "" << false;
         QTest::addRow("created_at unparseable")
-            << QByteArray(R"({"id":"s1","created_at":"12:00","expires_at":"2025-04-01T00:00:00Z"})") << "format" << ""
-            << false;
-        QTest::addRow("expires_at absent") << QByteArray(R"({"id":"s1","created_at":"2025-03-01T12:00:00Z"})")
-                                           << "type" << "" << false;
+            << QByteArray(R"({"id":"s1","created_at":"12:00","expires_at":"2025-04-01T00:00:00Z"})") << "format"
+            << "" << false;
+        QTest::addRow("expires_at absent") << QByteArray(R"({"id":"s1","created_at":"2025-03-01T12:00:00Z"})") << "type"
+                                           << "" << false;
         QTest::addRow("expires_at unparseable")
-            << QByteArray(R"({"id":"s1","created_at":"2025-03-01T12:00:00Z","expires_at":"never"})") << "format" << ""
-            << false;
+            << QByteArray(R"({"id":"s1","created_at":"2025-03-01T12:00:00Z","expires_at":"never"})") << "format"
+            << "" << false;
     }
 
     void deviceSession()
@@ -158,23 +172,27 @@ private slots:
         QTest::addColumn<qint64>("remaining");
         QTest::addColumn<QString>("plan");
         QTest::addColumn<QList<qint64>>("bytes");
-        QTest::addRow("empty object: defaults") << QByteArray("{}") << "" << "7d" << 0LL << -1LL << "" << QList<qint64>{};
-        QTest::addRow("nulls: defaults")
-            << QByteArray(R"({"period":null,"total_bytes":null,"quota_remaining":null,"plan":null,"series":null})")
-            << "" << "7d" << 0LL << -1LL << "" << QList<qint64>{};
+        QTest::addRow("empty object: defaults") << QByteArray("{}") << ""
+                                                << "7d" << 0LL << -1LL << "" << QList<qint64>{};
+        QTest::addRow("nulls: defaults") << QByteArray(
+            R"({"period":null,"total_bytes":null,"quota_remaining":null,"plan":null,"series":null})")
+                                         << ""
+                                         << "7d" << 0LL << -1LL << "" << QList<qint64>{};
         QTest::addRow("all present, numbers truncated")
             << QByteArray(R"({"period":"30d","total_bytes":1536.9,"quota_remaining":0,"plan":"pro","series":[)"
                           R"({"ts":"2025-03-01T00:00:00Z","bytes":10},{"ts":"2025-03-02T00:00:00Z"}]})")
-            << "" << "30d" << 1536LL << 0LL << "pro" << QList<qint64>{10, 0};
-        QTest::addRow("total a text") << QByteArray(R"({"total_bytes":"5"})") << "type" << "" << 0LL << 0LL << ""
-                                      << QList<qint64>{};
-        QTest::addRow("series not a list") << QByteArray(R"({"series":{}})") << "type" << "" << 0LL << 0LL << ""
-                                           << QList<qint64>{};
-        QTest::addRow("point without ts") << QByteArray(R"({"series":[{"bytes":1}]})") << "type" << "" << 0LL << 0LL
-                                          << "" << QList<qint64>{};
+            << ""
+            << "30d" << 1536LL << 0LL << "pro" << QList<qint64>{10, 0};
+        QTest::addRow("total a text") << QByteArray(R"({"total_bytes":"5"})") << "type"
+                                      << "" << 0LL << 0LL << "" << QList<qint64>{};
+        QTest::addRow("series not a list") << QByteArray(R"({"series":{}})") << "type"
+                                           << "" << 0LL << 0LL << "" << QList<qint64>{};
+        QTest::addRow("point without ts") << QByteArray(R"({"series":[{"bytes":1}]})") << "type"
+                                          << "" << 0LL << 0LL << "" << QList<qint64>{};
         QTest::addRow("point with unparseable ts")
             << QByteArray(R"({"series":[{"ts":"2025-03-01T00:00:00Z","bytes":1},{"ts":"Monday","bytes":2}]})")
-            << "format" << "" << 0LL << 0LL << "" << QList<qint64>{};
+            << "format"
+            << "" << 0LL << 0LL << "" << QList<qint64>{};
     }
 
     void usageReport()
@@ -215,10 +233,10 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<qint64>("total");
-        QTest::addRow("all present")
-            << QByteArray(R"({"node_id":"n1","hostname":"h","region":"eu","bytes_up":5,"bytes_down":7,)"
-                          R"("connections":3,"last_seen":"2025-03-01T12:00:00Z"})")
-            << "" << 12LL;
+        QTest::addRow("all present") << QByteArray(
+            R"({"node_id":"n1","hostname":"h","region":"eu","bytes_up":5,"bytes_down":7,)"
+            R"("connections":3,"last_seen":"2025-03-01T12:00:00Z"})")
+                                     << "" << 12LL;
         QTest::addRow("empty object") << QByteArray("{}") << "" << 0LL;
         QTest::addRow("nulls") << QByteArray(R"({"node_id":null,"bytes_up":null,"last_seen":null,"connections":null})")
                                << "" << 0LL;
@@ -228,8 +246,7 @@ private slots:
         QTest::addRow("bytes a text") << QByteArray(R"({"bytes_down":"3"})") << "type" << 0LL;
         QTest::addRow("hostname a number") << QByteArray(R"({"hostname":3})") << "type" << 0LL;
         QTest::addRow("sum beyond 64 bits is held at the limit")
-            << QByteArray(R"({"bytes_up":9.2e18,"bytes_down":9.2e18})") << ""
-            << std::numeric_limits<qint64>::max();
+            << QByteArray(R"({"bytes_up":9.2e18,"bytes_down":9.2e18})") << "" << std::numeric_limits<qint64>::max();
     }
 
     void usageByNode()
@@ -301,17 +318,26 @@ private slots:
     {
         QTest::addColumn<QString>("userAgent");
         QTest::addColumn<QString>("icon");
-        QTest::addRow("android") << "halvex-android/1 (Linux; Android 14)" << "android";
-        QTest::addRow("android before linux") << "Mozilla/5.0 (Linux; Android 13; Pixel)" << "android";
+        QTest::addRow("android") << "halvex-android/1 (Linux; Android 14)"
+                                 << "android";
+        QTest::addRow("android before linux") << "Mozilla/5.0 (Linux; Android 13; Pixel)"
+                                              << "android";
         QTest::addRow("iphone before mac") << "Mozilla/5.0 (iPhone; CPU iPhone OS 17 like Mac OS X) Macintosh"
                                            << "iphone";
-        QTest::addRow("ios") << "halvex-ios/0.1" << "iphone";
-        QTest::addRow("ipad") << "Mozilla/5.0 (iPad; CPU OS 17)" << "tablet";
-        QTest::addRow("mac, any case") << "MOZILLA/5.0 (MACINTOSH; INTEL)" << "laptop-mac";
-        QTest::addRow("windows") << "halvex-windows/0.1.14" << "laptop-windows";
-        QTest::addRow("linux") << "halvex-linux/0.1.14" << "laptop-linux";
-        QTest::addRow("none of these") << "curl/8.0" << "device";
-        QTest::addRow("empty") << "" << "device";
+        QTest::addRow("ios") << "halvex-ios/0.1"
+                             << "iphone";
+        QTest::addRow("ipad") << "Mozilla/5.0 (iPad; CPU OS 17)"
+                              << "tablet";
+        QTest::addRow("mac, any case") << "MOZILLA/5.0 (MACINTOSH; INTEL)"
+                                       << "laptop-mac";
+        QTest::addRow("windows") << "halvex-windows/0.1.14"
+                                 << "laptop-windows";
+        QTest::addRow("linux") << "halvex-linux/0.1.14"
+                               << "laptop-linux";
+        QTest::addRow("none of these") << "curl/8.0"
+                                       << "device";
+        QTest::addRow("empty") << ""
+                               << "device";
     }
 
     void platformIcon()
@@ -374,7 +400,8 @@ private slots:
         const QList<QRectF> drawn = UsageFigures::barRects(values, QSizeF(100, 80));
         QCOMPARE(drawn.size(), bars.size());
         for (int i = 0; i < bars.size(); ++i) {
-            QVERIFY2(qFuzzyCompare(drawn[i].x() + 1, bars[i].x() + 1) && qFuzzyCompare(drawn[i].y() + 1, bars[i].y() + 1)
+            QVERIFY2(qFuzzyCompare(drawn[i].x() + 1, bars[i].x() + 1)
+                         && qFuzzyCompare(drawn[i].y() + 1, bars[i].y() + 1)
                          && qFuzzyCompare(drawn[i].width(), bars[i].width())
                          && qFuzzyCompare(drawn[i].height(), bars[i].height()),
                      qPrintable(QStringLiteral("bar %1").arg(i)));

@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-class TestDiagnosticLog : public QObject
-{
+class TestDiagnosticLog : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -4,8 +4,7 @@
 
 #include <QtTest>
 
-class TestDnsPresets : public QObject
-{
+class TestDnsPresets : public QObject {
     Q_OBJECT
 
 private slots:

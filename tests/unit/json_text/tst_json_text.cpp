@@ -9,8 +9,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-class TestJsonText : public QObject
-{
+class TestJsonText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -26,10 +25,13 @@ private slots:
         QTest::newRow("cyrillic and cjk") << QStringLiteral("Сервер 服务器");
         QTest::newRow("farsi digits") << QStringLiteral("۱۲۳");
         QTest::newRow("surrogate pair") << QString::fromUtf16(u"\U0001F600");
-        QTest::newRow("delete char") << QStringLiteral("a\x7f" "b");
+        QTest::newRow("delete char") << QStringLiteral("a\x7f"
+                                                       "b");
         // A surrogate without its partner has no UTF-8 form: written raw, it
         // came back as another character.
-        QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xde00" "b", 3);
+        QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xde00"
+                                                                  "b",
+                                                                  3);
         QTest::newRow("lone high surrogate at the end") << QString::fromUtf16(u"\xe9\xd83d", 2);
         QTest::newRow("pair reversed") << QString::fromUtf16(u"\xde00\xd83d", 2);
     }

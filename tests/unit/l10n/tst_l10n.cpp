@@ -47,8 +47,7 @@ QString stringsPath(const QString &file)
 }
 
 // The keys and parameter declarations ("int days") as the sources give them.
-struct Sources
-{
+struct Sources {
     QStringList keys;
     QHash<QString, QStringList> parameters;
 
@@ -75,14 +74,13 @@ QString format(QObject *strings, const QString &key, const QVariantList &args)
 {
     const QByteArray method = "format" + key.left(1).toUpper().toUtf8() + key.mid(1).toUtf8();
     auto arg = [&](int i) {
-        return i < args.size() ? QGenericArgument(args[i].typeName(), args[i].constData())
-                               : QGenericArgument();
+        return i < args.size() ? QGenericArgument(args[i].typeName(), args[i].constData()) : QGenericArgument();
     };
     if (args.size() > 4)
         qFatal("entry %s has more arguments than this test passes", qPrintable(key));
     QString result;
-    if (!QMetaObject::invokeMethod(strings, method.constData(), Qt::DirectConnection,
-                                   Q_RETURN_ARG(QString, result), arg(0), arg(1), arg(2), arg(3)))
+    if (!QMetaObject::invokeMethod(strings, method.constData(), Qt::DirectConnection, Q_RETURN_ARG(QString, result),
+                                   arg(0), arg(1), arg(2), arg(3)))
         qFatal("no invokable %s matching the arguments", method.constData());
     return result;
 }
@@ -118,8 +116,7 @@ QString entryText(QObject *strings, const QString &key)
 
 } // namespace
 
-class TestL10n : public QObject
-{
+class TestL10n : public QObject {
     Q_OBJECT
 
 private slots:
@@ -147,9 +144,9 @@ private slots:
             const QString text = entryText(&strings, key);
             QVERIFY2(!text.trimmed().isEmpty(), qPrintable(language + ": " + key));
             for (const QVariant &arg : sampleArguments(key))
-                QVERIFY2(text.contains(arg.toString()),
-                         qPrintable(QStringLiteral("%1: %2 lost %3 in \"%4\"")
-                                        .arg(language, key, arg.toString(), text)));
+                QVERIFY2(
+                    text.contains(arg.toString()),
+                    qPrintable(QStringLiteral("%1: %2 lost %3 in \"%4\"").arg(language, key, arg.toString(), text)));
         }
     }
 
@@ -261,8 +258,7 @@ private slots:
         for (const QString &key : Sources::get().keys) {
             const QString text = entryText(&strings, key);
             for (const QChar c : text)
-                QVERIFY2(!c.isDigit() || c.unicode() < 128,
-                         qPrintable(language + ": " + key + ": " + text));
+                QVERIFY2(!c.isDigit() || c.unicode() < 128, qPrintable(language + ": " + key + ": " + text));
         }
     }
 
@@ -272,31 +268,44 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("en daysAgo") << "en" << "daysAgo" << QVariantList{3} << "3d ago";
-        QTest::addRow("en wizardStep") << "en" << "wizardStep" << QVariantList{2, 5} << "Step 2 of 5";
-        QTest::addRow("en referralRewardDays") << "en" << "referralRewardDays" << QVariantList{30} << "+30 days";
+        QTest::addRow("en daysAgo") << "en"
+                                    << "daysAgo" << QVariantList{3} << "3d ago";
+        QTest::addRow("en wizardStep") << "en"
+                                       << "wizardStep" << QVariantList{2, 5} << "Step 2 of 5";
+        QTest::addRow("en referralRewardDays") << "en"
+                                               << "referralRewardDays" << QVariantList{30} << "+30 days";
         QTest::addRow("en passphraseFileBody")
-            << "en" << "passphraseFileBody" << QVariantList{QStringLiteral("1234 5678"), QStringLiteral("alpha beta")}
+            << "en"
+            << "passphraseFileBody" << QVariantList{QStringLiteral("1234 5678"), QStringLiteral("alpha beta")}
             << "Halvex — anonymous account\n\nAccount number: 1234 5678\nPassphrase: alpha beta\n\n"
                "Keep this file safe. There is no recovery if you lose either value. "
                "Sign in via 'Sign in by passphrase' on the login screen.";
         // newRow, not addRow: addRow formats its name as printf would.
         QTest::newRow("en %-sign in argument")
-            << "en" << "errLoginFailedGeneric" << QVariantList{QStringLiteral("100% %1 failed")}
+            << "en"
+            << "errLoginFailedGeneric" << QVariantList{QStringLiteral("100% %1 failed")}
             << "Login failed: 100% %1 failed";
-        QTest::addRow("ru lockAppLockOn") << "ru" << "lockAppLockOn" << QVariantList{} << QStringLiteral("Вкл");
-        QTest::addRow("ru daysAgo") << "ru" << "daysAgo" << QVariantList{3} << QStringLiteral("3 дн назад");
-        QTest::addRow("ru wizardStep") << "ru" << "wizardStep" << QVariantList{2, 5} << QStringLiteral("Шаг 2 из 5");
-        QTest::addRow("fa daysAgo") << "fa" << "daysAgo" << QVariantList{3} << QStringLiteral("3 روز پیش");
-        QTest::addRow("fa wizardStep") << "fa" << "wizardStep" << QVariantList{2, 5} << QStringLiteral("مرحله 2 از 5");
+        QTest::addRow("ru lockAppLockOn") << "ru"
+                                          << "lockAppLockOn" << QVariantList{} << QStringLiteral("Вкл");
+        QTest::addRow("ru daysAgo") << "ru"
+                                    << "daysAgo" << QVariantList{3} << QStringLiteral("3 дн назад");
+        QTest::addRow("ru wizardStep") << "ru"
+                                       << "wizardStep" << QVariantList{2, 5} << QStringLiteral("Шаг 2 из 5");
+        QTest::addRow("fa daysAgo") << "fa"
+                                    << "daysAgo" << QVariantList{3} << QStringLiteral("3 روز پیش");
+        QTest::addRow("fa wizardStep") << "fa"
+                                       << "wizardStep" << QVariantList{2, 5} << QStringLiteral("مرحله 2 از 5");
         QTest::addRow("fa passphraseFileSaved")
-            << "fa" << "passphraseFileSaved" << QVariantList{QStringLiteral("C:\\Users\\a\\key.txt")}
+            << "fa"
+            << "passphraseFileSaved" << QVariantList{QStringLiteral("C:\\Users\\a\\key.txt")}
             << QStringLiteral("در C:\\Users\\a\\key.txt ذخیره شد");
-        QTest::addRow("kk wizardStep") << "kk" << "wizardStep" << QVariantList{2, 5} << QStringLiteral("2 / 5 қадам");
-        QTest::addRow("kk updateAvailableTitle")
-            << "kk" << "updateAvailableTitle" << QVariantList{QStringLiteral("1.2.3")}
-            << QStringLiteral("1.2.3 нұсқасы қолжетімді");
-        QTest::addRow("zh wizardStep stays English") << "zh" << "wizardStep" << QVariantList{2, 5} << "Step 2 of 5";
+        QTest::addRow("kk wizardStep") << "kk"
+                                       << "wizardStep" << QVariantList{2, 5} << QStringLiteral("2 / 5 қадам");
+        QTest::addRow("kk updateAvailableTitle") << "kk"
+                                                 << "updateAvailableTitle" << QVariantList{QStringLiteral("1.2.3")}
+                                                 << QStringLiteral("1.2.3 нұсқасы қолжетімді");
+        QTest::addRow("zh wizardStep stays English") << "zh"
+                                                     << "wizardStep" << QVariantList{2, 5} << "Step 2 of 5";
     }
 
     // Guards the forms each language must take exactly.
@@ -316,8 +325,8 @@ private slots:
     // setup assistant and a few names).
     void chineseKeepsEnglishRows()
     {
-        const QStringList named{"setupAssistantCardTitle", "killSwitch", "dns", "dnsCloudflare",
-                                "dnsGoogle", "speedTestUnit"};
+        const QStringList named{"setupAssistantCardTitle", "killSwitch", "dns",
+                                "dnsCloudflare",           "dnsGoogle",  "speedTestUnit"};
         L10n en(QStringLiteral("en"));
         L10n zh(QStringLiteral("zh"));
         int checked = 0;
@@ -354,8 +363,7 @@ private slots:
     void latinNamesKept()
     {
         QFETCH(QString, language);
-        const QStringList names{"Halvex", "DNS", "TLS", "SOCKS", "TUN", "Cloudflare",
-                                "Google", "Quad9", "AdGuard"};
+        const QStringList names{"Halvex", "DNS", "TLS", "SOCKS", "TUN", "Cloudflare", "Google", "Quad9", "AdGuard"};
         L10n en(QStringLiteral("en"));
         L10n translated(language);
         for (const QString &key : Sources::get().keys) {
@@ -372,11 +380,16 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("localeName");
-        QTest::addRow("region ignored") << "ru-KZ" << "ru";
-        QTest::addRow("underscore and script") << "zh_Hant_TW" << "zh";
-        QTest::addRow("upper case") << "EN" << "en";
-        QTest::addRow("farsi") << "fa-IR" << "fa";
-        QTest::addRow("kazakh") << "kk" << "kk";
+        QTest::addRow("region ignored") << "ru-KZ"
+                                        << "ru";
+        QTest::addRow("underscore and script") << "zh_Hant_TW"
+                                               << "zh";
+        QTest::addRow("upper case") << "EN"
+                                    << "en";
+        QTest::addRow("farsi") << "fa-IR"
+                               << "fa";
+        QTest::addRow("kazakh") << "kk"
+                                << "kk";
     }
 
     void lookupByLanguageCode()
@@ -403,8 +416,7 @@ private slots:
     {
         for (const QString &language : kLanguages) {
             const bool rtl = language == u"fa";
-            QCOMPARE(lookupAppLocalizations(language)->textDirection(),
-                     rtl ? Qt::RightToLeft : Qt::LeftToRight);
+            QCOMPARE(lookupAppLocalizations(language)->textDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
             QCOMPARE(LanguageTag::isRightToLeft(language), rtl);
         }
     }
@@ -413,11 +425,16 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("ru") << "ru" << "ру";
-        QTest::addRow("en") << "en" << "en";
-        QTest::addRow("kk shows English") << "kk" << "en";
-        QTest::addRow("zh shows English") << "zh" << "en";
-        QTest::addRow("fa shows English") << "fa" << "en";
+        QTest::addRow("ru") << "ru"
+                            << "ру";
+        QTest::addRow("en") << "en"
+                            << "en";
+        QTest::addRow("kk shows English") << "kk"
+                                          << "en";
+        QTest::addRow("zh shows English") << "zh"
+                                          << "en";
+        QTest::addRow("fa shows English") << "fa"
+                                          << "en";
     }
 
     // Guards the inline pair rule: Russian only for Russian, English for all
@@ -453,7 +470,8 @@ private slots:
                 property string code: L10n.languageCode
                 property bool rtl: L10n.rightToLeft
                 property string picked: L10n.pick("да", "yes")
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("about").toString(), QStringLiteral("About"));
@@ -559,35 +577,27 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("message");
-        QTest::addRow("missing key")
-            << "ru" << Edit([](QJsonObject &t) { t.remove("wizardStep"); })
-            << "ru.json is missing: wizardStep";
-        QTest::addRow("unknown key")
-            << "kk" << Edit([](QJsonObject &t) { t.insert("strayEntry", "x"); })
-            << "kk.json has keys that en.json lacks: strayEntry";
-        QTest::addRow("blank text")
-            << "zh" << Edit([](QJsonObject &t) { t.insert("about", "  "); })
-            << "zh.json: \"about\" is empty";
-        QTest::addRow("dropped argument")
-            << "fa" << Edit([](QJsonObject &t) { t.insert("daysAgo", "روز پیش"); })
-            << "fa.json: \"daysAgo\" leaves out its parameter {days}";
+        QTest::addRow("missing key") << "ru" << Edit([](QJsonObject &t) { t.remove("wizardStep"); })
+                                     << "ru.json is missing: wizardStep";
+        QTest::addRow("unknown key") << "kk" << Edit([](QJsonObject &t) { t.insert("strayEntry", "x"); })
+                                     << "kk.json has keys that en.json lacks: strayEntry";
+        QTest::addRow("blank text") << "zh" << Edit([](QJsonObject &t) { t.insert("about", "  "); })
+                                    << "zh.json: \"about\" is empty";
+        QTest::addRow("dropped argument") << "fa" << Edit([](QJsonObject &t) { t.insert("daysAgo", "روز پیش"); })
+                                          << "fa.json: \"daysAgo\" leaves out its parameter {days}";
         QTest::addRow("foreign placeholder")
             << "en" << Edit([](QJsonObject &t) { t.insert("about", "About {version}"); })
             << "en.json: \"about\" uses {version}, which is not a parameter of this entry";
-        QTest::addRow("plural form missing")
-            << "ru" << Edit([](QJsonObject &t) {
-                   QJsonObject forms = t["deviceCountLabel"].toObject();
-                   forms.remove("few");
-                   t.insert("deviceCountLabel", forms);
-               })
-            << "ru.json: \"deviceCountLabel\" lacks its \"few\" form";
-        QTest::addRow("plural form foreign to the language")
-            << "en" << Edit([](QJsonObject &t) {
-                   QJsonObject forms = t["deviceCountLabel"].toObject();
-                   forms.insert("few", "{count} devices");
-                   t.insert("deviceCountLabel", forms);
-               })
-            << "en.json: \"deviceCountLabel\" must have exactly the forms";
+        QTest::addRow("plural form missing") << "ru" << Edit([](QJsonObject &t) {
+            QJsonObject forms = t["deviceCountLabel"].toObject();
+            forms.remove("few");
+            t.insert("deviceCountLabel", forms);
+        }) << "ru.json: \"deviceCountLabel\" lacks its \"few\" form";
+        QTest::addRow("plural form foreign to the language") << "en" << Edit([](QJsonObject &t) {
+            QJsonObject forms = t["deviceCountLabel"].toObject();
+            forms.insert("few", "{count} devices");
+            t.insert("deviceCountLabel", forms);
+        }) << "en.json: \"deviceCountLabel\" must have exactly the forms";
         QTest::addRow("plural as plain text")
             << "kk" << Edit([](QJsonObject &t) { t.insert("deviceCountLabel", "{count} құрылғы"); })
             << "kk.json: \"deviceCountLabel\" is a plural entry";
@@ -638,8 +648,7 @@ private:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(HALVEX_CMAKE_COMMAND),
-                      {"-DSTRINGS_DIR=" + strings, "-DOUTPUT_DIR=" + out, "-P",
-                       QStringLiteral(HALVEX_L10N_GENERATOR)});
+                      {"-DSTRINGS_DIR=" + strings, "-DOUTPUT_DIR=" + out, "-P", QStringLiteral(HALVEX_L10N_GENERATOR)});
         if (!process.waitForFinished(120000))
             return {-1, QStringLiteral("the generator did not finish")};
         const QString output = QString::fromUtf8(process.readAll());

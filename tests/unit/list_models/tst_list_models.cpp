@@ -24,8 +24,7 @@
 
 namespace {
 
-struct KeyedValue
-{
+struct KeyedValue {
     QString key;
     int value = 0;
     bool operator==(const KeyedValue &) const = default;
@@ -40,10 +39,9 @@ QList<KeyedValue> keyedValues(const QString &text)
     return rows;
 }
 
-class KeyedValueModel : public CountedListModel
-{
+class KeyedValueModel : public CountedListModel {
 public:
-    KeyedValueModel() : m_rows(*this, [](const KeyedValue &row) { return row.key; }) {}
+    KeyedValueModel() : m_rows(*this, [](const KeyedValue &row) { return row.key; }) { }
     QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "value"}}; }
     void replaceRows(const QList<KeyedValue> &rows) { m_rows.replace(rows); }
     const QList<KeyedValue> &rows() const { return m_rows.rows(); }
@@ -83,11 +81,12 @@ LocationCountry country(const QString &code, int bestScore, const QList<Location
 // de (two cities, three servers), nl (one), fr (one); best score de, nl, fr.
 QList<LocationCountry> catalogue()
 {
-    return {country(QStringLiteral("fr"), 40, {{QStringLiteral("Paris"), {server(QStringLiteral("fr-1"), 40)}}}),
-            country(QStringLiteral("de"), 90,
-                    {{QStringLiteral("Berlin"), {server(QStringLiteral("de-1"), 90), server(QStringLiteral("de-2"), 60)}},
-                     {QStringLiteral("Munich"), {server(QStringLiteral("de-3"), 70)}}}),
-            country(QStringLiteral("nl"), 75, {{QStringLiteral("Amsterdam"), {server(QStringLiteral("nl-1"), 75)}}})};
+    return {
+        country(QStringLiteral("fr"), 40, {{QStringLiteral("Paris"), {server(QStringLiteral("fr-1"), 40)}}}),
+        country(QStringLiteral("de"), 90,
+                {{QStringLiteral("Berlin"), {server(QStringLiteral("de-1"), 90), server(QStringLiteral("de-2"), 60)}},
+                 {QStringLiteral("Munich"), {server(QStringLiteral("de-3"), 70)}}}),
+        country(QStringLiteral("nl"), 75, {{QStringLiteral("Amsterdam"), {server(QStringLiteral("nl-1"), 75)}}})};
 }
 
 QVariant role(const QAbstractItemModel &model, int row, const QByteArray &name)
@@ -108,8 +107,7 @@ TunnelDevice device(const QString &id, const QString &name, qint64 lastSeen)
     return {id, name, QDateTime::fromSecsSinceEpoch(lastSeen, Qt::UTC)};
 }
 
-DeviceSession session(const QString &id, const QString &label, const QString &userAgent,
-                      std::optional<qint64> lastUsed)
+DeviceSession session(const QString &id, const QString &label, const QString &userAgent, std::optional<qint64> lastUsed)
 {
     DeviceSession session;
     session.id = id;
@@ -164,8 +162,7 @@ SpeedTestResult result(qint64 at, const QString &label, const QString &address, 
 
 } // namespace
 
-class TestListModels : public QObject
-{
+class TestListModels : public QObject {
     Q_OBJECT
 
 private slots:
@@ -207,21 +204,35 @@ void TestListModels::rowsUpdateInPlace_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QStringList>("events");
 
-    QTest::addRow("same rows") << "a1 b2" << "a1 b2" << QStringList{};
-    QTest::addRow("one value changes") << "a1 b2 c3" << "a1 b9 c3" << QStringList{"change 1-1"};
-    QTest::addRow("append") << "a1" << "a1 b2" << QStringList{"insert 1-1"};
-    QTest::addRow("prepend") << "b2" << "a1 b2" << QStringList{"insert 0-0"};
-    QTest::addRow("from empty") << "" << "a1 b2" << QStringList{"insert 0-0", "insert 1-1"};
-    QTest::addRow("remove the middle") << "a1 b2 c3" << "a1 c3" << QStringList{"remove 1-1"};
-    QTest::addRow("remove a run") << "a1 b2 c3 d4" << "a1 d4" << QStringList{"remove 1-2"};
-    QTest::addRow("remove apart") << "a1 b2 c3 d4" << "b2 d4" << QStringList{"remove 2-2", "remove 0-0"};
-    QTest::addRow("clear") << "a1 b2" << "" << QStringList{"remove 0-1"};
-    QTest::addRow("last to front") << "a1 b2 c3" << "c3 a1 b2" << QStringList{"move 2>0"};
-    QTest::addRow("move and change") << "a1 b2" << "b5 a1" << QStringList{"move 1>0", "change 0-0"};
+    QTest::addRow("same rows") << "a1 b2"
+                               << "a1 b2" << QStringList{};
+    QTest::addRow("one value changes") << "a1 b2 c3"
+                                       << "a1 b9 c3" << QStringList{"change 1-1"};
+    QTest::addRow("append") << "a1"
+                            << "a1 b2" << QStringList{"insert 1-1"};
+    QTest::addRow("prepend") << "b2"
+                             << "a1 b2" << QStringList{"insert 0-0"};
+    QTest::addRow("from empty") << ""
+                                << "a1 b2" << QStringList{"insert 0-0", "insert 1-1"};
+    QTest::addRow("remove the middle") << "a1 b2 c3"
+                                       << "a1 c3" << QStringList{"remove 1-1"};
+    QTest::addRow("remove a run") << "a1 b2 c3 d4"
+                                  << "a1 d4" << QStringList{"remove 1-2"};
+    QTest::addRow("remove apart") << "a1 b2 c3 d4"
+                                  << "b2 d4" << QStringList{"remove 2-2", "remove 0-0"};
+    QTest::addRow("clear") << "a1 b2"
+                           << "" << QStringList{"remove 0-1"};
+    QTest::addRow("last to front") << "a1 b2 c3"
+                                   << "c3 a1 b2" << QStringList{"move 2>0"};
+    QTest::addRow("move and change") << "a1 b2"
+                                     << "b5 a1" << QStringList{"move 1>0", "change 0-0"};
     QTest::addRow("remove, insert, move, change")
-        << "a1 b2 c3" << "d4 c3 a7" << QStringList{"remove 1-1", "insert 0-0", "move 2>1", "change 2-2"};
-    QTest::addRow("a key twice resets") << "a1" << "a1 a2" << QStringList{"reset"};
-    QTest::addRow("from a key twice resets") << "a1 a2" << "a1" << QStringList{"reset"};
+        << "a1 b2 c3"
+        << "d4 c3 a7" << QStringList{"remove 1-1", "insert 0-0", "move 2>1", "change 2-2"};
+    QTest::addRow("a key twice resets") << "a1"
+                                        << "a1 a2" << QStringList{"reset"};
+    QTest::addRow("from a key twice resets") << "a1 a2"
+                                             << "a1" << QStringList{"reset"};
 }
 
 void TestListModels::rowsUpdateInPlace()
@@ -298,8 +309,8 @@ void TestListModels::pingsChangeOnlyTheirRows()
     ModelEvents nlEvents(nl);
 
     // A failure is no best ping; the fastest success is.
-    countries.setCatalogue(catalogue(), {{QStringLiteral("de-2"), 48}, {QStringLiteral("de-3"), 31},
-                                         {QStringLiteral("de-1"), -1}});
+    countries.setCatalogue(catalogue(),
+                           {{QStringLiteral("de-2"), 48}, {QStringLiteral("de-3"), 31}, {QStringLiteral("de-1"), -1}});
     QCOMPARE(countryEvents.take(), QStringList{"change 0-0"});
     QCOMPARE(deEvents.take(), (QStringList{"change 0-0", "change 1-1", "change 2-2"}));
     QCOMPARE(nlEvents.take(), QStringList{});
@@ -307,8 +318,8 @@ void TestListModels::pingsChangeOnlyTheirRows()
     QCOMPARE(column(*de, "ping"), (QStringList{"-1", "48", "31"}));
 
     // One server slower, still not the best: only its row.
-    countries.setCatalogue(catalogue(), {{QStringLiteral("de-2"), 52}, {QStringLiteral("de-3"), 31},
-                                         {QStringLiteral("de-1"), -1}});
+    countries.setCatalogue(catalogue(),
+                           {{QStringLiteral("de-2"), 52}, {QStringLiteral("de-3"), 31}, {QStringLiteral("de-1"), -1}});
     QCOMPARE(countryEvents.take(), QStringList{});
     QCOMPARE(deEvents.take(), QStringList{"change 1-1"});
     QCOMPARE(countries.servers(QStringLiteral("de")), de);
@@ -383,8 +394,7 @@ void TestListModels::sessionsByRole()
     QCOMPARE(column(sessions, "sessionId"), (QStringList{"ses_used", "ses_new"}));
     QCOMPARE(column(sessions, "deviceLabel"), (QStringList{"Phone", ""}));
     QCOMPARE(column(sessions, "ipAddress"), (QStringList{"203.0.113.7", "203.0.113.7"}));
-    QCOMPARE(column(sessions, "userAgent"),
-             (QStringList{"Halvex/1.0 (Android 14)", "Halvex/1.0 (Windows 11)"}));
+    QCOMPARE(column(sessions, "userAgent"), (QStringList{"Halvex/1.0 (Android 14)", "Halvex/1.0 (Windows 11)"}));
     // The age runs from the last use, and from the creation without one.
     QCOMPARE(role(sessions, 0, "ageFrom").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'050'000, Qt::UTC));
     QCOMPARE(role(sessions, 1, "ageFrom").toDateTime(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
@@ -429,8 +439,9 @@ void TestListModels::aReplyInsertsOneMessage()
 {
     SupportMessageListModel messages;
     QAbstractItemModelTester tester(&messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QList<SupportTicketMessage> thread{message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("Hi")),
-                                             message(QStringLiteral("m2"), QStringLiteral("system"), QStringLiteral("Assigned"))};
+    const QList<SupportTicketMessage> thread{
+        message(QStringLiteral("m1"), QStringLiteral("user"), QStringLiteral("Hi")),
+        message(QStringLiteral("m2"), QStringLiteral("system"), QStringLiteral("Assigned"))};
     messages.replaceRows(thread);
     QCOMPARE(column(messages, "messageId"), (QStringList{"m1", "m2"}));
     QCOMPARE(column(messages, "authorType"), (QStringList{"user", "system"}));
@@ -535,7 +546,8 @@ void TestListModels::speedTestResultsByRole()
 {
     SpeedTestResultModel results;
     QAbstractItemModelTester tester(&results, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const SpeedTestResult labelled = result(1'700'000'000, QStringLiteral("Frankfurt"), QStringLiteral("de1.example:443"), 48);
+    const SpeedTestResult labelled =
+        result(1'700'000'000, QStringLiteral("Frankfurt"), QStringLiteral("de1.example:443"), 48);
     results.replaceRows({labelled, result(1'700'000'100, QString(), QStringLiteral("nl1.example:443"), 0,
                                           QStringLiteral("timed out"))});
     // A server without a label is titled by its address.

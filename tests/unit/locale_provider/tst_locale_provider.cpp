@@ -14,8 +14,7 @@ LocaleProvider::PreferredLanguages systemPrefers(const QStringList &languages)
 
 } // namespace
 
-class TestLocaleProvider : public QObject
-{
+class TestLocaleProvider : public QObject {
     Q_OBJECT
 
 private slots:
@@ -26,19 +25,27 @@ private slots:
         QTest::addColumn<QString>("languageCode");
         QTest::addColumn<QString>("displayName");
         const QVariant none;
-        QTest::addRow("system ru-KZ") << none << QStringList{"ru-KZ", "en-US"} << "ru" << "System";
-        QTest::addRow("system zh-TW") << none << QStringList{"zh-TW"} << "zh" << "System";
-        QTest::addRow("system zh-Hant-TW") << none << QStringList{"zh-Hant-TW"} << "zh" << "System";
-        QTest::addRow("system de") << none << QStringList{"de"} << "en" << "System";
-        QTest::addRow("system de then fa") << none << QStringList{"de-DE", "fa-IR"} << "fa" << "System";
-        QTest::addRow("system none at all") << none << QStringList{} << "en" << "System";
-        QTest::addRow("stored kk beats system") << QVariant("kk") << QStringList{"ru-RU"} << "kk"
-                                                << QStringLiteral("Қазақша");
-        QTest::addRow("stored unsupported") << QVariant("xx") << QStringList{"ru-RU"} << "en" << "xx";
-        QTest::addRow("stored with region") << QVariant("ru-KZ") << QStringList{"en"} << "ru"
-                                            << QStringLiteral("Русский");
+        QTest::addRow("system ru-KZ") << none << QStringList{"ru-KZ", "en-US"} << "ru"
+                                      << "System";
+        QTest::addRow("system zh-TW") << none << QStringList{"zh-TW"} << "zh"
+                                      << "System";
+        QTest::addRow("system zh-Hant-TW") << none << QStringList{"zh-Hant-TW"} << "zh"
+                                           << "System";
+        QTest::addRow("system de") << none << QStringList{"de"} << "en"
+                                   << "System";
+        QTest::addRow("system de then fa") << none << QStringList{"de-DE", "fa-IR"} << "fa"
+                                           << "System";
+        QTest::addRow("system none at all") << none << QStringList{} << "en"
+                                            << "System";
+        QTest::addRow("stored kk beats system")
+            << QVariant("kk") << QStringList{"ru-RU"} << "kk" << QStringLiteral("Қазақша");
+        QTest::addRow("stored unsupported") << QVariant("xx") << QStringList{"ru-RU"} << "en"
+                                            << "xx";
+        QTest::addRow("stored with region")
+            << QVariant("ru-KZ") << QStringList{"en"} << "ru" << QStringLiteral("Русский");
         // A value of the wrong kind reads as absent: follow the system.
-        QTest::addRow("stored non-text") << QVariant(42) << QStringList{"fa"} << "fa" << "System";
+        QTest::addRow("stored non-text") << QVariant(42) << QStringList{"fa"} << "fa"
+                                         << "System";
     }
 
     // Guards the UI language resolution: region and script ignored, the
@@ -126,12 +133,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addRow("system") << QString() << "System";
-        QTest::addRow("en") << "en" << "English";
+        QTest::addRow("en") << "en"
+                            << "English";
         QTest::addRow("ru") << "ru" << QStringLiteral("Русский");
         QTest::addRow("zh") << "zh" << QStringLiteral("中文");
         QTest::addRow("fa") << "fa" << QStringLiteral("فارسی");
         QTest::addRow("kk") << "kk" << QStringLiteral("Қазақша");
-        QTest::addRow("other code") << "de" << "de";
+        QTest::addRow("other code") << "de"
+                                    << "de";
     }
 
     void displayNames()

@@ -18,8 +18,7 @@
 namespace {
 
 // A host whose verification can also fail outright and report enrolled kinds.
-class VerifyingHost : public FakeHostPlatform
-{
+class VerifyingHost : public FakeHostPlatform {
 public:
     QStringList kinds;
     bool throwOnAuth = false;
@@ -44,8 +43,7 @@ public:
 };
 
 // Records every operation in order; one key can be made to fail on write.
-class RecordingSecureStore : public MemorySecureStore
-{
+class RecordingSecureStore : public MemorySecureStore {
 public:
     QStringList operations;
     QString failingWriteKey;
@@ -79,8 +77,7 @@ public:
     }
 };
 
-struct Rig
-{
+struct Rig {
     MemoryPreferencesStore prefs;
     RecordingSecureStore secure;
     VerifyingHost host;
@@ -102,8 +99,7 @@ QString sha256Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-struct LifecycleStep
-{
+struct LifecycleStep {
     Qt::ApplicationState state;
     int atSecond; // after 10:00:00
 };
@@ -113,8 +109,7 @@ struct LifecycleStep
 Q_DECLARE_METATYPE(LockPolicy)
 Q_DECLARE_METATYPE(QList<LifecycleStep>)
 
-class TestLockProvider : public QObject
-{
+class TestLockProvider : public QObject {
     Q_OBJECT
 
 private slots:
@@ -203,11 +198,13 @@ private slots:
         QTest::addColumn<QString>("salt");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("plain") << "abc" << "1234"
+        QTest::addRow("plain") << "abc"
+                               << "1234"
                                << "1755a2d5b309d75bede226f2b6cf858bb14287b917e76ad3b943de0dda4683fb";
         QTest::addRow("UTF-8 salt") << QStringLiteral("s\u00e4lz") << "1234"
                                     << "1939c662f1f7e3d7312ef045893223e62c3106e33820e6baeb40c23aa501a6b0";
-        QTest::addRow("salt shape") << "AAAAAAAAAAAAAAAAAAAAAA==" << "123456"
+        QTest::addRow("salt shape") << "AAAAAAAAAAAAAAAAAAAAAA=="
+                                    << "123456"
                                     << "4c3fa1609e9993a408130183765cd552b6f8df23e1160b03b88106ad41e02289";
     }
     void digestIsSha256OfSaltColonPin()
@@ -385,12 +382,12 @@ private slots:
                                         << false;
         QTest::addRow("PIN stored") << digest << QVariant("5m") << QVariant(true) << true << LockPolicy::After5m
                                     << true;
-        QTest::addRow("PIN with startup policy") << digest << QVariant("startup") << QVariant() << true
-                                                 << LockPolicy::OnStartupOnly << false;
-        QTest::addRow("empty digest is no PIN") << QString("") << QVariant("15m") << QVariant("true") << false
-                                                << LockPolicy::After15m << true;
-        QTest::addRow("unknown policy") << digest << QVariant("10m") << QVariant("yes") << true
-                                        << LockPolicy::Immediate << false;
+        QTest::addRow("PIN with startup policy")
+            << digest << QVariant("startup") << QVariant() << true << LockPolicy::OnStartupOnly << false;
+        QTest::addRow("empty digest is no PIN")
+            << QString("") << QVariant("15m") << QVariant("true") << false << LockPolicy::After15m << true;
+        QTest::addRow("unknown policy") << digest << QVariant("10m") << QVariant("yes") << true << LockPolicy::Immediate
+                                        << false;
     }
     void load()
     {
@@ -430,7 +427,8 @@ private slots:
         Rig rig;
         AwaitTask::run(rig.secure.write(LockProvider::PinHashKey, QStringLiteral("x")));
         rig.secure.failWith(SecureStoreResult::Status::AccessDenied);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[lock\\] secure store read of lock_pin_hash failed: access_denied")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^\\[lock\\] secure store read of lock_pin_hash failed: access_denied")));
         rig.load();
         QVERIFY(rig.lock->loadFailed());
         QVERIFY(!rig.lock->loaded());

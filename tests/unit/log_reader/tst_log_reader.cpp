@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestLogReader : public QObject
-{
+class TestLogReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -101,8 +100,8 @@ void TestLogReader::fileEndIsReadFromTheEnd_data()
     QTest::addColumn<QByteArray>("end");
     QTest::newRow("whole file fits") << QByteArray("aaa\nbbb\n") << qint64(8) << QByteArray("aaa\nbbb\n");
     QTest::newRow("window starts inside a line") << QByteArray("aaa\nbbb\nccc\n") << qint64(6) << QByteArray("ccc\n");
-    QTest::newRow("window starts on a line break") << QByteArray("aaa\nbbb\nccc\n") << qint64(9)
-                                                   << QByteArray("bbb\nccc\n");
+    QTest::newRow("window starts on a line break")
+        << QByteArray("aaa\nbbb\nccc\n") << qint64(9) << QByteArray("bbb\nccc\n");
     QTest::newRow("window starts on a line") << QByteArray("aaa\nbbb\nccc\n") << qint64(8) << QByteArray("bbb\nccc\n");
     QTest::newRow("cut inside a character") << QByteArray("ж\nжж\n") << qint64(4) << QByteArray();
     QTest::newRow("one endless line") << QByteArray(100, 'x') << qint64(10) << QByteArray();

@@ -20,8 +20,7 @@
 
 #include <ReadBarcode.h>
 
-class TestLoginHelpers : public QObject
-{
+class TestLoginHelpers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,16 +53,26 @@ void TestLoginHelpers::accountNumberFormatter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("empty") << "" << "";
-    QTest::addRow("four, no hyphen yet") << "k7m3" << "K7M3";
-    QTest::addRow("fifth character brings the hyphen") << "k7m3x" << "K7M3-X";
-    QTest::addRow("eight lower case") << "k7m3x4ya" << "K7M3-X4YA";
-    QTest::addRow("blanks, hyphens and 1 dropped") << " k7-m 3x1 4-y a " << "K7M3-X4YA";
-    QTest::addRow("only one hyphen whatever is typed") << "K7M3--X4YA-" << "K7M3-X4YA";
-    QTest::addRow("digits 0 1 8 9 never pass") << "a0b1c8d9e2" << "ABCD-E2";
-    QTest::addRow("at most eight") << "abcdefghijk" << "ABCD-EFGH";
-    QTest::addRow("punctuation and non-latin dropped") << "ab.cd!ЖЯ23" << "ABCD-23";
-    QTest::addRow("pasted with hyphen in the wrong place") << "K7-M3X4YA" << "K7M3-X4YA";
+    QTest::addRow("empty") << ""
+                           << "";
+    QTest::addRow("four, no hyphen yet") << "k7m3"
+                                         << "K7M3";
+    QTest::addRow("fifth character brings the hyphen") << "k7m3x"
+                                                       << "K7M3-X";
+    QTest::addRow("eight lower case") << "k7m3x4ya"
+                                      << "K7M3-X4YA";
+    QTest::addRow("blanks, hyphens and 1 dropped") << " k7-m 3x1 4-y a "
+                                                   << "K7M3-X4YA";
+    QTest::addRow("only one hyphen whatever is typed") << "K7M3--X4YA-"
+                                                       << "K7M3-X4YA";
+    QTest::addRow("digits 0 1 8 9 never pass") << "a0b1c8d9e2"
+                                               << "ABCD-E2";
+    QTest::addRow("at most eight") << "abcdefghijk"
+                                   << "ABCD-EFGH";
+    QTest::addRow("punctuation and non-latin dropped") << "ab.cd!ЖЯ23"
+                                                       << "ABCD-23";
+    QTest::addRow("pasted with hyphen in the wrong place") << "K7-M3X4YA"
+                                                           << "K7M3-X4YA";
 }
 
 void TestLoginHelpers::accountNumberFormatter()
@@ -86,23 +95,44 @@ void TestLoginHelpers::loginScreenErrorText_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
     const auto en = lookupAppLocalizations(QStringLiteral("en"));
-    QTest::addRow("invalid_credentials") << "en" << "invalid_credentials" << "Wrong email or password.";
-    QTest::addRow("device_limit_reached") << "en" << "device_limit_reached"
+    QTest::addRow("invalid_credentials") << "en"
+                                         << "invalid_credentials"
+                                         << "Wrong email or password.";
+    QTest::addRow("device_limit_reached") << "en"
+                                          << "device_limit_reached"
                                           << "This device already has an account. Sign in to it instead.";
-    QTest::addRow("refresh_rejected") << "en" << "refresh_rejected" << "Session expired. Sign in again.";
-    QTest::addRow("email_taken") << "en" << "email_taken" << "This email is already registered";
-    QTest::addRow("weak_password") << "en" << "weak_password" << "Password must be at least 8 characters";
-    QTest::addRow("server_url_missing") << "en" << "server_url_missing"
+    QTest::addRow("refresh_rejected") << "en"
+                                      << "refresh_rejected"
+                                      << "Session expired. Sign in again.";
+    QTest::addRow("email_taken") << "en"
+                                 << "email_taken"
+                                 << "This email is already registered";
+    QTest::addRow("weak_password") << "en"
+                                   << "weak_password"
+                                   << "Password must be at least 8 characters";
+    QTest::addRow("server_url_missing") << "en"
+                                        << "server_url_missing"
                                         << "Server not reachable — check your connection.";
-    QTest::addRow("network_error") << "en" << "network_error" << "Can't reach the server. Check your connection.";
-    QTest::addRow("server_error") << "en" << "server_error" << "Server error. Please try again in a moment.";
-    QTest::addRow("unexpected_error") << "en" << "unexpected_error" << "Something went wrong. Please try again.";
-    QTest::addRow("other code") << "en" << "invalid_input" << "Login failed: invalid_input";
-    QTest::addRow("russian table") << "ru" << "invalid_credentials"
+    QTest::addRow("network_error") << "en"
+                                   << "network_error"
+                                   << "Can't reach the server. Check your connection.";
+    QTest::addRow("server_error") << "en"
+                                  << "server_error"
+                                  << "Server error. Please try again in a moment.";
+    QTest::addRow("unexpected_error") << "en"
+                                      << "unexpected_error"
+                                      << "Something went wrong. Please try again.";
+    QTest::addRow("other code") << "en"
+                                << "invalid_input"
+                                << "Login failed: invalid_input";
+    QTest::addRow("russian table") << "ru"
+                                   << "invalid_credentials"
                                    << lookupAppLocalizations(QStringLiteral("ru"))->errInvalidCredentials();
-    QTest::addRow("regional tag uses its language") << "ru-KZ" << "network_error"
-                                                    << lookupAppLocalizations(QStringLiteral("ru"))->errNetworkError();
-    QTest::addRow("unknown language falls back to english") << "de" << "server_error" << en->errServerError();
+    QTest::addRow("regional tag uses its language")
+        << "ru-KZ"
+        << "network_error" << lookupAppLocalizations(QStringLiteral("ru"))->errNetworkError();
+    QTest::addRow("unknown language falls back to english") << "de"
+                                                            << "server_error" << en->errServerError();
 }
 
 void TestLoginHelpers::loginScreenErrorText()
@@ -119,15 +149,31 @@ void TestLoginHelpers::passphraseLoginErrorText_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::addRow("invalid_credentials") << "ru" << "invalid_credentials" << "Неверный номер или фраза";
-    QTest::addRow("server_url_missing") << "ru" << "server_url_missing" << "Сервер не настроен";
-    QTest::addRow("network_error") << "ru" << "network_error" << "Нет связи с сервером";
-    QTest::addRow("server_error") << "ru" << "server_error" << "Ошибка сервера, попробуйте позже";
-    QTest::addRow("other code") << "ru" << "device_limit_reached" << "Не удалось войти (device_limit_reached)";
-    QTest::addRow("english invalid_credentials") << "en" << "invalid_credentials" << "Wrong number or passphrase";
-    QTest::addRow("english other code") << "en" << "device_limit_reached" << "Couldn't sign in (device_limit_reached)";
-    QTest::addRow("farsi network_error") << "fa" << "network_error" << QStringLiteral("ارتباط با سرور برقرار نیست");
-    QTest::addRow("unknown language falls back to english") << "de" << "server_error"
+    QTest::addRow("invalid_credentials") << "ru"
+                                         << "invalid_credentials"
+                                         << "Неверный номер или фраза";
+    QTest::addRow("server_url_missing") << "ru"
+                                        << "server_url_missing"
+                                        << "Сервер не настроен";
+    QTest::addRow("network_error") << "ru"
+                                   << "network_error"
+                                   << "Нет связи с сервером";
+    QTest::addRow("server_error") << "ru"
+                                  << "server_error"
+                                  << "Ошибка сервера, попробуйте позже";
+    QTest::addRow("other code") << "ru"
+                                << "device_limit_reached"
+                                << "Не удалось войти (device_limit_reached)";
+    QTest::addRow("english invalid_credentials") << "en"
+                                                 << "invalid_credentials"
+                                                 << "Wrong number or passphrase";
+    QTest::addRow("english other code") << "en"
+                                        << "device_limit_reached"
+                                        << "Couldn't sign in (device_limit_reached)";
+    QTest::addRow("farsi network_error") << "fa"
+                                         << "network_error" << QStringLiteral("ارتباط با سرور برقرار نیست");
+    QTest::addRow("unknown language falls back to english") << "de"
+                                                            << "server_error"
                                                             << "Server error, try again later";
 }
 
@@ -144,17 +190,29 @@ void TestLoginHelpers::passphraseSignupErrorText_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("text");
-    QTest::addRow("server_url_missing") << "ru" << "server_url_missing" << "Сервер не настроен";
-    QTest::addRow("network_error") << "ru" << "network_error" << "Нет связи с сервером";
-    QTest::addRow("server_error") << "ru" << "server_error" << "Ошибка сервера, попробуйте позже";
-    QTest::addRow("device_limit_reached") << "ru" << "device_limit_reached"
+    QTest::addRow("server_url_missing") << "ru"
+                                        << "server_url_missing"
+                                        << "Сервер не настроен";
+    QTest::addRow("network_error") << "ru"
+                                   << "network_error"
+                                   << "Нет связи с сервером";
+    QTest::addRow("server_error") << "ru"
+                                  << "server_error"
+                                  << "Ошибка сервера, попробуйте позже";
+    QTest::addRow("device_limit_reached") << "ru"
+                                          << "device_limit_reached"
                                           << "С этого устройства уже есть аккаунт — войдите в него.";
-    QTest::addRow("other code") << "ru" << "unexpected_error" << "Не удалось создать аккаунт (unexpected_error)";
-    QTest::addRow("english device_limit_reached") << "en" << "device_limit_reached"
+    QTest::addRow("other code") << "ru"
+                                << "unexpected_error"
+                                << "Не удалось создать аккаунт (unexpected_error)";
+    QTest::addRow("english device_limit_reached") << "en"
+                                                  << "device_limit_reached"
                                                   << "This device already has an account — sign in to it.";
-    QTest::addRow("english other code") << "en" << "unexpected_error"
+    QTest::addRow("english other code") << "en"
+                                        << "unexpected_error"
                                         << "Couldn't create the account (unexpected_error)";
-    QTest::addRow("kazakh server_url_missing") << "kk" << "server_url_missing" << QStringLiteral("Сервер бапталмаған");
+    QTest::addRow("kazakh server_url_missing") << "kk"
+                                               << "server_url_missing" << QStringLiteral("Сервер бапталмаған");
 }
 
 void TestLoginHelpers::passphraseSignupErrorText()
@@ -169,10 +227,14 @@ void TestLoginHelpers::passphraseFileName_data()
 {
     QTest::addColumn<QString>("accountNumber");
     QTest::addColumn<QString>("name");
-    QTest::addRow("letters, digits, one hyphen kept") << "K7M3-X4YA" << "halvex-account-K7M3-X4YA.txt";
-    QTest::addRow("path separators removed") << "../../etc/K7M3" << "halvex-account-etcK7M3.txt";
-    QTest::addRow("blanks and punctuation removed") << "k7 m3:x4*ya" << "halvex-account-k7m3x4ya.txt";
-    QTest::addRow("non-latin removed") << "Ж7M3" << "halvex-account-7M3.txt";
+    QTest::addRow("letters, digits, one hyphen kept") << "K7M3-X4YA"
+                                                      << "halvex-account-K7M3-X4YA.txt";
+    QTest::addRow("path separators removed") << "../../etc/K7M3"
+                                             << "halvex-account-etcK7M3.txt";
+    QTest::addRow("blanks and punctuation removed") << "k7 m3:x4*ya"
+                                                    << "halvex-account-k7m3x4ya.txt";
+    QTest::addRow("non-latin removed") << "Ж7M3"
+                                       << "halvex-account-7M3.txt";
 }
 
 void TestLoginHelpers::passphraseFileName()
@@ -198,8 +260,9 @@ void TestLoginHelpers::passphraseFileIsOwnerOnlyUtf8AndReplaced()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), body);
 #if defined(Q_OS_UNIX)
-    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                   | QFileDevice::WriteOther | QFileDevice::ExeOwner),
+    QCOMPARE(file.permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                    | QFileDevice::ExeOwner),
              QFileDevice::Permissions());
 #endif
     // Windows keeps other users out through the ACL the file inherits from
@@ -228,8 +291,7 @@ void TestLoginHelpers::passphraseFileNarrowsAnExistingFile()
 void TestLoginHelpers::passphraseFileFolderFallsBackToDocuments()
 {
     // A host without a downloads folder.
-    class NoDownloads : public FakeHostPlatform
-    {
+    class NoDownloads : public FakeHostPlatform {
     public:
         QString downloadsDir() const override { return {}; }
     };

@@ -21,8 +21,7 @@ QJsonArray array(const char *json)
 
 } // namespace
 
-class TestPolicyRecords : public QObject
-{
+class TestPolicyRecords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -57,7 +56,8 @@ private slots:
         QCOMPARE(status.activeRuleCount, qint64(0));
         QVERIFY(status.categories.isEmpty());
 
-        const PolicyCategory category = PolicyStatus::fromJsonText(R"({"categories": [{"code": null}]})").categories.first();
+        const PolicyCategory category =
+            PolicyStatus::fromJsonText(R"({"categories": [{"code": null}]})").categories.first();
         QCOMPARE(category.code, QString());
         QCOMPARE(category.defaultAction, QStringLiteral("tunnel"));
         QVERIFY(!category.serverEnabled);

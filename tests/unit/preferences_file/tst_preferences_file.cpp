@@ -27,9 +27,9 @@ constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDev
 QFileDevice::Permissions ownerAccess(const QString &path)
 {
 #if defined(Q_OS_UNIX)
-    return QFile::permissions(path) & (OwnerOnly | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                       | QFileDevice::ExeOther);
+    return QFile::permissions(path)
+           & (OwnerOnly | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 #else
     return QFile::permissions(path) & (OwnerOnly | QFileDevice::ExeOwner);
 #endif
@@ -51,8 +51,7 @@ QStringList corruptCopies(const QString &preferencesPath)
 
 } // namespace
 
-class TestPreferencesFile : public QObject
-{
+class TestPreferencesFile : public QObject {
     Q_OBJECT
 
     QString m_path;
@@ -168,7 +167,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         writeFile(m_path, bytes);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[preferences\\] .* could not be read; kept as .*")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^\\[preferences\\] .* could not be read; kept as .*")));
         SettingsPreferencesStore store(m_path);
         QVERIFY(store.keys().isEmpty());
         QCOMPARE(ownerAccess(m_path), OwnerOnly);
@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(copy.readAll(), bytes);
 
         store.setBool(QStringLiteral("halvex.test.flag"), true);
-        QCOMPARE(SettingsPreferencesStore(m_path).boolean(QStringLiteral("halvex.test.flag")), std::optional<bool>(true));
+        QCOMPARE(SettingsPreferencesStore(m_path).boolean(QStringLiteral("halvex.test.flag")),
+                 std::optional<bool>(true));
     }
 
     // Files the reader takes as they are: nothing is moved.

@@ -10,8 +10,7 @@
 
 namespace {
 
-struct Literal
-{
+struct Literal {
     int start; // offset of the opening quote
     int end;   // offset just past the closing quote
     QString text;
@@ -95,8 +94,7 @@ bool russianBranchOfPair(const QString &source, const QList<Literal> &literals, 
 
 } // namespace
 
-class TestQmlTexts : public QObject
-{
+class TestQmlTexts : public QObject {
     Q_OBJECT
 
 private slots:
@@ -108,29 +106,28 @@ private slots:
 // Guards the reader itself: comments and escapes, and which pairs pass.
 void TestQmlTexts::literalsAreFound()
 {
-    const QString source = QStringLiteral(
-        "// \"Скопировать\" in a comment\n"
-        "/* 'Отмена' in a block */\n"
-        "text: \"Say \\\"да\\\"\"\n"
-        "title: L10n.pick(\"Войти\", \"Sign in\")\n"
-        "label: card.tr(\"Exit\", \"Выход\")\n"
-        "value: chip.russian ? \"сменить\" : \"change\"\n"
-        "hint: ru ? \"один\" : \"два\"\n"
-        "other: L10n.pick(\"a\", \"b\") + \"Привет\"\n");
+    const QString source = QStringLiteral("// \"Скопировать\" in a comment\n"
+                                          "/* 'Отмена' in a block */\n"
+                                          "text: \"Say \\\"да\\\"\"\n"
+                                          "title: L10n.pick(\"Войти\", \"Sign in\")\n"
+                                          "label: card.tr(\"Exit\", \"Выход\")\n"
+                                          "value: chip.russian ? \"сменить\" : \"change\"\n"
+                                          "hint: ru ? \"один\" : \"два\"\n"
+                                          "other: L10n.pick(\"a\", \"b\") + \"Привет\"\n");
     const QList<Literal> literals = literalsOf(source);
     QStringList texts;
     for (const Literal &literal : literals)
         texts << literal.text;
-    QCOMPARE(texts, (QStringList{"Say \"да\"", "Войти", "Sign in", "Exit", "Выход", "сменить", "change", "один",
-                                 "два", "a", "b", "Привет"}));
+    QCOMPARE(texts, (QStringList{"Say \"да\"", "Войти", "Sign in", "Exit", "Выход", "сменить", "change", "один", "два",
+                                 "a", "b", "Привет"}));
     QList<bool> allowed;
     for (int i = 0; i < literals.size(); ++i)
         allowed << (insidePairCall(source, literals[i].start) || russianBranchOfPair(source, literals, i));
-    QCOMPARE(allowed.at(0), false); // a bare text
-    QCOMPARE(allowed.at(1), true);  // pick
-    QCOMPARE(allowed.at(4), true);  // tr
-    QCOMPARE(allowed.at(5), true);  // ru ? "…" : "…"
-    QCOMPARE(allowed.at(7), false); // both branches Russian: not a pair
+    QCOMPARE(allowed.at(0), false);  // a bare text
+    QCOMPARE(allowed.at(1), true);   // pick
+    QCOMPARE(allowed.at(4), true);   // tr
+    QCOMPARE(allowed.at(5), true);   // ru ? "…" : "…"
+    QCOMPARE(allowed.at(7), false);  // both branches Russian: not a pair
     QCOMPARE(allowed.at(11), false); // after a pick, outside it
 }
 

@@ -20,8 +20,7 @@ const QString LoginLink = QStringLiteral("halvex-login://?n=Qm9vdGggY2FyZCBub25j
 
 } // namespace
 
-class TestQrReader : public QObject
-{
+class TestQrReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -72,12 +71,14 @@ void TestQrReader::readsPictures_data()
     QTest::addRow("2 pixels a module") << scaled(independent, 1.0 / 3) << true;
     QTest::addRow("1.5 pixels a module") << scaled(independent, 0.25) << false;
     QTest::addRow("under a pixel a module") << scaled(independent, 0.15) << false;
-    QTest::addRow("small in a large photo") << placed(scaled(independent, 0.5), QSize(1600, 1200), QPoint(900, 700)) << true;
+    QTest::addRow("small in a large photo")
+        << placed(scaled(independent, 0.5), QSize(1600, 1200), QPoint(900, 700)) << true;
     QTest::newRow("5 percent noise") << noisy(independent, 0.05) << true;
     QTest::newRow("20 percent noise") << noisy(ownCode, 0.20) << true;
     QTest::newRow("60 percent noise") << noisy(ownCode, 0.60) << false;
     QTest::addRow("inverted colours") << inverted(ownCode) << true;
-    QTest::addRow("inverted, in a dark page") << placed(inverted(independent), QSize(900, 700), QPoint(200, 150), QColor(30, 30, 30)) << true;
+    QTest::addRow("inverted, in a dark page")
+        << placed(inverted(independent), QSize(900, 700), QPoint(200, 150), QColor(30, 30, 30)) << true;
     QTest::newRow("jpeg quality 20") << jpeg(independent, 20) << true;
     QTest::newRow("slanted, far edge at 80 percent") << slanted(ownCode, 0.8) << true;
     QTest::addRow("blurred") << scaled(scaled(independent, 0.3), 1 / 0.3) << true;
@@ -152,10 +153,10 @@ void TestQrReader::frameLuminance_data()
 {
     QTest::addColumn<int>("format");
     using F = QVideoFrameFormat;
-    for (F::PixelFormat format : {F::Format_XRGB8888, F::Format_BGRA8888, F::Format_RGBX8888, F::Format_ABGR8888,
-                                  F::Format_ARGB8888, F::Format_BGRX8888, F::Format_YUV420P,
-                                  F::Format_YV12, F::Format_NV12, F::Format_NV21, F::Format_YUV422P, F::Format_YUYV,
-                                  F::Format_UYVY, F::Format_Y8})
+    for (F::PixelFormat format :
+         {F::Format_XRGB8888, F::Format_BGRA8888, F::Format_RGBX8888, F::Format_ABGR8888, F::Format_ARGB8888,
+          F::Format_BGRX8888, F::Format_YUV420P, F::Format_YV12, F::Format_NV12, F::Format_NV21, F::Format_YUV422P,
+          F::Format_YUYV, F::Format_UYVY, F::Format_Y8})
         QTest::addRow("%s", qPrintable(F::pixelFormatToString(format))) << int(format);
 }
 
@@ -186,8 +187,8 @@ void TestQrReader::decoderDropsFramesWhileOneIsRead()
 {
     QrScanDecoder decoder;
     QSignalSpy read(&decoder, &QrScanDecoder::frameRead);
-    const QVideoFrame frame = videoFrame(placed(own(LoginLink), QSize(1280, 720), QPoint(300, 100)),
-                                         QVideoFrameFormat::Format_NV12);
+    const QVideoFrame frame =
+        videoFrame(placed(own(LoginLink), QSize(1280, 720), QPoint(300, 100)), QVideoFrameFormat::Format_NV12);
     QVERIFY(decoder.offerFrame(frame));
     QVERIFY(decoder.frameInFlight());
     int dropped = 0;

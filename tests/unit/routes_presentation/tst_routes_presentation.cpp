@@ -5,8 +5,7 @@
 
 #include <QtTest>
 
-class TestRoutesPresentation : public QObject
-{
+class TestRoutesPresentation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,9 +88,15 @@ void TestRoutesPresentation::serverTitle_data()
     QTest::addColumn<QString>("hostname");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("title");
-    QTest::newRow("hostname wins") << "fra-1.example" << "10.0.0.1:443" << "fra-1.example";
-    QTest::newRow("address before the port") << "" << "10.0.0.1:443" << "10.0.0.1";
-    QTest::newRow("no port") << "" << "10.0.0.1" << "10.0.0.1";
+    QTest::newRow("hostname wins") << "fra-1.example"
+                                   << "10.0.0.1:443"
+                                   << "fra-1.example";
+    QTest::newRow("address before the port") << ""
+                                             << "10.0.0.1:443"
+                                             << "10.0.0.1";
+    QTest::newRow("no port") << ""
+                             << "10.0.0.1"
+                             << "10.0.0.1";
 }
 
 void TestRoutesPresentation::serverTitle()
@@ -108,10 +113,14 @@ void TestRoutesPresentation::serverSubtitle_data()
     QTest::addColumn<QString>("country");
     QTest::addColumn<bool>("russian");
     QTest::addColumn<QString>("subtitle");
-    QTest::newRow("no jurisdiction") << "" << "de" << false << "Frankfurt";
-    QTest::newRow("same country, other case") << "DE" << "de" << false << "Frankfurt";
-    QTest::newRow("foreign") << "ch" << "de" << false << "Frankfurt · law CH";
-    QTest::newRow("foreign ru") << "ch" << "DE" << true << "Frankfurt · юрисдикция CH";
+    QTest::newRow("no jurisdiction") << ""
+                                     << "de" << false << "Frankfurt";
+    QTest::newRow("same country, other case") << "DE"
+                                              << "de" << false << "Frankfurt";
+    QTest::newRow("foreign") << "ch"
+                             << "de" << false << "Frankfurt · law CH";
+    QTest::newRow("foreign ru") << "ch"
+                                << "DE" << true << "Frankfurt · юрисдикция CH";
 }
 
 void TestRoutesPresentation::serverSubtitle()
@@ -128,19 +137,30 @@ void TestRoutesPresentation::categoryIcon_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("ai first") << "ai_tools" << "chip";
-    QTest::newRow("agent") << "Agents" << "chip";
-    QTest::newRow("streaming") << "streaming" << "play";
-    QTest::newRow("media") << "social_media" << "play";
+    QTest::newRow("ai first") << "ai_tools"
+                              << "chip";
+    QTest::newRow("agent") << "Agents"
+                           << "chip";
+    QTest::newRow("streaming") << "streaming"
+                               << "play";
+    QTest::newRow("media") << "social_media"
+                           << "play";
     // "trading" holds "ad" and no earlier word.
-    QTest::newRow("trading") << "trading" << "block";
-    QTest::newRow("tracking") << "TRACKERS" << "block";
-    QTest::newRow("bank") << "banking" << "shield";
-    QTest::newRow("gov") << "gov" << "shield";
-    QTest::newRow("sensitive") << "sensitive" << "shield";
+    QTest::newRow("trading") << "trading"
+                             << "block";
+    QTest::newRow("tracking") << "TRACKERS"
+                              << "block";
+    QTest::newRow("bank") << "banking"
+                          << "shield";
+    QTest::newRow("gov") << "gov"
+                         << "shield";
+    QTest::newRow("sensitive") << "sensitive"
+                               << "shield";
     // "media" is matched before "ad" would be.
-    QTest::newRow("order: media before ad") << "media_ads" << "play";
-    QTest::newRow("other") << "games" << "tune";
+    QTest::newRow("order: media before ad") << "media_ads"
+                                            << "play";
+    QTest::newRow("other") << "games"
+                           << "tune";
 }
 
 void TestRoutesPresentation::categoryIcon()

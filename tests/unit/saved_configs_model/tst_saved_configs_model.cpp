@@ -35,8 +35,7 @@ QList<int> rolesOf(const QSignalSpy &spy, int at)
 }
 } // namespace
 
-class TestSavedConfigsModel : public QObject
-{
+class TestSavedConfigsModel : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MemoryPreferencesStore> m_prefs;

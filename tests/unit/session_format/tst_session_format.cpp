@@ -3,8 +3,7 @@
 
 #include <QtTest>
 
-class TestSessionFormat : public QObject
-{
+class TestSessionFormat : public QObject {
     Q_OBJECT
 
 private slots:
@@ -114,12 +113,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("none en") << false << QString() << QString() << false << QStringLiteral("Choose location");
         QTest::newRow("none ru") << false << QString() << QString() << true << QStringLiteral("Выбрать локацию");
-        QTest::newRow("unknown country shows sni") << true << QString() << QString() << false
-                                                   << QStringLiteral("Auto · edge.example");
-        QTest::newRow("country upper-cased") << true << QStringLiteral("de") << QString() << false
-                                             << QStringLiteral("Auto · DE");
-        QTest::newRow("country and city ru") << true << QStringLiteral("de") << QStringLiteral("Berlin") << true
-                                             << QStringLiteral("Авто · DE · Berlin");
+        QTest::newRow("unknown country shows sni")
+            << true << QString() << QString() << false << QStringLiteral("Auto · edge.example");
+        QTest::newRow("country upper-cased")
+            << true << QStringLiteral("de") << QString() << false << QStringLiteral("Auto · DE");
+        QTest::newRow("country and city ru")
+            << true << QStringLiteral("de") << QStringLiteral("Berlin") << true << QStringLiteral("Авто · DE · Berlin");
     }
     void regionLabel()
     {

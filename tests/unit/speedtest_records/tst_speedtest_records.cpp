@@ -41,7 +41,8 @@ QJsonObject objectOf(const QByteArray &json)
 QStringList storedLabels(const MemoryPreferencesStore &store)
 {
     QStringList labels;
-    const QJsonArray entries = QJsonDocument::fromJson(store.value(SpeedTestHistory::storageKey).toString().toUtf8()).array();
+    const QJsonArray entries =
+        QJsonDocument::fromJson(store.value(SpeedTestHistory::storageKey).toString().toUtf8()).array();
     for (const QJsonValue &entry : entries)
         labels << entry.toObject().value(QStringLiteral("server_label")).toString();
     return labels;
@@ -49,8 +50,7 @@ QStringList storedLabels(const MemoryPreferencesStore &store)
 
 } // namespace
 
-class SpeedTestRecordsTest : public QObject
-{
+class SpeedTestRecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -155,8 +155,8 @@ void SpeedTestRecordsTest::sampleFromJsonReadsAnyNumber_data()
     QTest::addRow("nulls") << QByteArray(R"({"download_mbps":null,"latency_ms":null,"error":null})") << 0.0 << 0.0
                            << QVariant();
     QTest::addRow("missing") << QByteArray("{}") << 0.0 << 0.0 << QVariant();
-    QTest::addRow("texts are not numbers") << QByteArray(R"({"download_mbps":"12","latency_ms":true})") << 0.0
-                                           << 0.0 << QVariant();
+    QTest::addRow("texts are not numbers")
+        << QByteArray(R"({"download_mbps":"12","latency_ms":true})") << 0.0 << 0.0 << QVariant();
     QTest::addRow("error text") << QByteArray(R"({"download_mbps":0,"error":"boom"})") << 0.0 << 0.0
                                 << QVariant(QStringLiteral("boom"));
 }
@@ -270,7 +270,7 @@ void SpeedTestRecordsTest::historyRejectsFailedResults()
     failed.sample = SpeedTestSample::failure(QStringLiteral("SOCKS5 CONNECT failed (rep=5)"));
     history.persist(failed);
     QCOMPARE(store.value(SpeedTestHistory::storageKey), before);
-    QCOMPARE(storedLabels(store), QStringList {QStringLiteral("good")});
+    QCOMPARE(storedLabels(store), QStringList{QStringLiteral("good")});
 }
 
 // Guards against an undecodable history blocking new results for good.
@@ -280,7 +280,7 @@ void SpeedTestRecordsTest::historyOverwritesUnreadableWithOneEntry()
     store.setString(SpeedTestHistory::storageKey, QStringLiteral("not json at all"));
     SpeedTestHistory history(store);
     history.persist(resultNamed(QStringLiteral("fresh")));
-    QCOMPARE(storedLabels(store), QStringList {QStringLiteral("fresh")});
+    QCOMPARE(storedLabels(store), QStringList{QStringLiteral("fresh")});
 }
 
 void SpeedTestRecordsTest::historyReadLeavesADamagedValueInPlace_data()
@@ -288,7 +288,7 @@ void SpeedTestRecordsTest::historyReadLeavesADamagedValueInPlace_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addRow("not JSON") << QVariant(QStringLiteral("[{\"server_label\":"));
     QTest::addRow("array with a text") << QVariant(QStringLiteral(R"([{"server_label":"a"},"b"])"));
-    QTest::addRow("not a text") << QVariant(QStringList {QStringLiteral("x")});
+    QTest::addRow("not a text") << QVariant(QStringList{QStringLiteral("x")});
 }
 
 // Guards against a read that "repairs" what it cannot decode: reading shows
@@ -328,13 +328,13 @@ void SpeedTestRecordsTest::latencyAndJitterFromRoundTrips_data()
     QTest::addColumn<QList<double>>("roundTrips");
     QTest::addColumn<double>("latency");
     QTest::addColumn<double>("jitter");
-    QTest::addRow("none") << QList<double> {} << 0.0 << 0.0;
-    QTest::addRow("one") << QList<double> {9.5} << 9.5 << 0.0;
-    QTest::addRow("two") << QList<double> {10, 14} << 12.0 << 0.0;
-    QTest::addRow("10 12 16") << QList<double> {10, 12, 16} << 12.0 + 2.0 / 3.0 << 1.0;
-    QTest::addRow("steady swings") << QList<double> {5, 15, 5, 15} << 10.0 << 0.0;
+    QTest::addRow("none") << QList<double>{} << 0.0 << 0.0;
+    QTest::addRow("one") << QList<double>{9.5} << 9.5 << 0.0;
+    QTest::addRow("two") << QList<double>{10, 14} << 12.0 << 0.0;
+    QTest::addRow("10 12 16") << QList<double>{10, 12, 16} << 12.0 + 2.0 / 3.0 << 1.0;
+    QTest::addRow("steady swings") << QList<double>{5, 15, 5, 15} << 10.0 << 0.0;
     // differences 10, 3, 1: mean 14/3, population variance 134/9
-    QTest::addRow("falling and rising") << QList<double> {20, 10, 13, 12} << 13.75 << std::sqrt(134.0) / 3.0;
+    QTest::addRow("falling and rising") << QList<double>{20, 10, 13, 12} << 13.75 << std::sqrt(134.0) / 3.0;
 }
 
 // Guards against jitter taken over the round trips themselves, a sample
@@ -405,8 +405,10 @@ void SpeedTestRecordsTest::socksListenParsing_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("error");
-    QTest::addRow("address and port") << "127.0.0.1:1080" << "127.0.0.1" << 1080 << QString();
-    QTest::addRow("name and port") << "localhost:9" << "localhost" << 9 << QString();
+    QTest::addRow("address and port") << "127.0.0.1:1080"
+                                      << "127.0.0.1" << 1080 << QString();
+    QTest::addRow("name and port") << "localhost:9"
+                                   << "localhost" << 9 << QString();
     QTest::addRow("no colon") << "127.0.0.1" << QString() << 0 << R"(invalid SOCKS listen "127.0.0.1")";
     QTest::addRow("two colons") << "127.0.0.1:10:80" << QString() << 0 << R"(invalid SOCKS listen "127.0.0.1:10:80")";
     QTest::addRow("bracketed IPv6") << "[::1]:1080" << QString() << 0 << R"(invalid SOCKS listen "[::1]:1080")";
@@ -444,8 +446,7 @@ void SpeedTestRecordsTest::uploadAcknowledgement_data()
                                       << std::optional<qint64>(80000000);
     QTest::addRow("largest count") << QByteArray("\x7f\xff\xff\xff\xff\xff\xff\xff", 8)
                                    << std::optional<qint64>(std::numeric_limits<qint64>::max());
-    QTest::addRow("top bit set") << QByteArray("\x80\x00\x00\x00\x00\x00\x00\x00", 8)
-                                 << std::optional<qint64>();
+    QTest::addRow("top bit set") << QByteArray("\x80\x00\x00\x00\x00\x00\x00\x00", 8) << std::optional<qint64>();
     QTest::addRow("all ones") << QByteArray(8, '\xff') << std::optional<qint64>();
 }
 

@@ -7,8 +7,7 @@
 
 #include <QtTest>
 
-class SpeedTestScreenMathTest : public QObject
-{
+class SpeedTestScreenMathTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,7 +64,8 @@ void SpeedTestScreenMathTest::timestampText_data()
     QTest::addColumn<QString>("expected");
     QTest::addRow("padded month, day, hour, minute")
         << QDateTime(QDate(2026, 3, 5), QTime(9, 7, 59)) << QStringLiteral("2026-03-05 09:07");
-    QTest::addRow("two-digit fields") << QDateTime(QDate(2025, 12, 31), QTime(23, 59)) << QStringLiteral("2025-12-31 23:59");
+    QTest::addRow("two-digit fields") << QDateTime(QDate(2025, 12, 31), QTime(23, 59))
+                                      << QStringLiteral("2025-12-31 23:59");
     QTest::addRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0)) << QStringLiteral("2026-01-01 00:00");
     QTest::addRow("year not padded") << QDateTime(QDate(987, 6, 4), QTime(5, 3)) << QStringLiteral("987-06-04 05:03");
 }

@@ -19,8 +19,7 @@ const QDateTime Now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
 
 } // namespace
 
-class TestSubscriptionFormat : public QObject
-{
+class TestSubscriptionFormat : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,22 +37,21 @@ private slots:
         QTest::addRow("active, 8 days") << "active" << false << 8 << false << false << Tone::Primary << "ACTIVE";
         QTest::addRow("active, 7 days warns") << "active" << false << 7 << false << true << Tone::Warning << "ACTIVE";
         QTest::addRow("active, 5 days warns") << "active" << false << 5 << false << true << Tone::Warning << "ACTIVE";
-        QTest::addRow("active, past the end warns") << "active" << false << -2 << false << true << Tone::Warning
-                                                    << "ACTIVE";
-        QTest::addRow("cancelled date, 5 days") << "active" << true << 5 << true << false << Tone::Error
-                                                << "CANCELLED";
-        QTest::addRow("cancelled date, 40 days") << "active" << true << 40 << true << false << Tone::Error
-                                                 << "CANCELLED";
-        QTest::addRow("status cancelled, 5 days") << "cancelled" << false << 5 << true << false << Tone::Primary
-                                                  << "CANCELLED";
+        QTest::addRow("active, past the end warns")
+            << "active" << false << -2 << false << true << Tone::Warning << "ACTIVE";
+        QTest::addRow("cancelled date, 5 days") << "active" << true << 5 << true << false << Tone::Error << "CANCELLED";
+        QTest::addRow("cancelled date, 40 days")
+            << "active" << true << 40 << true << false << Tone::Error << "CANCELLED";
+        QTest::addRow("status cancelled, 5 days")
+            << "cancelled" << false << 5 << true << false << Tone::Primary << "CANCELLED";
         QTest::addRow("expired, 5 days") << "expired" << false << 5 << true << false << Tone::Primary << "EXPIRED";
-        QTest::addRow("expired and cancelled") << "expired" << true << -3 << true << false << Tone::Error
-                                               << "CANCELLED";
+        QTest::addRow("expired and cancelled")
+            << "expired" << true << -3 << true << false << Tone::Error << "CANCELLED";
         QTest::addRow("trialing, 3 days") << "trialing" << false << 3 << false << true << Tone::Warning << "TRIAL";
-        QTest::addRow("past due, 20 days") << "past_due" << false << 20 << false << false << Tone::Primary
-                                           << "PAST DUE";
-        QTest::addRow("unknown status shown as it is") << "paused" << false << 20 << false << false << Tone::Primary
-                                                       << "paused";
+        QTest::addRow("past due, 20 days")
+            << "past_due" << false << 20 << false << false << Tone::Primary << "PAST DUE";
+        QTest::addRow("unknown status shown as it is")
+            << "paused" << false << 20 << false << false << Tone::Primary << "paused";
     }
 
     void statusCard()
@@ -123,16 +121,26 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<Tone>("tone");
         QTest::addColumn<QString>("icon");
-        QTest::addRow("1999 usd succeeded") << qint64(1999) << "usd" << "succeeded" << "19.99 USD" << Tone::Primary
-                                            << "check";
-        QTest::addRow("5 eur refunded") << qint64(5) << "eur" << "refunded" << "0.05 EUR" << Tone::Warning << "replay";
-        QTest::addRow("100 rub failed") << qint64(100) << "RUB" << "failed" << "1.00 RUB" << Tone::Error << "cancel";
-        QTest::addRow("0, no currency, pending") << qint64(0) << "" << "pending" << "0.00 " << Tone::Muted
-                                                 << "hourglass";
-        QTest::addRow("negative") << qint64(-250) << "usd" << "" << "-2.50 USD" << Tone::Muted << "hourglass";
-        QTest::addRow("beyond double precision") << qint64(9007199254740993) << "usd" << "succeeded"
+        QTest::addRow("1999 usd succeeded") << qint64(1999) << "usd"
+                                            << "succeeded"
+                                            << "19.99 USD" << Tone::Primary << "check";
+        QTest::addRow("5 eur refunded") << qint64(5) << "eur"
+                                        << "refunded"
+                                        << "0.05 EUR" << Tone::Warning << "replay";
+        QTest::addRow("100 rub failed") << qint64(100) << "RUB"
+                                        << "failed"
+                                        << "1.00 RUB" << Tone::Error << "cancel";
+        QTest::addRow("0, no currency, pending") << qint64(0) << ""
+                                                 << "pending"
+                                                 << "0.00 " << Tone::Muted << "hourglass";
+        QTest::addRow("negative") << qint64(-250) << "usd"
+                                  << ""
+                                  << "-2.50 USD" << Tone::Muted << "hourglass";
+        QTest::addRow("beyond double precision") << qint64(9007199254740993) << "usd"
+                                                 << "succeeded"
                                                  << "90071992547409.93 USD" << Tone::Primary << "check";
-        QTest::addRow("the lowest 64-bit value") << std::numeric_limits<qint64>::min() << "usd" << "succeeded"
+        QTest::addRow("the lowest 64-bit value") << std::numeric_limits<qint64>::min() << "usd"
+                                                 << "succeeded"
                                                  << "-92233720368547758.08 USD" << Tone::Primary << "check";
     }
 
@@ -158,8 +166,8 @@ private slots:
         QTest::addRow("none") << false << "" << qint64(86400) << BannerState::BannerHidden;
         QTest::addRow("8 days: hidden") << true << "active" << qint64(8 * 86400 + 60) << BannerState::BannerHidden;
         QTest::addRow("5 days: ending soon") << true << "active" << qint64(5 * 86400 + 60) << BannerState::EndingSoon;
-        QTest::addRow("cancelled, 5 days: ending soon") << true << "cancelled" << qint64(5 * 86400)
-                                                        << BannerState::EndingSoon;
+        QTest::addRow("cancelled, 5 days: ending soon")
+            << true << "cancelled" << qint64(5 * 86400) << BannerState::EndingSoon;
         QTest::addRow("an hour left") << true << "active" << qint64(3600) << BannerState::EndingSoon;
         QTest::addRow("a second past the end") << true << "active" << qint64(-1) << BannerState::Expired;
         QTest::addRow("status expired, end ahead") << true << "expired" << qint64(30 * 86400) << BannerState::Expired;
@@ -208,10 +216,12 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("link");
-        QTest::addRow("plain") << "DEMO7K3M" << "http://127.0.0.1:8787/app/en/sign-up?ref=DEMO7K3M";
+        QTest::addRow("plain") << "DEMO7K3M"
+                               << "http://127.0.0.1:8787/app/en/sign-up?ref=DEMO7K3M";
         QTest::addRow("reserved characters") << "A B&c=d#e/?+"
                                              << "http://127.0.0.1:8787/app/en/sign-up?ref=A%20B%26c%3Dd%23e%2F%3F%2B";
-        QTest::addRow("non-ASCII") << "ПРИВЕТ" << "http://127.0.0.1:8787/app/en/sign-up?ref=%D0%9F%D0%A0%D0%98%D0%92%D0%95%D0%A2";
+        QTest::addRow("non-ASCII") << "ПРИВЕТ"
+                                   << "http://127.0.0.1:8787/app/en/sign-up?ref=%D0%9F%D0%A0%D0%98%D0%92%D0%95%D0%A2";
     }
 
     void shareLinkEncodesTheCode()
@@ -240,12 +250,18 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::addRow("400") << "promo_invalid" << "This code can't be applied directly — use it at checkout.";
-        QTest::addRow("404") << "promo_not_found" << "Code not found.";
-        QTest::addRow("409") << "promo_already_used" << "You've already redeemed this code.";
-        QTest::addRow("410") << "promo_unavailable" << "This code is no longer available.";
-        QTest::addRow("500") << "HTTP 500: {\"error\":\"forced_status\"}" << "Couldn't apply code, try again.";
-        QTest::addRow("no code") << "" << "Couldn't apply code, try again.";
+        QTest::addRow("400") << "promo_invalid"
+                             << "This code can't be applied directly — use it at checkout.";
+        QTest::addRow("404") << "promo_not_found"
+                             << "Code not found.";
+        QTest::addRow("409") << "promo_already_used"
+                             << "You've already redeemed this code.";
+        QTest::addRow("410") << "promo_unavailable"
+                             << "This code is no longer available.";
+        QTest::addRow("500") << "HTTP 500: {\"error\":\"forced_status\"}"
+                             << "Couldn't apply code, try again.";
+        QTest::addRow("no code") << ""
+                                 << "Couldn't apply code, try again.";
     }
 
     void promoTexts()

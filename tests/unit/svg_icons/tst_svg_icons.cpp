@@ -34,8 +34,7 @@ QStringList mappedImageFormatPlugins()
 
 } // namespace
 
-class TestSvgIcons : public QObject
-{
+class TestSvgIcons : public QObject {
     Q_OBJECT
 
 private slots:
@@ -43,12 +42,18 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("path");
-        QTest::newRow("icon") << "screens/main/icons/qr.svg" << ":/Halvex/screens/main/icons/qr.svg";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("not svg") << "screens/main/icons/qr.png" << "";
-        QTest::newRow("climbs out") << "screens/../../etc/x.svg" << "";
-        QTest::newRow("starts above") << "../x.svg" << "";
-        QTest::newRow("absolute") << "/etc/x.svg" << "";
+        QTest::newRow("icon") << "screens/main/icons/qr.svg"
+                              << ":/Halvex/screens/main/icons/qr.svg";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("not svg") << "screens/main/icons/qr.png"
+                                 << "";
+        QTest::newRow("climbs out") << "screens/../../etc/x.svg"
+                                    << "";
+        QTest::newRow("starts above") << "../x.svg"
+                                      << "";
+        QTest::newRow("absolute") << "/etc/x.svg"
+                                  << "";
     }
 
     void resourcePath()
@@ -101,8 +106,7 @@ private slots:
         QFETCH(QSize, drawn);
         SvgIconProvider provider;
         QSize natural;
-        const QImage image = provider.requestImage(QStringLiteral("screens/main/icons/qr.svg"), &natural,
-                                                   requested);
+        const QImage image = provider.requestImage(QStringLiteral("screens/main/icons/qr.svg"), &natural, requested);
         QCOMPARE(image.size(), drawn);
         QCOMPARE(natural, QSize(24, 24));
         const int area = drawn.width() * drawn.height();

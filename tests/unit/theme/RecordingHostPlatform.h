@@ -8,8 +8,7 @@
 
 // The shared fake host, also counting brightness reads and recording which
 // window each title-bar call was for.
-class RecordingHostPlatform : public FakeHostPlatform
-{
+class RecordingHostPlatform : public FakeHostPlatform {
     Q_OBJECT
 public:
     Brightness systemBrightness() const override

@@ -46,8 +46,7 @@ bool sameColor(const QColor &a, const QColor &b)
 
 } // namespace
 
-class TestTheme : public QObject
-{
+class TestTheme : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,7 +59,8 @@ private slots:
         QTest::addRow("0x0 dark") << regOutput("AppsUseLightTheme    REG_DWORD    0x0") << Brightness::Dark;
         QTest::addRow("0x1 light") << regOutput("AppsUseLightTheme    REG_DWORD    0x1") << Brightness::Light;
         QTest::addRow("0x2 unknown") << regOutput("AppsUseLightTheme    REG_DWORD    0x2") << Brightness::Unknown;
-        QTest::addRow("no line") << QStringLiteral("ERROR: The system was unable to find the specified registry key or value.\r\n")
+        QTest::addRow("no line") << QStringLiteral(
+            "ERROR: The system was unable to find the specified registry key or value.\r\n")
                                  << Brightness::Unknown;
         QTest::addRow("empty") << QString() << Brightness::Unknown;
         // Only the app setting counts, not the taskbar's.
@@ -68,7 +68,8 @@ private slots:
         QTest::addRow("wrong type") << regOutput("AppsUseLightTheme    REG_SZ    0x0") << Brightness::Unknown;
         QTest::addRow("padded hex") << regOutput("AppsUseLightTheme    REG_DWORD    0x00000001") << Brightness::Light;
         QTest::addRow("tabs") << QStringLiteral("AppsUseLightTheme\tREG_DWORD\t0x0") << Brightness::Dark;
-        QTest::addRow("large value") << regOutput("AppsUseLightTheme    REG_DWORD    0xffffffff") << Brightness::Unknown;
+        QTest::addRow("large value") << regOutput("AppsUseLightTheme    REG_DWORD    0xffffffff")
+                                     << Brightness::Unknown;
     }
 
     void parseAppsUseLightTheme()
@@ -146,12 +147,14 @@ private slots:
         QTest::addColumn<Brightness>("system");
         QTest::addColumn<Mode>("effective");
         QTest::addColumn<QList<bool>>("calls");
-        QTest::addRow("system, unknown: title bar untouched") << QString() << Brightness::Unknown << Mode::System << QList<bool>{};
+        QTest::addRow("system, unknown: title bar untouched")
+            << QString() << Brightness::Unknown << Mode::System << QList<bool>{};
         QTest::addRow("system, dark") << QString() << Brightness::Dark << Mode::Dark << QList<bool>{true};
         QTest::addRow("system, light") << QString() << Brightness::Light << Mode::Light << QList<bool>{false};
         QTest::addRow("light choice, dark system") << "light" << Brightness::Dark << Mode::Light << QList<bool>{false};
         QTest::addRow("dark choice, light system") << "dark" << Brightness::Light << Mode::Dark << QList<bool>{true};
-        QTest::addRow("dark choice, unknown system") << "dark" << Brightness::Unknown << Mode::Dark << QList<bool>{true};
+        QTest::addRow("dark choice, unknown system")
+            << "dark" << Brightness::Unknown << Mode::Dark << QList<bool>{true};
     }
 
     void titleBarFollowsEffectiveMode()
@@ -384,8 +387,8 @@ private slots:
 
         bool sawBetween = false;
         QTRY_VERIFY_WITH_TIMEOUT((sawBetween = sawBetween
-                                              || (theme.windowBackground() != light.windowBackground
-                                                  && theme.windowBackground() != dark.windowBackground),
+                                               || (theme.windowBackground() != light.windowBackground
+                                                   && theme.windowBackground() != dark.windowBackground),
                                   !theme.isTransitioning()),
                                  2000);
         QVERIFY(sawBetween);
@@ -481,7 +484,8 @@ private slots:
                 property bool wide: Theme.isWideLayout(720, 600)
                 property int mode: ThemeProvider.mode
                 function choose() { ThemeProvider.mode = ThemeProvider.Dark }
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("dark").toBool(), false);

@@ -34,19 +34,17 @@ const QRgb kDarkRipple = 0x20FFFFFF;
 // The billing screens' orange fill (BillingTones.orange), under its text.
 const QRgb kBillingOrange = 0xFFFB8C00;
 
-struct Row
-{
+struct Row {
     const char *where;
-    const char *color;          // a Theme colour, "role@alpha" or "#rrggbb@alpha"
-    QStringList grounds;        // top first; the last is opaque
+    const char *color;   // a Theme colour, "role@alpha" or "#rrggbb@alpha"
+    QStringList grounds; // top first; the last is opaque
     qreal minimum = ColorContrast::kText;
-    qreal opacity = 1.0;        // the text item's own opacity
+    qreal opacity = 1.0; // the text item's own opacity
 };
 
 } // namespace
 
-class TestThemeContrast : public QObject
-{
+class TestThemeContrast : public QObject {
     Q_OBJECT
 
 private slots:
@@ -178,14 +176,18 @@ void TestThemeContrast::text_data()
         {"outlined button", "outlinedButtonForeground", window},
         {"outlined button on a card", "outlinedButtonForeground", card},
         {"filled button label", "filledButtonForeground", {"filledButtonBackground"}},
-        {"filled button label hovered", "filledButtonForeground", {"filledButtonForeground@0.08", "filledButtonBackground"}},
+        {"filled button label hovered",
+         "filledButtonForeground",
+         {"filledButtonForeground@0.08", "filledButtonBackground"}},
         {"login button label hovered", "filledButtonForeground", {"#ffffff@0.08", "filledButtonBackground"}},
         {"Material accent text (chosen drop-down row)", "primaryText", window},
         // Navigation and segments.
         {"selected rail/bar label", "navigationSelected", {"navigationIndicator", "navigationBackground"}},
         {"unselected rail/bar label", "navigationUnselected", {"navigationBackground"}},
         {"selected segment", "segmentSelectedForeground", {"segmentSelectedBackground", "cardColor"}},
-        {"selected segment on the page", "segmentSelectedForeground", {"segmentSelectedBackground", "windowBackground"}},
+        {"selected segment on the page",
+         "segmentSelectedForeground",
+         {"segmentSelectedBackground", "windowBackground"}},
         {"unselected segment", "segmentForeground", card},
         {"login segment selected", "primaryText", {"surface"}},
         {"login segment unselected", "onSurfaceVariant", {"onSurface@0.06", "windowBackground"}},
@@ -240,11 +242,21 @@ void TestThemeContrast::text_data()
         {"hovered sign-in method", "onSurface", {"primary@0.06", "cardColor"}},
         {"hovered wizard choice", "onSurfaceVariant", {"primary@0.05", "windowBackground"}},
         // Banners and warnings.
-        {"amber banner (trial, subscription, warning)", "amberBannerText", {"amberBannerBackground", "windowBackground"}},
-        {"amber announcement body, at 90 %", "amberBannerText", {"amberBannerBackground", "windowBackground"}, 4.5, 0.9},
+        {"amber banner (trial, subscription, warning)",
+         "amberBannerText",
+         {"amberBannerBackground", "windowBackground"}},
+        {"amber announcement body, at 90 %",
+         "amberBannerText",
+         {"amberBannerBackground", "windowBackground"},
+         4.5,
+         0.9},
         {"amber banner text button", "textButtonForeground", {"amberBannerBackground", "windowBackground"}},
         {"success announcement", "successBannerText", {"successBannerBackground", "windowBackground"}},
-        {"success announcement body, at 90 %", "successBannerText", {"successBannerBackground", "windowBackground"}, 4.5, 0.9},
+        {"success announcement body, at 90 %",
+         "successBannerText",
+         {"successBannerBackground", "windowBackground"},
+         4.5,
+         0.9},
         {"usage warning, end date, payment status", "warningText", card},
         {"subscription ending note", "warningText", {"billingOrange@0.12", "cardColor"}},
         // Large text: the measured speed (44 px bold).

@@ -33,8 +33,7 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settin
 
 // The portal's Settings interface as the desktop serves it: Read() answers
 // the colour scheme wrapped in two variants, as real portals do.
-class FakePortalSettings : public QObject, protected QDBusContext
-{
+class FakePortalSettings : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
@@ -60,11 +59,10 @@ public slots:
 
 // Serves FakePortalSettings on its own connection and thread, so the code
 // under test talks to it through the bus daemon like to a real portal.
-class FakePortal : public QThread
-{
+class FakePortal : public QThread {
     Q_OBJECT
 public:
-    explicit FakePortal(QString address) : m_address(std::move(address)) {}
+    explicit FakePortal(QString address) : m_address(std::move(address)) { }
 
     FakePortalSettings settings;
 
@@ -131,8 +129,7 @@ private:
     QSemaphore m_ready;
 };
 
-class TestThemeDesktopScheme : public QObject
-{
+class TestThemeDesktopScheme : public QObject {
     Q_OBJECT
 
 private:
@@ -200,8 +197,8 @@ private slots:
     void initTestCase()
     {
         // A private session bus: the test owns whatever answers on it.
-        m_busDaemon.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_busDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                          QStringLiteral("--print-address=1")});
         QVERIFY2(m_busDaemon.waitForStarted(5000), "dbus-daemon is needed (package dbus)");
         QVERIFY(m_busDaemon.waitForReadyRead(5000));
         const QByteArray address = m_busDaemon.readLine().trimmed();
@@ -260,8 +257,8 @@ private slots:
         for (const char *asked : {"at the read", "just before", "ahead"}) {
             for (const Row &row : rows) {
                 QTest::addRow("%s, asked %s", row.name, asked)
-                    << QString::fromLatin1(row.portal) << row.scheme << QString::fromLatin1(row.gnome)
-                    << row.expected << QString::fromLatin1(asked);
+                    << QString::fromLatin1(row.portal) << row.scheme << QString::fromLatin1(row.gnome) << row.expected
+                    << QString::fromLatin1(asked);
             }
         }
     }

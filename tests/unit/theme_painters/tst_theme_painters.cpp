@@ -39,7 +39,8 @@ QColor at(const QImage &image, qreal x, qreal y)
 bool near(const QColor &actual, const QColor &expected, int tolerance = 6)
 {
     return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
-           && qAbs(actual.blue() - expected.blue()) <= tolerance && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
+           && qAbs(actual.blue() - expected.blue()) <= tolerance
+           && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 
 // Pixels of the given colour within a logical rectangle.
@@ -66,8 +67,7 @@ const QColor kFallbackGrey(0x64, 0x74, 0x8B);
 
 Q_DECLARE_METATYPE(QList<QPointF>)
 
-class TestThemePainters : public QObject
-{
+class TestThemePainters : public QObject {
     Q_OBJECT
 
 private slots:
@@ -291,16 +291,26 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("de") << "de" << "Германия";
-        QTest::addRow("DE") << "DE" << "Германия";
-        QTest::addRow("mixed case") << "gB" << "Великобритания";
-        QTest::addRow("xx: not in the table") << "xx" << "XX";
-        QTest::addRow("empty") << "" << "";
-        QTest::addRow("first entry") << "DE" << "Германия";
-        QTest::addRow("last entry") << "az" << "Азербайджан";
-        QTest::addRow("two words") << "kr" << "Южная Корея";
-        QTest::addRow("abbreviation") << "ae" << "ОАЭ";
-        QTest::addRow("long unknown") << "abc" << "ABC";
+        QTest::addRow("de") << "de"
+                            << "Германия";
+        QTest::addRow("DE") << "DE"
+                            << "Германия";
+        QTest::addRow("mixed case") << "gB"
+                                    << "Великобритания";
+        QTest::addRow("xx: not in the table") << "xx"
+                                              << "XX";
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("first entry") << "DE"
+                                     << "Германия";
+        QTest::addRow("last entry") << "az"
+                                    << "Азербайджан";
+        QTest::addRow("two words") << "kr"
+                                   << "Южная Корея";
+        QTest::addRow("abbreviation") << "ae"
+                                      << "ОАЭ";
+        QTest::addRow("long unknown") << "abc"
+                                      << "ABC";
     }
 
     void countryDisplayName()
@@ -313,10 +323,11 @@ private slots:
     // Every code of the table has a name of its own and a flag in the set.
     void everyTableCountryHasNameAndFlag()
     {
-        const QStringList codes = QStringLiteral(
-            "DE NL FR GB IE SE NO FI DK PL CZ AT CH ES PT IT BE LU EE LV LT RO BG HU SK SI HR RS MD UA GR US "
-            "CA MX JP KR SG HK TW TH VN ID PH MY IN AU NZ AE SA TR IL EG IR BR AR CL CO ZA RU BY KZ AM GE AZ")
-                                      .split(QLatin1Char(' '));
+        const QStringList codes =
+            QStringLiteral(
+                "DE NL FR GB IE SE NO FI DK PL CZ AT CH ES PT IT BE LU EE LV LT RO BG HU SK SI HR RS MD UA GR US "
+                "CA MX JP KR SG HK TW TH VN ID PH MY IN AU NZ AE SA TR IL EG IR BR AR CL CO ZA RU BY KZ AM GE AZ")
+                .split(QLatin1Char(' '));
         QCOMPARE(codes.size(), 64);
         QSet<QString> names;
         for (const QString &code : codes) {

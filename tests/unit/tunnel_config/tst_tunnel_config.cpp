@@ -15,8 +15,7 @@
 
 using namespace std::chrono_literals;
 
-class TestTunnelConfig : public QObject
-{
+class TestTunnelConfig : public QObject {
     Q_OBJECT
 
 private slots:
@@ -25,10 +24,24 @@ private slots:
         TunnelConfig c;
         c.server = QStringLiteral("a:1");
         QString json = c.toJson();
-        const QStringList keys{"server", "transport", "sni", "fingerprint", "user_id", "psk", "listen",
-                               "rotation_threshold_kb", "traffic_profile", "dns_upstream", "disable_ipv6",
-                               "system_kill_switch", "dns_listen", "split_tunnel_mode", "split_tunnel_cidrs",
-                               "split_tunnel_domains", "kill_switch", "skew_check_url"};
+        const QStringList keys{"server",
+                               "transport",
+                               "sni",
+                               "fingerprint",
+                               "user_id",
+                               "psk",
+                               "listen",
+                               "rotation_threshold_kb",
+                               "traffic_profile",
+                               "dns_upstream",
+                               "disable_ipv6",
+                               "system_kill_switch",
+                               "dns_listen",
+                               "split_tunnel_mode",
+                               "split_tunnel_cidrs",
+                               "split_tunnel_domains",
+                               "kill_switch",
+                               "skew_check_url"};
         qsizetype last = -1;
         for (const QString &key : keys) {
             const qsizetype at = json.indexOf('"' + key + '"');
@@ -105,32 +118,69 @@ private slots:
         QTest::addColumn<QString>("psk");
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("sni");
-        QTest::addRow("no port") << "halvex://u1:k1@Node.Example" << true << "node.example:443" << "u1" << "k1"
+        QTest::addRow("no port") << "halvex://u1:k1@Node.Example" << true << "node.example:443"
+                                 << "u1"
+                                 << "k1"
                                  << "tls" << TunnelConfig::defaultSni();
-        QTest::addRow("port 8443") << "halvex://u1:k1@node.example:8443" << true << "node.example:8443" << "u1"
-                                   << "k1" << "tls" << TunnelConfig::defaultSni();
-        QTest::addRow("port 0") << "halvex://u:k@h.example:0" << true << "h.example:443" << "u" << "k" << "tls"
-                                << TunnelConfig::defaultSni();
+        QTest::addRow("port 8443") << "halvex://u1:k1@node.example:8443" << true << "node.example:8443"
+                                   << "u1"
+                                   << "k1"
+                                   << "tls" << TunnelConfig::defaultSni();
+        QTest::addRow("port 0") << "halvex://u:k@h.example:0" << true << "h.example:443"
+                                << "u"
+                                << "k"
+                                << "tls" << TunnelConfig::defaultSni();
         QTest::addRow("no colon in user info") << "halvex://onlyuser@h.example" << true << "h.example:443"
-                                               << "onlyuser" << "" << "tls" << TunnelConfig::defaultSni();
-        QTest::addRow("two colons") << "halvex://a:b:c@h.example" << true << "h.example:443" << "a" << "c"
+                                               << "onlyuser"
+                                               << ""
+                                               << "tls" << TunnelConfig::defaultSni();
+        QTest::addRow("two colons") << "halvex://a:b:c@h.example" << true << "h.example:443"
+                                    << "a"
+                                    << "c"
                                     << "tls" << TunnelConfig::defaultSni();
         QTest::addRow("user info not decoded") << "halvex://u%41:k%2B@h.example" << true << "h.example:443"
-                                               << "u%41" << "k%2B" << "tls" << TunnelConfig::defaultSni();
+                                               << "u%41"
+                                               << "k%2B"
+                                               << "tls" << TunnelConfig::defaultSni();
         QTest::addRow("query decoded") << "halvex://u:k@h.example?tr=obfs&sni=front%2Eexample" << true
-                                       << "h.example:443" << "u" << "k" << "obfs" << "front.example";
-        QTest::addRow("empty parameter") << "halvex://u:k@h.example?sni=&tr=obfs" << true << "h.example:443" << "u"
-                                         << "k" << "obfs" << "";
-        QTest::addRow("scheme case") << "HALVEX://u:k@h.example" << true << "h.example:443" << "u" << "k" << "tls"
-                                     << TunnelConfig::defaultSni();
+                                       << "h.example:443"
+                                       << "u"
+                                       << "k"
+                                       << "obfs"
+                                       << "front.example";
+        QTest::addRow("empty parameter") << "halvex://u:k@h.example?sni=&tr=obfs" << true << "h.example:443"
+                                         << "u"
+                                         << "k"
+                                         << "obfs"
+                                         << "";
+        QTest::addRow("scheme case") << "HALVEX://u:k@h.example" << true << "h.example:443"
+                                     << "u"
+                                     << "k"
+                                     << "tls" << TunnelConfig::defaultSni();
         // The brackets stay, or the core could not tell the port from the address.
-        QTest::addRow("IPv6 host") << "halvex://u:k@[2001:DB8::1]:8443" << true << "[2001:db8::1]:8443" << "u" << "k"
+        QTest::addRow("IPv6 host") << "halvex://u:k@[2001:DB8::1]:8443" << true << "[2001:db8::1]:8443"
+                                   << "u"
+                                   << "k"
                                    << "tls" << TunnelConfig::defaultSni();
-        QTest::addRow("IPv6 host without port") << "halvex://u:k@[::1]" << true << "[::1]:443" << "u" << "k" << "tls"
-                                                << TunnelConfig::defaultSni();
-        QTest::addRow("other scheme") << "https://u:k@h.example" << false << "" << "" << "" << "" << "";
-        QTest::addRow("sign-in link") << "halvex-login://?n=abc" << false << "" << "" << "" << "" << "";
-        QTest::addRow("no host") << "halvex://u:k@" << false << "" << "" << "" << "" << "";
+        QTest::addRow("IPv6 host without port") << "halvex://u:k@[::1]" << true << "[::1]:443"
+                                                << "u"
+                                                << "k"
+                                                << "tls" << TunnelConfig::defaultSni();
+        QTest::addRow("other scheme") << "https://u:k@h.example" << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::addRow("sign-in link") << "halvex-login://?n=abc" << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::addRow("no host") << "halvex://u:k@" << false << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
     }
 
     void configLinks()

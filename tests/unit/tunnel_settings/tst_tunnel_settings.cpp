@@ -14,8 +14,7 @@ using Read = std::function<QVariant(const TunnelSettings &)>;
 Q_DECLARE_METATYPE(Apply)
 Q_DECLARE_METATYPE(Read)
 
-class TestTunnelSettings : public QObject
-{
+class TestTunnelSettings : public QObject {
     Q_OBJECT
 
 private slots:
@@ -63,10 +62,11 @@ private slots:
         QTest::addRow("dns") << Apply([](TunnelSettings &s) { s.setDnsUpstream(QStringLiteral("9.9.9.9:53")); })
                              << Read([](const TunnelSettings &s) { return QVariant(s.dnsUpstream()); })
                              << QStringLiteral("dns_upstream") << QVariant(QStringLiteral("9.9.9.9:53"));
-        QTest::addRow("fingerprint")
-            << Apply([](TunnelSettings &s) { s.setTlsFingerprintOverride(QStringLiteral("safari_16")); })
-            << Read([](const TunnelSettings &s) { return QVariant(s.tlsFingerprintOverride()); })
-            << QStringLiteral("tls_fingerprint_override") << QVariant(QStringLiteral("safari_16"));
+        QTest::addRow("fingerprint") << Apply([](TunnelSettings &s) {
+            s.setTlsFingerprintOverride(QStringLiteral("safari_16"));
+        }) << Read([](const TunnelSettings &s) { return QVariant(s.tlsFingerprintOverride()); })
+                                     << QStringLiteral("tls_fingerprint_override")
+                                     << QVariant(QStringLiteral("safari_16"));
         // As the holder does once the core agreed.
         QTest::addRow("autostart") << Apply([](TunnelSettings &s) { s.showAutostart(true), s.storeAutostart(true); })
                                    << Read([](const TunnelSettings &s) { return QVariant(s.autostart()); })
@@ -120,9 +120,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addRow("adopted") << QVariant() << QStringLiteral("9.9.9.9:53") << QStringLiteral("9.9.9.9:53");
         QTest::addRow("empty candidate") << QVariant() << QString() << QStringLiteral("1.1.1.1:53");
-        QTest::addRow("default candidate") << QVariant() << QStringLiteral("1.1.1.1:53") << QStringLiteral("1.1.1.1:53");
-        QTest::addRow("already a setting") << QVariant(QStringLiteral("8.8.8.8:53")) << QStringLiteral("9.9.9.9:53")
-                                           << QStringLiteral("8.8.8.8:53");
+        QTest::addRow("default candidate")
+            << QVariant() << QStringLiteral("1.1.1.1:53") << QStringLiteral("1.1.1.1:53");
+        QTest::addRow("already a setting")
+            << QVariant(QStringLiteral("8.8.8.8:53")) << QStringLiteral("9.9.9.9:53") << QStringLiteral("8.8.8.8:53");
     }
 
     void configurationDnsAdoptedOnlyWhileNeverStored()

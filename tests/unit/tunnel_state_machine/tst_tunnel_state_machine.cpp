@@ -21,11 +21,20 @@ TunnelStateMachine machineIn(TunnelState target)
 {
     TunnelStateMachine m;
     switch (target) {
-    case S::Disconnected: break;
-    case S::Connecting: m.fire(E::ConnectStarted); break;
-    case S::Connected: m.fire(E::ConnectStarted), m.fire(E::StartSucceeded); break;
-    case S::Disconnecting: m.fire(E::ConnectStarted), m.fire(E::DisconnectStarted); break;
-    case S::Error: m.fire(E::NoServerSelected); break;
+    case S::Disconnected:
+        break;
+    case S::Connecting:
+        m.fire(E::ConnectStarted);
+        break;
+    case S::Connected:
+        m.fire(E::ConnectStarted), m.fire(E::StartSucceeded);
+        break;
+    case S::Disconnecting:
+        m.fire(E::ConnectStarted), m.fire(E::DisconnectStarted);
+        break;
+    case S::Error:
+        m.fire(E::NoServerSelected);
+        break;
     }
     return m;
 }
@@ -36,8 +45,7 @@ QString stateName(TunnelState s)
 }
 } // namespace
 
-class TestTunnelStateMachine : public QObject
-{
+class TestTunnelStateMachine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,8 +69,7 @@ void TestTunnelStateMachine::table_data()
     QTest::addColumn<std::optional<TunnelState>>("expected");
 
     const std::optional<S> no;
-    struct Row
-    {
+    struct Row {
         E event;
         std::optional<S> next[5];
     };
@@ -81,7 +88,8 @@ void TestTunnelStateMachine::table_data()
     const S states[] = {S::Disconnected, S::Connecting, S::Connected, S::Disconnecting, S::Error};
     for (const Row &row : rows) {
         for (int i = 0; i < 5; ++i) {
-            QTest::addRow("%s %s", qPrintable(stateName(states[i])), qPrintable(TunnelStateMachine::eventText(row.event)))
+            QTest::addRow("%s %s", qPrintable(stateName(states[i])),
+                          qPrintable(TunnelStateMachine::eventText(row.event)))
                 << states[i] << row.event << row.next[i];
         }
     }
@@ -154,15 +162,15 @@ void TestTunnelStateMachine::errorCodes_data()
     QTest::addRow("authentication") << TunnelError::biometricRequiredCanceled()
                                     << TunnelErrorCode::BiometricRequiredCanceled
                                     << QStringLiteral("biometric_required_canceled");
-    QTest::addRow("core's permission code") << TunnelError::fromCoreAnswer(QStringLiteral("no_network_permission"))
-                                            << TunnelErrorCode::NoNetworkPermission
-                                            << QStringLiteral("no_network_permission");
+    QTest::addRow("core's permission code")
+        << TunnelError::fromCoreAnswer(QStringLiteral("no_network_permission")) << TunnelErrorCode::NoNetworkPermission
+        << QStringLiteral("no_network_permission");
     QTest::addRow("core's sentence") << TunnelError::fromCoreAnswer(QStringLiteral("handshake failed"))
                                      << TunnelErrorCode::CoreRejected << QStringLiteral("handshake failed");
     // Only the exact code is one: a sentence naming it is the core's text.
     QTest::addRow("code inside a sentence")
-        << TunnelError::fromCoreAnswer(QStringLiteral("no_network_permission: denied"))
-        << TunnelErrorCode::CoreRejected << QStringLiteral("no_network_permission: denied");
+        << TunnelError::fromCoreAnswer(QStringLiteral("no_network_permission: denied")) << TunnelErrorCode::CoreRejected
+        << QStringLiteral("no_network_permission: denied");
     QTest::addRow("time-out") << TunnelError::startTimedOut(QStringLiteral("startTunnel"), 20)
                               << TunnelErrorCode::StartTimedOut
                               << QStringLiteral("TIMEOUT: startTunnel did not return in 20s");

@@ -5,8 +5,7 @@
 
 #include <QTest>
 
-class TestUserAgent : public QObject
-{
+class TestUserAgent : public QObject {
     Q_OBJECT
 
 private slots:
@@ -16,11 +15,26 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("appVersion");
         QTest::addColumn<QString>("value");
-        QTest::addRow("hash suffix") << "0.1.14+67f36e6" << "windows" << "0.1.14" << "halvex-windows/0.1.14";
-        QTest::addRow("no plus: taken whole") << "0.2.0" << "linux" << "0.2.0" << "halvex-linux/0.2.0";
-        QTest::addRow("leading plus: unknown") << "+abc" << "windows" << "0.0.0" << "halvex-windows/0.0.0";
-        QTest::addRow("empty") << "" << "linux" << "0.0.0" << "halvex-linux/0.0.0";
-        QTest::addRow("two plus signs") << "1.0+a+b" << "linux" << "1.0" << "halvex-linux/1.0";
+        QTest::addRow("hash suffix") << "0.1.14+67f36e6"
+                                     << "windows"
+                                     << "0.1.14"
+                                     << "halvex-windows/0.1.14";
+        QTest::addRow("no plus: taken whole") << "0.2.0"
+                                              << "linux"
+                                              << "0.2.0"
+                                              << "halvex-linux/0.2.0";
+        QTest::addRow("leading plus: unknown") << "+abc"
+                                               << "windows"
+                                               << "0.0.0"
+                                               << "halvex-windows/0.0.0";
+        QTest::addRow("empty") << ""
+                               << "linux"
+                               << "0.0.0"
+                               << "halvex-linux/0.0.0";
+        QTest::addRow("two plus signs") << "1.0+a+b"
+                                        << "linux"
+                                        << "1.0"
+                                        << "halvex-linux/1.0";
     }
 
     void versionRules()
@@ -47,7 +61,8 @@ private slots:
         const QString build = QString::fromUtf8(BuildConfig::buildVersion);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\+[0-9a-f]{7,}$")).match(build).hasMatch(),
                  qPrintable(build));
-        QCOMPARE(UserAgent::value(), QStringLiteral("halvex-") + UserAgent::platform() + "/" + build.section('+', 0, 0));
+        QCOMPARE(UserAgent::value(),
+                 QStringLiteral("halvex-") + UserAgent::platform() + "/" + build.section('+', 0, 0));
     }
 
 #ifdef Q_OS_LINUX

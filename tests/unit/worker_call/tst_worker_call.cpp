@@ -29,8 +29,7 @@ namespace {
 
 // Held by a call's callable; its release takes a while, as a large
 // configuration text might, and records when it has happened.
-struct SlowRelease
-{
+struct SlowRelease {
     std::shared_ptr<std::atomic<bool>> released;
     ~SlowRelease()
     {
@@ -59,8 +58,7 @@ int processThreads()
 
 } // namespace
 
-class TestWorkerCall : public QObject
-{
+class TestWorkerCall : public QObject {
     Q_OBJECT
 
 private slots:

@@ -20,8 +20,7 @@ using namespace win32;
 // Guards which prompt the user gets.
 TEST_CASE(helloOnlyWhenAvailable)
 {
-    struct Row
-    {
+    struct Row {
         const char *name;
         HelloAvailability availability;
         AuthMethod expected;
@@ -47,8 +46,7 @@ TEST_CASE(helloOnlyWhenAvailable)
 // (Unavailable) is told apart so the password prompt can take over.
 TEST_CASE(helloResults)
 {
-    struct Row
-    {
+    struct Row {
         const char *name;
         HelloResult result;
         AuthOutcome expected;
@@ -78,8 +76,7 @@ void fill(SecretText &text, const wchar_t *value)
 }
 
 // One scripted answer of the prompt and of the check that follows it.
-struct Answer
-{
+struct Answer {
     PromptStatus prompt;
     const wchar_t *password;
     DWORD check;
@@ -92,8 +89,7 @@ struct Answer
 // sign in (locked, disabled) ends without asking again.
 TEST_CASE(credentialPromptRules)
 {
-    struct Row
-    {
+    struct Row {
         const char *name;
         std::vector<Answer> answers;
         AuthOutcome expected;
@@ -125,7 +121,11 @@ TEST_CASE(credentialPromptRules)
          AuthOutcome::Canceled,
          {ERROR_SUCCESS, ERROR_LOGON_FAILURE},
          {L"wrong"}},
-        {"no prompt on this system", {{PromptStatus::Unavailable, L"", 0}}, AuthOutcome::Unavailable, {ERROR_SUCCESS}, {}},
+        {"no prompt on this system",
+         {{PromptStatus::Unavailable, L"", 0}},
+         AuthOutcome::Unavailable,
+         {ERROR_SUCCESS},
+         {}},
         {"prompt failed", {{PromptStatus::Failed, L"", 0}}, AuthOutcome::Failed, {ERROR_SUCCESS}, {}},
         {"account locked out",
          {{PromptStatus::Entered, L"right", ERROR_ACCOUNT_LOCKED_OUT}, {PromptStatus::Entered, L"x", ERROR_SUCCESS}},
@@ -161,8 +161,7 @@ TEST_CASE(credentialPromptRules)
 // Guards the user-name forms the prompt hands back and LogonUserW takes.
 TEST_CASE(userNameSplitting)
 {
-    struct Row
-    {
+    struct Row {
         const wchar_t *input;
         const wchar_t *domain;
         const wchar_t *user;

@@ -7,7 +7,7 @@
 #include "../Win32Check.h"
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 
@@ -20,8 +20,7 @@ using namespace win32;
 // present).
 TEST_CASE(powerBroadcastTable)
 {
-    struct Row
-    {
+    struct Row {
         const char *name;
         unsigned message;
         std::uintptr_t wParam;
@@ -68,7 +67,7 @@ LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LP
 // dispatches to a window (here a message-only window of the test's own).
 TEST_CASE(messagesDispatchedToAWindow)
 {
-    WNDCLASSW windowClass {};
+    WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = recordingProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"HalvexPowerTest";
@@ -88,7 +87,7 @@ TEST_CASE(messagesDispatchedToAWindow)
     MSG message;
     while (PeekMessageW(&message, window, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
-    const std::vector<PowerEvent> expected {PowerEvent::Sleep, PowerEvent::Resume, PowerEvent::Sleep};
+    const std::vector<PowerEvent> expected{PowerEvent::Sleep, PowerEvent::Resume, PowerEvent::Sleep};
     CHECK_EQ(received().size(), expected.size());
     CHECK(received() == expected);
     DestroyWindow(window);

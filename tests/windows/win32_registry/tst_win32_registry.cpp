@@ -49,8 +49,7 @@ TEST_CASE(appsBrightnessFollowsTheRegistry)
 {
     if (!mayWrite())
         return;
-    struct Row
-    {
+    struct Row {
         const char *name;
         enum { Dword, Text, DeleteValue, DeleteKey } write;
         DWORD number;
@@ -113,8 +112,7 @@ TEST_CASE(machineIdIsReadAsStored)
 {
     if (!mayWrite())
         return;
-    struct Row
-    {
+    struct Row {
         const char *name;
         enum { Text, Dword, Delete } write;
         std::wstring text;
@@ -267,8 +265,7 @@ TEST_CASE(badSchemesAndPathsAreNeverWritten)
 {
     if (!mayWrite())
         return;
-    struct Row
-    {
+    struct Row {
         const char *name;
         std::wstring scheme;
         std::wstring executable;
@@ -303,14 +300,13 @@ TEST_CASE(badSchemesAndPathsAreNeverWritten)
 // Guards the scheme name rule itself, on both sides of each boundary.
 TEST_CASE(schemeNameRule)
 {
-    struct Row
-    {
+    struct Row {
         const wchar_t *scheme;
         bool valid;
     };
     const Row rows[] = {
-        {L"halvex", true},   {L"halvex-login", true}, {L"a", true},       {L"a+b.c-d9", true},
-        {L"", false},        {L"-halvex", false},     {L"9x", false},     {L"HALVEX", false},
+        {L"halvex", true},   {L"halvex-login", true}, {L"a", true},        {L"a+b.c-d9", true},
+        {L"", false},        {L"-halvex", false},     {L"9x", false},      {L"HALVEX", false},
         {L"hal_vex", false}, {L"hal/vex", false},     {L"h\x00e9", false},
     };
     for (const Row &row : rows) {

@@ -12,8 +12,7 @@ using namespace win32;
 
 namespace {
 
-struct Call
-{
+struct Call {
     DWORD attribute;
     BOOL value;
     DWORD size;
@@ -26,8 +25,7 @@ struct Call
 // when both are.
 TEST_CASE(attributeRequests)
 {
-    struct Row
-    {
+    struct Row {
         const char *name;
         bool dark;
         std::vector<HRESULT> answers; // per call, in order
@@ -45,12 +43,12 @@ TEST_CASE(attributeRequests)
     for (const Row &row : rows) {
         const check::Row named(row.name);
         std::vector<Call> calls;
-        const bool result = applyDarkTitleBar(someWindow, row.dark,
-                                              [&](HWND window, DWORD attribute, const void *value, DWORD size) {
-                                                  CHECK(window == someWindow);
-                                                  calls.push_back({attribute, *static_cast<const BOOL *>(value), size});
-                                                  return row.answers.at(calls.size() - 1);
-                                              });
+        const bool result =
+            applyDarkTitleBar(someWindow, row.dark, [&](HWND window, DWORD attribute, const void *value, DWORD size) {
+                CHECK(window == someWindow);
+                calls.push_back({attribute, *static_cast<const BOOL *>(value), size});
+                return row.answers.at(calls.size() - 1);
+            });
         CHECK_EQ(result, row.expectedResult);
         CHECK_EQ(calls.size(), row.expectedAttributes.size());
         for (std::size_t i = 0; i < calls.size() && i < row.expectedAttributes.size(); ++i) {

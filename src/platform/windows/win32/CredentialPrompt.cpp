@@ -5,7 +5,7 @@
 
 // wincred.h of the Windows SDK has it; MinGW's lacks the CRED_PACK_ flags.
 #ifndef CRED_PACK_PROTECTED_CREDENTIALS
-#  define CRED_PACK_PROTECTED_CREDENTIALS 0x1
+#define CRED_PACK_PROTECTED_CREDENTIALS 0x1
 #endif
 
 #include <memory>
@@ -17,8 +17,7 @@ namespace win32 {
 namespace {
 
 // The prompt's output buffer: wiped, then handed back to COM's allocator.
-struct PackedBuffer
-{
+struct PackedBuffer {
     void *data = nullptr;
     ULONG size = 0;
     ~PackedBuffer()
@@ -37,8 +36,8 @@ PromptStatus unpack(const PackedBuffer &packed, EnteredCredential &entered)
     DWORD passwordLength = 0;
     // The first call only measures; CRED_PACK_PROTECTED_CREDENTIALS decrypts
     // a protected password on the way.
-    if (CredUnPackAuthenticationBufferW(CRED_PACK_PROTECTED_CREDENTIALS, packed.data, packed.size, nullptr,
-                                        &userLength, nullptr, &domainLength, nullptr, &passwordLength)
+    if (CredUnPackAuthenticationBufferW(CRED_PACK_PROTECTED_CREDENTIALS, packed.data, packed.size, nullptr, &userLength,
+                                        nullptr, &domainLength, nullptr, &passwordLength)
         || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
         // A smart card or a PIN tile packs no password to check here.
         return PromptStatus::Failed;
@@ -58,7 +57,7 @@ PromptStatus unpack(const PackedBuffer &packed, EnteredCredential &entered)
 PromptStatus askSystem(HWND owner, const std::wstring &caption, const std::wstring &message, DWORD previousError,
                        EnteredCredential &entered)
 {
-    CREDUI_INFOW info {};
+    CREDUI_INFOW info{};
     info.cbSize = sizeof info;
     info.hwndParent = owner;
     info.pszMessageText = message.c_str();

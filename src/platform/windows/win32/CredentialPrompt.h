@@ -11,7 +11,7 @@
 #include "SecretText.h"
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 
@@ -21,8 +21,7 @@
 namespace win32 {
 
 // What the user typed, unpacked from the prompt's buffer.
-struct EnteredCredential
-{
+struct EnteredCredential {
     SecretText userName; // "DOMAIN\user", "user@domain" or "user"
     SecretText domain;   // when the prompt gave it apart from the name
     SecretText password;
@@ -32,8 +31,7 @@ enum class PromptStatus { Entered, Canceled, Unavailable, Failed };
 
 // The two system calls the flow is made of, apart so that the flow's rules
 // (retries, cancel, refusal) are tested without a user at a prompt.
-struct CredentialPromptSteps
-{
+struct CredentialPromptSteps {
     // Shows the prompt, with the error of the previous attempt when it is not
     // ERROR_SUCCESS, and fills entered.
     std::function<PromptStatus(DWORD previousError, EnteredCredential &entered)> ask;
@@ -55,8 +53,7 @@ CredentialPromptSteps systemCredentialPromptSteps(HWND owner, std::wstring capti
 
 // Splits "DOMAIN\user" into its parts; "user@domain" and "user" keep the
 // whole text as the user with an empty domain (LogonUserW then resolves it).
-struct SplitUserName
-{
+struct SplitUserName {
     std::wstring domain;
     std::wstring user;
 };

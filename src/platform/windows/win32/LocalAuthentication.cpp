@@ -4,7 +4,7 @@
 #include "CredentialPrompt.h"
 
 #if HALVEX_WITH_WINDOWS_HELLO
-#  include "WindowsHello.h"
+#include "WindowsHello.h"
 #endif
 
 namespace win32 {

@@ -2,7 +2,7 @@
 #include "PowerBroadcast.h"
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 

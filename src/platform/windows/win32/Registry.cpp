@@ -23,8 +23,7 @@ RegistryStatus statusOf(LSTATUS error)
 }
 
 // An open key, closed with its owner.
-class OpenKey
-{
+class OpenKey {
 public:
     OpenKey(HKEY root, const std::wstring &subkey, REGSAM access)
     {
@@ -151,8 +150,8 @@ LSTATUS deleteValue(HKEY root, const std::wstring &subkey, const std::wstring &n
 LSTATUS deleteTree(HKEY root, const std::wstring &subkey, REGSAM view)
 {
     HKEY key = nullptr;
-    LSTATUS error = RegOpenKeyExW(root, subkey.c_str(), 0, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE
-                                      | KEY_SET_VALUE | view, &key);
+    LSTATUS error = RegOpenKeyExW(root, subkey.c_str(), 0,
+                                  DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view, &key);
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return ERROR_SUCCESS;
     if (error != ERROR_SUCCESS)
@@ -169,9 +168,9 @@ LSTATUS deleteTree(HKEY root, const std::wstring &subkey, REGSAM view)
 std::wstring errorText(DWORD error)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring result = length > 0 && text ? std::wstring(text, length) : std::wstring();
     if (text)
         LocalFree(text);

@@ -5,7 +5,7 @@
 #pragma once
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 
@@ -22,10 +22,9 @@ enum class RegistryStatus {
 };
 
 template<typename T>
-struct RegistryRead
-{
+struct RegistryRead {
     RegistryStatus status = RegistryStatus::Missing;
-    T value {};
+    T value{};
     LSTATUS error = ERROR_SUCCESS;
 
     bool found() const { return status == RegistryStatus::Found; }
@@ -36,8 +35,7 @@ struct RegistryRead
 RegistryRead<DWORD> readDword(HKEY root, const std::wstring &subkey, const std::wstring &name, REGSAM view = 0);
 // A REG_SZ value (REG_EXPAND_SZ counts as the wrong type: nothing we read is
 // meant to be expanded). An empty name reads the key's default value.
-RegistryRead<std::wstring> readString(HKEY root, const std::wstring &subkey, const std::wstring &name,
-                                      REGSAM view = 0);
+RegistryRead<std::wstring> readString(HKEY root, const std::wstring &subkey, const std::wstring &name, REGSAM view = 0);
 
 // Creates the key when needed and writes the value; ERROR_SUCCESS or the error.
 LSTATUS writeString(HKEY root, const std::wstring &subkey, const std::wstring &name, const std::wstring &value,

@@ -4,7 +4,7 @@
 #pragma once
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 
@@ -13,8 +13,7 @@
 
 namespace win32 {
 
-class SecretText
-{
+class SecretText {
 public:
     SecretText() = default;
     ~SecretText() { wipe(); }

@@ -36,7 +36,8 @@ bool isValidSchemeName(const std::wstring &scheme)
     if (scheme.empty() || scheme.size() > 64 || scheme[0] < L'a' || scheme[0] > L'z')
         return false;
     for (const wchar_t c : scheme) {
-        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
+        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'+' || c == L'-'
+                             || c == L'.';
         if (!allowed)
             return false;
     }

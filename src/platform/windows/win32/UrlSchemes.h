@@ -11,7 +11,7 @@
 #pragma once
 
 #ifndef NOMINMAX
-#  define NOMINMAX
+#define NOMINMAX
 #endif
 #include <windows.h>
 
@@ -21,8 +21,7 @@
 
 namespace win32 {
 
-struct UrlScheme
-{
+struct UrlScheme {
     std::wstring name;        // "halvex"
     std::wstring description; // shown by Windows where it names the handler
 };

@@ -15,8 +15,7 @@ namespace ui = winrt::Windows::Security::Credentials::UI;
 
 // A multithreaded apartment for the duration of one call: blocking on an
 // IAsyncOperation is only allowed outside a single-threaded one.
-class Apartment
-{
+class Apartment {
 public:
     Apartment() { winrt::init_apartment(winrt::apartment_type::multi_threaded); }
     ~Apartment() { winrt::uninit_apartment(); }
