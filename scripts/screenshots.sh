@@ -3,6 +3,7 @@
 # Renders the connect screen (disconnected, connecting, connected, error;
 # the QR scanner without a camera and the sign-in approval screen; the page
 # shown when the keyring will not give the app lock's state;
+# the keyring banners (no keyring; a locked one) over the sign-in page;
 # light and dark; wide 1000x640 and narrow 400x760) and the setup wizard
 # from the running application on the fake core, then the trial and
 # subscription banners, the subscription screen, the promo dialog and the

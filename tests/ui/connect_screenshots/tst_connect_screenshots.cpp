@@ -37,6 +37,8 @@ private slots:
     void setupWizard();
     void qrScreens();
     void lockLoadError();
+    void keyringBanners_data();
+    void keyringBanners();
 
 private:
     void shoot(const QString &state, const Variant &variant);
@@ -237,6 +239,45 @@ void TestConnectScreenshots::lockLoadError()
         QTRY_COMPARE(rig.window()->size(), variant.size);
         QTRY_VERIFY(rig.item(QStringLiteral("lockLoadRetry")));
         const QString file = WindowPictures::save(rig.window(), QStringLiteral("lock-load-error"), variant, 100);
+        if (file.isEmpty())
+            return;
+        m_saved.append(file);
+    }
+}
+
+void TestConnectScreenshots::keyringBanners_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("state");
+    QTest::addRow("missing") << int(SecureStoreResult::Status::NoBackend) << "keyring-missing";
+    QTest::addRow("locked") << int(SecureStoreResult::Status::AccessDenied) << "keyring-locked";
+}
+
+// The banner over the sign-in page when the system keyring cannot keep the
+// sign-in: none on the machine, or locked (with Retry and a way on).
+void TestConnectScreenshots::keyringBanners()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, state);
+    UiAppRig rig(QStringLiteral("halvex_fakecore"));
+    rig.prefs.setString(AccountProvider::ServerUrlKey, QStringLiteral("http://127.0.0.1:9/api"));
+    rig.secure.failWith(SecureStoreResult::Status(failure));
+    rig.secureStoreWait = std::chrono::milliseconds(200);
+    QVERIFY(rig.start());
+    QVERIFY(makeThemeChangesInstant(rig.app->engine()));
+    QTRY_COMPARE(rig.gatePage(), QStringLiteral("login"));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window()));
+    QList<Variant> variants = kVariants;
+    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
+    for (const Variant &variant : std::as_const(variants)) {
+        rig.app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
+                                                                               : QStringLiteral("en"));
+        rig.app->theme().setMode(variant.mode);
+        rig.window()->resize(variant.size);
+        QTRY_COMPARE(rig.window()->size(), variant.size);
+        QTRY_VERIFY(rig.item(QStringLiteral("keyringText")));
+        QTRY_VERIFY(rig.item(QStringLiteral("keyringText"))->isVisible());
+        const QString file = WindowPictures::save(rig.window(), state, variant, 100);
         if (file.isEmpty())
             return;
         m_saved.append(file);
