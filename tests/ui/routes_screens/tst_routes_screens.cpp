@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QUuid>
@@ -151,6 +153,7 @@ private:
     QString snackbar(const QString &name) const;
     QString childText(const QString &parent, const QString &child) const;
     QJsonObject storedSelection() const;
+    QJsonObject accountConfigFor(const QString &country) const;
 
     FakeCore m_core;
     DevServer m_server;
@@ -301,6 +304,25 @@ QString TestRoutesScreens::childText(const QString &parent, const QString &child
     QList<QQuickItem *> found;
     collectItems(outer, child, found);
     return found.isEmpty() ? QString() : found.first()->property("text").toString();
+}
+
+// The account's configuration as the emulator gives it for a place (the
+// automatic one when empty), asked with the signed-in client's token.
+QJsonObject TestRoutesScreens::accountConfigFor(const QString &country) const
+{
+    const QString token = AwaitTask::run(m_rig->secure.read(AccountProvider::AccessTokenKey)).value;
+    QUrl url(m_server.apiBaseUrl() + QStringLiteral("/v1/me/config"));
+    if (!country.isEmpty())
+        url.setQuery(QStringLiteral("country=") + country);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(request);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+        qWarning() << "no answer for the configuration of" << country;
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
 }
 
 QJsonObject TestRoutesScreens::storedSelection() const
@@ -466,10 +488,13 @@ void TestRoutesScreens::autoIsSelectedUntilACountryIsChosen()
     QTRY_VERIFY(shown(QStringLiteral("countryCheck_de")));
     QVERIFY(!shown(QStringLiteral("autoCardCheck")));
     QCOMPARE(storedSelection(), (QJsonObject{{"country", "de"}}));
-    // A fresh configuration is asked for the new place.
-    QTRY_COMPARE(
-        m_server.lastRequest(QStringLiteral("/api/v1/me/config")).value("query").toObject().value("country").toString(),
-        QStringLiteral("de"));
+    // A fresh configuration for the new place is what the account holds
+    // (the emulator's last request may be a fetch sent before the choice
+    // that reached it later: its answer is dropped).
+    const QJsonValue placeNodes = accountConfigFor(QStringLiteral("de")).value("nodes");
+    QVERIFY(placeNodes.isArray() && !placeNodes.toArray().isEmpty());
+    QVERIFY(placeNodes != accountConfigFor(QString()).value("nodes"));
+    QTRY_COMPARE(m_rig->app->account().config()->value("nodes"), placeNodes);
     // The code as received in the message, upper case on the card.
     QTRY_COMPARE(snackbar(QStringLiteral("routesSnackbar")), QStringLiteral("de — applies on connect"));
     QCOMPARE(read(QStringLiteral("countryCard_de"), "border.color").value<QColor>(), kGreen);
