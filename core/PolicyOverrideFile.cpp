@@ -49,7 +49,8 @@ std::string writeWhole(const std::filesystem::path &path, const std::string &tex
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
-    return file ? std::string() : "cannot write " + path.string();
+    // The C runtime sets errno for a stream that could not open or write.
+    return file ? std::string() : "cannot write " + path.string() + ": " + systemError();
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
