@@ -273,6 +273,11 @@ private slots:
         QTRY_COMPARE(openStreams(), 1);
         // The open itself is followed by one conditional fetch (a 304).
         QTRY_COMPARE(m_server.requestCount(ConfigPath), 1);
+        // The sign-in's own background fetches (the profile, the catalogue)
+        // notify too when they land: on a slow machine that was after the
+        // spy began counting.
+        QTRY_VERIFY((*c)->me().has_value());
+        QTRY_VERIFY((*c)->locations().has_value());
         m_server.resetCounters();
         QSignalSpy changed(c->provider.get(), &AccountProvider::changed);
         QElapsedTimer elapsed;
