@@ -16,6 +16,7 @@
 #include "services/billing/ReferralsInfo.h"
 #include "services/billing/SubscriptionInfo.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdlib>

@@ -19,9 +19,31 @@ namespace {
 
 // The status the client holds, written as JSON again, reads back the same:
 // no member's kind (integer or fraction, null or false) is lost.
+// The status written back in the server's own field names.
+QVariantMap statusFields(const PolicyStatus &status)
+{
+    QVariantList categories;
+    for (const PolicyCategory &category : status.categories) {
+        categories.append(QVariantMap{
+            {QStringLiteral("code"), category.code},
+            {QStringLiteral("name"), category.name},
+            {QStringLiteral("description"), category.description},
+            {QStringLiteral("default_action"), category.defaultAction},
+            {QStringLiteral("server_enabled"), category.serverEnabled},
+            {QStringLiteral("user_override"), category.userOverride ? QVariant(*category.userOverride) : QVariant()},
+            {QStringLiteral("action_override"), category.actionOverride},
+            {QStringLiteral("rule_count"), category.ruleCount}});
+    }
+    return {{QStringLiteral("active"), status.active},
+            {QStringLiteral("reason"), status.reason},
+            {QStringLiteral("bundle_rev"), status.bundleRev},
+            {QStringLiteral("active_rule_count"), status.activeRuleCount},
+            {QStringLiteral("categories"), categories}};
+}
+
 void checkStatus(const PolicyStatus &status)
 {
-    const QByteArray text = QJsonDocument::fromVariant(status.toVariantMap()).toJson(QJsonDocument::Compact);
+    const QByteArray text = QJsonDocument::fromVariant(statusFields(status)).toJson(QJsonDocument::Compact);
     const auto reread = attempt([&] { return PolicyStatus::fromJsonText(text); });
     if (!reread || *reread != status)
         std::abort();

@@ -26,18 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     switch (selector) {
     case 0:
-        // The screens read the records through their QML maps.
-        if (const auto thread = attempt([&] { return SupportTicketThread::fromJson(*json); })) {
-            thread->ticket.toVariantMap();
-            for (const SupportTicketMessage &message : thread->messages)
-                message.toVariantMap();
-        }
+        attempt([&] { return SupportTicketThread::fromJson(*json); });
         break;
     case 1:
-        if (const auto list = attempt([&] { return SupportTicketSummary::listFromJson(*json); })) {
-            for (const SupportTicketSummary &ticket : *list)
-                ticket.toVariantMap();
-        }
+        attempt([&] { return SupportTicketSummary::listFromJson(*json); });
         break;
     case 2:
         attempt([&] { return JsonFields::optionalInteger(*json, QStringLiteral("count")); });
