@@ -43,6 +43,7 @@ private slots:
 private:
     void shoot(const QString &state, const Variant &variant);
     void shootAll(const QString &state);
+    void shootEveryVariant(UiAppRig &rig, const QString &state, const QString &shown);
     QString statusLine() const;
 
     // The fake core is loaded before the client opens it by name.
@@ -217,6 +218,25 @@ void TestConnectScreenshots::qrScreens()
     m_rig->app->locale().setLocale(QStringLiteral("en"));
 }
 
+// A client of its own in every variant and in Farsi, once `shown` is there.
+void TestConnectScreenshots::shootEveryVariant(UiAppRig &rig, const QString &state, const QString &shown)
+{
+    QList<Variant> variants = kVariants;
+    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
+    for (const Variant &variant : std::as_const(variants)) {
+        rig.app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
+                                                                               : QStringLiteral("en"));
+        rig.app->theme().setMode(variant.mode);
+        rig.window()->resize(variant.size);
+        QTRY_COMPARE(rig.window()->size(), variant.size);
+        QTRY_VERIFY(rig.item(shown));
+        const QString file = WindowPictures::save(rig.window(), state, variant, 100);
+        if (file.isEmpty())
+            return;
+        m_saved.append(file);
+    }
+}
+
 // The page shown instead of everything signed-in when the keyring will not
 // give the lock's state: a client of its own, started with that keyring.
 void TestConnectScreenshots::lockLoadError()
@@ -229,20 +249,7 @@ void TestConnectScreenshots::lockLoadError()
     QVERIFY(makeThemeChangesInstant(rig.app->engine()));
     QTRY_COMPARE(rig.gatePage(), QStringLiteral("lockError"));
     QVERIFY(QTest::qWaitForWindowExposed(rig.window()));
-    QList<Variant> variants = kVariants;
-    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
-    for (const Variant &variant : std::as_const(variants)) {
-        rig.app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
-                                                                               : QStringLiteral("en"));
-        rig.app->theme().setMode(variant.mode);
-        rig.window()->resize(variant.size);
-        QTRY_COMPARE(rig.window()->size(), variant.size);
-        QTRY_VERIFY(rig.item(QStringLiteral("lockLoadRetry")));
-        const QString file = WindowPictures::save(rig.window(), QStringLiteral("lock-load-error"), variant, 100);
-        if (file.isEmpty())
-            return;
-        m_saved.append(file);
-    }
+    shootEveryVariant(rig, QStringLiteral("lock-load-error"), QStringLiteral("lockLoadRetry"));
 }
 
 void TestConnectScreenshots::keyringBanners_data()
@@ -267,21 +274,9 @@ void TestConnectScreenshots::keyringBanners()
     QVERIFY(makeThemeChangesInstant(rig.app->engine()));
     QTRY_COMPARE(rig.gatePage(), QStringLiteral("login"));
     QVERIFY(QTest::qWaitForWindowExposed(rig.window()));
-    QList<Variant> variants = kVariants;
-    variants.append({QStringLiteral("farsi-rtl"), ThemeProvider::Mode::Light, QSize(1000, 640)});
-    for (const Variant &variant : std::as_const(variants)) {
-        rig.app->locale().setLocale(variant.name == QLatin1String("farsi-rtl") ? QStringLiteral("fa")
-                                                                               : QStringLiteral("en"));
-        rig.app->theme().setMode(variant.mode);
-        rig.window()->resize(variant.size);
-        QTRY_COMPARE(rig.window()->size(), variant.size);
-        QTRY_VERIFY(rig.item(QStringLiteral("keyringText")));
-        QTRY_VERIFY(rig.item(QStringLiteral("keyringText"))->isVisible());
-        const QString file = WindowPictures::save(rig.window(), state, variant, 100);
-        if (file.isEmpty())
-            return;
-        m_saved.append(file);
-    }
+    QTRY_VERIFY(rig.item(QStringLiteral("keyringText")));
+    QTRY_VERIFY(rig.item(QStringLiteral("keyringText"))->isVisible());
+    shootEveryVariant(rig, state, QStringLiteral("keyringText"));
 }
 
 QTEST_MAIN(TestConnectScreenshots)
